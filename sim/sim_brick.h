@@ -1,0 +1,94 @@
+// A simulated NXT brick: its state (name, address, versions, flash with 256-byte sectors, files in
+// creation order, handles, the eleven firmware modules, outputs, inputs, battery, keep-alive) and
+// its answer to each telegram, as a real brick with firmware 1.29 gives it. Thread-safe: one lock
+// guards the state, so a server thread may answer telegrams while a test inspects the brick.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace nxtsim {
+
+enum class Attachment { Usb, Serial, Bluetooth };
+
+struct BrickConfig {
+    std::string name = "NXT";                                    // at most 15 characters
+    std::array<uint8_t, 6> btAddress = {0x00, 0x16, 0x53, 0x0A, 0x75, 0x7B};
+    Attachment attachment = Attachment::Usb;
+    int comPort = 1;                                             // 1..8, for Attachment::Serial
+    std::string passkey = "1234";                                // Bluetooth pairing
+    uint8_t protocolMajor = 1, protocolMinor = 124;
+    uint8_t firmwareMajor = 1, firmwareMinor = 29;
+    uint16_t batteryMillivolts = 8000;
+    uint32_t latencyMicroseconds = 0;                            // added before each reply
+    // Faults, counted in telegrams received on any connection; 0 means never.
+    uint32_t dropLinkAfterTelegrams = 0;   // telegram N+1 closes the connection unanswered
+    uint32_t stopAnsweringAfterTelegrams = 0;  // telegrams after N are read and never answered
+    bool wrongOpcode = false;              // every reply echoes a wrong opcode
+};
+
+struct FileInfo {
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+struct OutputState {
+    int8_t power = 0;
+    uint8_t mode = 0, regulationMode = 0;
+    int8_t turnRatio = 0;
+    uint8_t runState = 0;
+    uint32_t tachoLimit = 0;
+    int32_t tachoCount = 0, blockTachoCount = 0, rotationCount = 0;
+};
+
+struct ToneEvent {
+    uint16_t frequencyHz;
+    uint16_t durationMs;
+};
+
+struct SoundEvent {
+    std::string fileName;
+    bool loop;
+};
+
+class Brick {
+public:
+    explicit Brick(BrickConfig config = {});
+
+    // One telegram, type byte first, without any length prefix. Returns the reply (type byte
+    // first) or nothing when the brick sends none (no-reply bit, unknown type byte).
+    std::optional<std::vector<uint8_t>> handleTelegram(std::span<const uint8_t> telegram);
+
+    // Preloads a file as if it had been written; false when the brick would refuse it.
+    bool addFile(const std::string& name, std::vector<uint8_t> data);
+    void addDemoFiles();  // several files of every kind
+    std::vector<FileInfo> files() const;  // in creation order
+    std::optional<FileInfo> file(const std::string& name) const;  // case-insensitive
+    uint32_t freeFlashBytes() const;
+
+    OutputState output(int port) const;  // 0..2, tacho counts advanced to now
+    std::vector<ToneEvent> toneLog() const;
+    std::vector<SoundEvent> soundLog() const;
+    uint32_t telegramCount() const;  // telegrams received so far
+
+    // Bluetooth pairing, outside the telegram protocol: true when the passkey is the brick's.
+    bool pair(const std::string& passkey);
+    bool paired() const;
+
+    const BrickConfig& config() const;
+    void setBatteryMillivolts(uint16_t millivolts);
+
+private:
+    // The state and the answer to each opcode live in sim_brick.cpp.
+    struct State;
+    mutable std::mutex mutex_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace nxtsim

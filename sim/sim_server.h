@@ -1,0 +1,55 @@
+// Serves one simulated brick to the driver: on a Unix stream socket inside the runtime folder
+// and, on request, on a pseudo-terminal, both with the 2-byte little-endian length prefix of the
+// Bluetooth framing. Each connection is answered telegram by telegram; several may be open.
+//
+// The socket's file name tells the driver how the brick is attached:
+//   usb-<address>.sock, com<N>-<address>.sock, bth-<address>.sock
+// with <address> the twelve upper-case hex digits of the brick's Bluetooth address. A Bluetooth
+// brick answers telegrams only once it is paired; a connection whose first frame is the pairing
+// request  FE 'P' <passkey bytes>  gets the reply  FE 'P' <0 accepted | 1 refused>.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sim_brick.h"
+
+namespace nxtsim {
+
+// The folder simulated bricks are found in: $NXT_SIM_DIR, else $XDG_RUNTIME_DIR/nxt-sim, else
+// /tmp/nxt-sim-<uid>.
+std::string defaultRuntimeDir();
+// Creates the folder (mode 0700) if missing; false, with a reason, when it exists but belongs to
+// another user or is open to others.
+bool prepareRuntimeDir(const std::string& dir, std::string* error);
+std::string socketFileName(const BrickConfig& config);
+
+struct ServerOptions {
+    std::string runtimeDir;  // empty: defaultRuntimeDir()
+    bool socket = true;
+    bool pty = false;
+};
+
+class Server {
+public:
+    // Starts serving on a thread of its own; nullptr with a reason on failure.
+    static std::unique_ptr<Server> start(Brick& brick, const ServerOptions& options,
+                                         std::string* error);
+    ~Server();  // stop()
+    // Closes every connection and the listening socket, removes the socket file, joins the thread.
+    void stop();
+    // Closes every open connection, as if the brick had been unplugged, and stops accepting.
+    void unplug();
+    const std::string& socketPath() const;
+    const std::string& ptyPath() const;  // the slave side, e.g. /dev/pts/7; empty without pty
+
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+private:
+    Server() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nxtsim
