@@ -1,0 +1,12 @@
+// The Brick link: the program's one layer over the NXT driver. Plain functions over plain values;
+// no state is kept between calls except the Bluetooth passkey setting. Text is 8-bit
+// Windows-1252 in std::string; text results are new strings owned by the caller.
+#pragma once
+
+#include "link_commands.h"
+#include "link_connection.h"
+#include "link_files.h"
+#include "link_info.h"
+#include "link_passkey.h"
+#include "link_searches.h"
+#include "link_types.h"

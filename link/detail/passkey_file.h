@@ -1,0 +1,11 @@
+// Reading the user's Bluetooth passkey file at start-up.
+#pragma once
+
+namespace linkdetail {
+
+// Takes the passkey from $XDG_CONFIG_HOME/quarvel/bluetooth-passkey (~/.config without the
+// variable) when the file is one line of four decimal digits; otherwise keeps the current value.
+// Prints nothing either way.
+void loadBluetoothPasskeyFile();
+
+}  // namespace linkdetail

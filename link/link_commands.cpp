@@ -1,0 +1,154 @@
+// The direct commands: each builds its zero-filled telegram, exchanges it with a reply requested,
+// and reads its one value from the reply. Lengths are those of the published telegrams.
+#include "link_commands.h"
+
+#include <array>
+#include <cstring>
+
+#include "detail/link_text.h"
+#include "link_connection.h"
+#include "nxt_driver.h"
+
+namespace {
+
+constexpr uint8_t kPlaySoundFile = 0x02;
+constexpr uint8_t kPlayTone = 0x03;
+constexpr uint8_t kSetOutputState = 0x04;
+constexpr uint8_t kGetOutputState = 0x06;
+constexpr uint8_t kGetInputValues = 0x07;
+constexpr uint8_t kGetBatteryLevel = 0x0B;
+constexpr uint8_t kKeepAlive = 0x0D;
+
+constexpr uint8_t kModeMotorOnBrake = 0x03;
+constexpr uint8_t kRegulationIdle = 0;
+constexpr uint8_t kRegulationMotorSpeed = 1;
+constexpr uint8_t kRunStateIdle = 0x00;
+constexpr uint8_t kRunStateRunning = 0x20;
+
+constexpr size_t kSoundFileNameMaxBytes = 19;
+
+template <size_t N>
+using Telegram = std::array<uint8_t, N>;
+
+// One exchange: 0 when the driver reports 0 and the reply echoes the opcode, else the
+// LinkStatus of the failure (a mismatched echo with status 0 clamps to -1 as well).
+template <size_t CommandBytes, size_t ReplyBytes>
+int32_t exchange(BrickHandle brick, const Telegram<CommandBytes>& command,
+                 Telegram<ReplyBytes>& reply) {
+    int32_t status = 0;
+    nFANTOM100_iNXT_sendDirectCommand(brick, 1, command.data(), CommandBytes, reply.data(),
+                                      ReplyBytes, &status);
+    if (status != 0 || reply[0] != command[0]) return clampStatus(status);
+    return 0;
+}
+
+uint8_t low8(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
+
+void putUint16(uint8_t* field, int32_t value) {
+    field[0] = low8(value);
+    field[1] = low8(value >> 8);
+}
+
+// The two-byte status reply of the write-only commands; its status byte is the result.
+template <size_t CommandBytes>
+int32_t sendForStatusByte(BrickHandle brick, const Telegram<CommandBytes>& command) {
+    Telegram<2> reply = {};
+    const int32_t failure = exchange(brick, command, reply);
+    return failure != 0 ? failure : reply[1];
+}
+
+int32_t readOutputState(BrickHandle brick, int32_t port, Telegram<24>& reply) {
+    const Telegram<2> command = {kGetOutputState, low8(port)};
+    return exchange(brick, command, reply);
+}
+
+Telegram<12> setOutputStateCommand(int32_t port) {
+    Telegram<12> command = {};
+    command[0] = kSetOutputState;
+    command[1] = low8(port);
+    return command;
+}
+
+}  // namespace
+
+int32_t playSoundFile(BrickHandle brick, const std::string& fileName, int32_t loop) {
+    // A longer name would have to be cut, and the brick would play another file than asked for.
+    if (fileName.size() > kSoundFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
+    Telegram<22> command = {};
+    command[0] = kPlaySoundFile;
+    command[1] = low8(loop);
+    std::memcpy(&command[2], fileName.data(), fileName.size());
+    return sendForStatusByte(brick, command);
+}
+
+int32_t playTone(BrickHandle brick, int32_t frequencyHz, int32_t durationMs) {
+    Telegram<5> command = {};
+    command[0] = kPlayTone;
+    putUint16(&command[1], frequencyHz);
+    putUint16(&command[3], durationMs);
+    return sendForStatusByte(brick, command);
+}
+
+int32_t setMotorPower(BrickHandle brick, int32_t port, int32_t power) {
+    Telegram<24> state = {};
+    const int32_t failure = readOutputState(brick, port, state);
+    if (failure != 0) return failure;
+    Telegram<12> command = setOutputStateCommand(port);
+    command[2] = low8(power);
+    std::memcpy(&command[3], &state[4], 4);  // mode, regulation mode, turn ratio, run state
+    std::memcpy(&command[7], &state[8], 4);  // tacho limit
+    return sendForStatusByte(brick, command);
+}
+
+int32_t runMotor(BrickHandle brick, int32_t port) {
+    Telegram<24> state = {};
+    const int32_t failure = readOutputState(brick, port, state);
+    if (failure != 0) return failure;
+    Telegram<12> command = setOutputStateCommand(port);
+    command[2] = state[3];
+    command[3] = kModeMotorOnBrake;
+    command[4] = kRegulationIdle;
+    command[5] = state[6];
+    command[6] = kRunStateRunning;
+    std::memcpy(&command[7], &state[8], 4);
+    return sendForStatusByte(brick, command);
+}
+
+int32_t stopMotor(BrickHandle brick, int32_t port, int32_t coast) {
+    Telegram<12> command = setOutputStateCommand(port);
+    if (coast == 0) {
+        command[3] = kModeMotorOnBrake;
+        command[4] = kRegulationMotorSpeed;
+        command[6] = kRunStateRunning;
+    } else {
+        command[6] = kRunStateIdle;
+    }
+    return sendForStatusByte(brick, command);
+}
+
+int32_t keepAlive(BrickHandle brick) {
+    const Telegram<1> command = {kKeepAlive};
+    Telegram<6> reply = {};
+    const int32_t failure = exchange(brick, command, reply);
+    return failure != 0 ? failure : reply[1];
+}
+
+int32_t getBatteryLevel(BrickHandle brick) {
+    const Telegram<1> command = {kGetBatteryLevel};
+    Telegram<4> reply = {};
+    const int32_t failure = exchange(brick, command, reply);
+    return failure != 0 ? failure : reply[2] | (reply[3] << 8);
+}
+
+int32_t getMotorPower(BrickHandle brick, int32_t port) {
+    Telegram<24> reply = {};
+    const int32_t failure = readOutputState(brick, port, reply);
+    return failure != 0 ? failure : static_cast<int8_t>(reply[3]);
+}
+
+int32_t getSensorValue(BrickHandle brick, int32_t port) {
+    const Telegram<2> command = {kGetInputValues, low8(port)};
+    Telegram<15> reply = {};
+    const int32_t failure = exchange(brick, command, reply);
+    return failure != 0 ? failure : static_cast<int16_t>(reply[11] | (reply[12] << 8));
+}

@@ -1,0 +1,111 @@
+// Starting and stopping the driver, the status convention, and the walk that finds and opens one
+// brick of the wanted attachment.
+#include "link_connection.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "detail/link_text.h"
+#include "detail/passkey_file.h"
+#include "link_passkey.h"
+#include "nxt_driver.h"
+
+namespace {
+
+constexpr int32_t kAcceptedBrickKind = 6;
+constexpr int32_t kBluetoothSearchTimeoutMs = 10000;
+
+// Pairs with the brick the search stands on. Its resource name is read afresh for the pairing;
+// a name that cannot be read is no name to pair with.
+bool pairWithCurrentBrick(int32_t brickSearch) {
+    linkdetail::NameBuffer resourceName = {};
+    int32_t status = 0;
+    nFANTOM100_iNXTIterator_getName(brickSearch, resourceName, &status);
+    if (status != 0) return false;
+    const std::string passkey = bluetoothPasskey();
+    char pairedResourceName[NXT_NAME_BUFFER_SIZE] = {};
+    status = 0;
+    nFANTOM100_pairBluetooth(resourceName, passkey.c_str(), pairedResourceName, &status);
+    return status == 0;
+}
+
+}  // namespace
+
+int32_t startLink() {
+    linkdetail::loadBluetoothPasskeyFile();
+    sdk_init();
+    return 0;
+}
+
+int32_t stopLink() {
+    sdk_close();
+    return 0;
+}
+
+LinkStatus clampStatus(int32_t status) { return std::min(status, -1); }
+
+PortSelector classifyResource(const std::string& resourceName) {
+    if (resourceName.empty()) return -2;
+    std::string prefix = resourceName.substr(0, 3);
+    for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (prefix == "BTH") return -1;
+    if (prefix == "COM" && resourceName.size() > 3) {
+        const char portDigit = resourceName[3];
+        if (portDigit >= '1' && portDigit <= '8') return portDigit - '0';
+    }
+    return 0;
+}
+
+int32_t createBrickSearch(uint8_t includeBluetooth, int32_t searchTimeoutMs) {
+    int32_t status = 0;
+    const int32_t search = nFANTOM100_createNXTIterator(
+        includeBluetooth, static_cast<uint32_t>(searchTimeoutMs), &status);
+    return status == 0 ? search : clampStatus(status);
+}
+
+int32_t nextBrick(int32_t brickSearch) {
+    int32_t status = 0;
+    nFANTOM100_iNXTIterator_advance(brickSearch, &status);
+    return status == 0 ? brickSearch : 0;
+}
+
+std::string getResourceName(int32_t brickSearch) {
+    linkdetail::NameBuffer resourceName = {};
+    int32_t status = 0;
+    nFANTOM100_iNXTIterator_getName(brickSearch, resourceName, &status);
+    return status == 0 ? linkdetail::textFromNameBuffer(resourceName) : linkdetail::statusText(status);
+}
+
+int32_t closeBrickSearch(int32_t brickSearch) {
+    int32_t status = 0;
+    nFANTOM100_destroyNXTIterator(brickSearch, &status);
+    return status;
+}
+
+int32_t connectBrick(int32_t kind, PortSelector selector) {
+    if (kind != kAcceptedBrickKind) return -1;
+    const bool bluetooth = selector == -1;
+    const int32_t search = bluetooth ? createBrickSearch(1, kBluetoothSearchTimeoutMs)
+                                     : createBrickSearch(0, 0);
+    if (search <= 0) return 0;
+
+    // The first brick in the driver's order that matches wins.
+    while (classifyResource(getResourceName(search)) != selector) {
+        if (nextBrick(search) == 0) {
+            closeBrickSearch(search);
+            return 0;
+        }
+    }
+    if (bluetooth && !pairWithCurrentBrick(search)) {
+        closeBrickSearch(search);
+        return 0;
+    }
+    int32_t status = 0;
+    const BrickHandle brick = nFANTOM100_iNXTIterator_getNXT(search, &status);
+    if (status < 0) {
+        closeBrickSearch(search);
+        return 0;
+    }
+    // The search stays open: the brick's handle is all the caller keeps.
+    return brick;
+}

@@ -1,0 +1,33 @@
+// Starting and stopping the driver, the status convention of the whole link, and finding and
+// opening one brick by the way it is attached (USB, Bluetooth, or a serial port COM1..COM8).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link_types.h"
+
+// Starts the driver and reads the Bluetooth passkey file. Always 0.
+int32_t startLink();
+// Closes the driver; no link operation may follow. Always 0.
+int32_t stopLink();
+
+// Opens the first brick the driver reports whose resource name classifies as `selector`.
+// The brick handle (> 0), 0 when none was opened, -1 when `kind` is not 6 (no driver call).
+int32_t connectBrick(int32_t kind, PortSelector selector);
+
+// The PortSelector a resource name stands for ("BTH..." -1, "USB..." 0, "COM<d>..." d for
+// d in 1..8, anything else 0), or -2 for an empty name.
+PortSelector classifyResource(const std::string& resourceName);
+
+// The smaller of `status` and -1: errors pass unchanged, warnings and 0 become -1.
+LinkStatus clampStatus(int32_t status);
+
+// The driver's brick search, used by connectBrick. The iterator, or clampStatus(status).
+int32_t createBrickSearch(uint8_t includeBluetooth, int32_t searchTimeoutMs);
+// The iterator itself when another brick follows, else 0.
+int32_t nextBrick(int32_t brickSearch);
+// The current brick's resource name, or the decimal text of clampStatus(status).
+std::string getResourceName(int32_t brickSearch);
+// The driver's status unchanged (a warning stays positive).
+int32_t closeBrickSearch(int32_t brickSearch);

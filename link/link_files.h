@@ -1,0 +1,32 @@
+// The brick's files: the whole-file copies between PC and brick, deleting a brick file, and the
+// single steps over one driver file object. PC paths are the system's own (UTF-8), handed to the
+// OS unchanged; brick file names are 8-bit text handed to the driver byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link_types.h"
+
+// Copies the PC file to the brick under `brickFileName`, replacing a brick file of that name.
+// 1 when the brick received the whole file, else 0. The old brick file is deleted only once the
+// new one is known to fit and its name to be acceptable.
+int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName);
+// Copies the brick file into the PC file. 1 when the whole brick file was read and the PC file
+// replaced by it, else 0; on failure an existing PC file is left exactly as it was.
+int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath);
+// 1 when the brick file was removed, else a negative LinkStatus (never 0).
+int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName);
+
+// Single steps: the value named, or clampStatus(status) when the driver reports non-zero.
+// A name holding a zero byte is refused with -1 before the driver is called.
+BrickFileHandle createBrickFile(BrickHandle brick, const std::string& name);  // the file object
+int32_t openBrickFileForWrite(BrickFileHandle file, uint32_t sizeBytes);      // 1
+int32_t writeBrickFile(BrickFileHandle file, const uint8_t* buffer, uint32_t count);  // bytes written
+int32_t closeBrickFile(BrickFileHandle file);                                 // 1
+int32_t getBrickFileSize(BrickFileHandle file);                               // size in bytes
+int32_t openBrickFileForRead(BrickFileHandle file);                           // 1
+int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count); // bytes read
+// Removes the file on the brick, then destroys the object: the result of destroyBrickFile.
+int32_t removeBrickFile(BrickHandle brick, BrickFileHandle file);
+int32_t destroyBrickFile(BrickHandle brick, BrickFileHandle file);            // 1

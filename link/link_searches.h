@@ -1,0 +1,27 @@
+// Listing the brick's files and firmware modules. A search stands on its first match when it is
+// created, moves on with next..., and is closed with the brick handle it was made with. A module
+// search is advanced and closed through the driver's file-iterator operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link_types.h"
+
+// The search on its first match, or clampStatus(status) (no match is a failure, never 0).
+FileSearchHandle createFileSearch(BrickHandle brick, const std::string& pattern);
+// The current file's name, or the decimal text of clampStatus(status).
+std::string getFileName(FileSearchHandle search);
+// `search` itself when another file follows, else 0.
+FileSearchHandle nextFile(FileSearchHandle search);
+// The driver's status unchanged.
+int32_t closeFileSearch(BrickHandle brick, FileSearchHandle search);
+
+ModuleSearchHandle createModuleSearch(BrickHandle brick, const std::string& pattern);
+ModuleHandle getModule(ModuleSearchHandle search);
+std::string getModuleName(ModuleSearchHandle search);
+int32_t getModuleSize(ModuleHandle module);
+int32_t getModuleId(ModuleHandle module);
+int32_t releaseModule(BrickHandle brick, ModuleHandle module);  // 1
+ModuleSearchHandle nextModule(ModuleSearchHandle search);
+int32_t closeModuleSearch(BrickHandle brick, ModuleSearchHandle search);

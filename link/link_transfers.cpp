@@ -1,0 +1,104 @@
+// The whole-file operations: Download (PC to brick), Upload (brick to PC) and deleting a brick
+// file. A transfer holds the whole file in one buffer and moves it with one driver call.
+//
+// Both copies change the destination only once the copy is known to be whole: a Download reads
+// the PC file completely and checks name and room before it deletes the old brick file; an
+// Upload writes a temporary PC file and renames it over the target only after a whole brick read.
+#include <limits>
+
+#include "detail/link_text.h"
+#include "detail/pc_files.h"
+#include "link_connection.h"
+#include "link_files.h"
+#include "link_info.h"
+
+namespace {
+
+constexpr size_t kBrickFileNameMaxBytes = 19;
+
+// Closes and then destroys a file object when the transfer ends, whatever its outcome: the link
+// keeps no driver object beyond the operation that made it. Closing an object that never got
+// opened is refused by the driver and does no harm.
+class TransferFile {
+public:
+    TransferFile(BrickHandle brick, BrickFileHandle file) : brick_(brick), file_(file) {}
+    ~TransferFile() {
+        closeBrickFile(file_);
+        destroyBrickFile(brick_, file_);
+    }
+    TransferFile(const TransferFile&) = delete;
+    TransferFile& operator=(const TransferFile&) = delete;
+
+private:
+    BrickHandle brick_;
+    BrickFileHandle file_;
+};
+
+// The size of the brick file of that name, 0 when there is none.
+int64_t existingBrickFileSize(BrickHandle brick, const std::string& brickFileName) {
+    const BrickFileHandle probe = createBrickFile(brick, brickFileName);
+    if (probe <= 0) return 0;
+    const int32_t sizeBytes = getBrickFileSize(probe);
+    destroyBrickFile(brick, probe);
+    return sizeBytes > 0 ? sizeBytes : 0;
+}
+
+// Whether the brick can take `sizeBytes` once the old file of that name is gone. The brick's own
+// sector rounding still refuses a file that does not fit after all, but by then only at its
+// creation, which is no worse than a full brick.
+bool brickHasRoomFor(BrickHandle brick, const std::string& brickFileName, int64_t sizeBytes) {
+    const int32_t freeFlashBytes = getFreeFlash(brick);
+    if (freeFlashBytes < 0) return false;
+    return sizeBytes <= int64_t{freeFlashBytes} + existingBrickFileSize(brick, brickFileName);
+}
+
+}  // namespace
+
+int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName) {
+    const std::optional<linkdetail::PcSourceFile> source = linkdetail::PcSourceFile::open(pcPath);
+    if (!source) return 0;
+    const int64_t sizeBytes = source->sizeBytes();
+    if (brickFileName.size() > kBrickFileNameMaxBytes ||
+        linkdetail::holdsZeroByte(brickFileName) ||
+        sizeBytes > std::numeric_limits<int32_t>::max()) {
+        return 0;
+    }
+    if (!brickHasRoomFor(brick, brickFileName, sizeBytes)) return 0;
+    // A file that shrank since its size was taken must not reach the brick padded with zeros.
+    const std::optional<std::vector<uint8_t>> content = source->readWhole();
+    if (!content) return 0;
+
+    deleteBrickFile(brick, brickFileName);  // a missing old file is no failure
+    const BrickFileHandle file = createBrickFile(brick, brickFileName);
+    if (file <= 0) return 0;
+    const TransferFile transfer(brick, file);
+    const auto size32 = static_cast<uint32_t>(sizeBytes);
+    if (openBrickFileForWrite(file, size32) != 1) return 0;
+    const int32_t writtenBytes = writeBrickFile(file, content->data(), size32);
+    return writtenBytes == sizeBytes ? 1 : 0;
+}
+
+int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath) {
+    const BrickFileHandle file = createBrickFile(brick, brickFileName);
+    if (file <= 0) return 0;
+    const TransferFile transfer(brick, file);
+    const int32_t sizeBytes = getBrickFileSize(file);
+    if (sizeBytes < 0 || openBrickFileForRead(file) != 1) return 0;
+    std::optional<linkdetail::PcReplacementFile> replacement =
+        linkdetail::PcReplacementFile::create(pcPath);
+    if (!replacement) return 0;
+    std::vector<uint8_t> content(static_cast<size_t>(sizeBytes), 0);
+    const int32_t readBytes = readBrickFile(file, content.data(), static_cast<uint32_t>(sizeBytes));
+    // A short read leaves the temporary file to be removed and the PC file untouched.
+    if (readBytes != sizeBytes) return 0;
+    return replacement->commit(content) ? 1 : 0;
+}
+
+int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName) {
+    const BrickFileHandle file = createBrickFile(brick, brickFileName);
+    if (file <= 0) return file < 0 ? file : -1;
+    const int32_t removed = removeBrickFile(brick, file);
+    // A failed removal leaves the object behind; it is of no further use to anyone.
+    if (removed != 1) destroyBrickFile(brick, file);
+    return removed;
+}

@@ -1,0 +1,358 @@
+// The link over the real driver and a simulated brick served from a temporary runtime folder:
+// direct commands as the brick carries them out, brick information, searches, and whole-file
+// transfers including the mended faults and a brick lost in the middle of a transfer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "brick_link.h"
+#include "sim_brick.h"
+#include "sim_server.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits for `condition` to hold, up to `bound`; true when it did.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds bound = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+nxtsim::BrickConfig defaultConfig() {
+    nxtsim::BrickConfig config;
+    config.name = "Quarv\xE4l";
+    config.batteryMillivolts = 7654;
+    config.protocolMajor = 1;
+    config.protocolMinor = 124;
+    config.firmwareMajor = 1;
+    config.firmwareMinor = 29;
+    return config;
+}
+
+// One simulated USB brick in its own runtime folder, the link started and connected to it.
+// PC files go into a second temporary folder.
+class SimLink : public testing::Test {
+protected:
+    void start(nxtsim::BrickConfig config = defaultConfig()) {
+        brick_ = std::make_unique<nxtsim::Brick>(config);
+        nxtsim::ServerOptions options;
+        options.runtimeDir = runtimeDir_.path().string();
+        std::string error;
+        server_ = nxtsim::Server::start(*brick_, options, &error);
+        ASSERT_NE(server_, nullptr) << error;
+        // The driver reads the runtime folder's name when it starts.
+        setenv("NXT_SIM_DIR", runtimeDir_.path().c_str(), 1);
+        startLink();
+        started_ = true;
+        brickHandle_ = connectBrick(6, 0);
+        ASSERT_GT(brickHandle_, 0);
+    }
+    void TearDown() override {
+        if (started_) stopLink();
+        server_.reset();
+        unsetenv("NXT_SIM_DIR");
+    }
+
+    TempDir runtimeDir_;
+    TempDir pcDir_;
+    std::unique_ptr<nxtsim::Brick> brick_;
+    std::unique_ptr<nxtsim::Server> server_;
+    bool started_ = false;
+    BrickHandle brickHandle_ = 0;
+};
+
+TEST_F(SimLink, BrickInformationComesFromTheBrick) {
+    start();
+    EXPECT_EQ(getBrickName(brickHandle_), "Quarv\xE4l");
+    EXPECT_EQ(getVersionText(brickHandle_), "01.1240 / 01.029");
+    EXPECT_EQ(getFreeFlash(brickHandle_), static_cast<int32_t>(brick_->freeFlashBytes()));
+    EXPECT_EQ(getBatteryLevel(brickHandle_), 7654);
+    EXPECT_EQ(keepAlive(brickHandle_), 0);
+}
+
+TEST_F(SimLink, TonesAndSoundFilesReachTheBrickAsGiven) {
+    start();
+    ASSERT_TRUE(brick_->addFile("Woops.rso", patternBytes(100)));
+    ASSERT_TRUE(brick_->addFile("ABCDEFGHIJKLMNO.rso", patternBytes(100)));
+    EXPECT_EQ(playTone(brickHandle_, 70000, 300), 0);
+    EXPECT_EQ(playTone(brickHandle_, 440, 65536 + 20), 0);
+    EXPECT_EQ(playSoundFile(brickHandle_, "Woops.rso", 0), 0);
+    EXPECT_EQ(playSoundFile(brickHandle_, "ABCDEFGHIJKLMNO.rso", 256), 0);
+    EXPECT_EQ(playSoundFile(brickHandle_, "Woops.rso", 1), 0);
+    EXPECT_EQ(playSoundFile(brickHandle_, "ABCDEFGHIJKLMNOP.rso", 0), -1);  // 20 characters
+
+    const auto tones = brick_->toneLog();
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_EQ(tones[0].frequencyHz, 4464);
+    EXPECT_EQ(tones[0].durationMs, 300);
+    EXPECT_EQ(tones[1].frequencyHz, 440);
+    EXPECT_EQ(tones[1].durationMs, 20);
+    const auto sounds = brick_->soundLog();
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[0].fileName, "Woops.rso");
+    EXPECT_FALSE(sounds[0].loop);
+    EXPECT_EQ(sounds[1].fileName, "ABCDEFGHIJKLMNO.rso");
+    EXPECT_FALSE(sounds[1].loop);
+    EXPECT_TRUE(sounds[2].loop);
+}
+
+TEST_F(SimLink, MotorCommandsSetTheOutputsState) {
+    start();
+    EXPECT_EQ(setMotorPower(brickHandle_, 1, -100), 0);
+    nxtsim::OutputState b = brick_->output(1);
+    EXPECT_EQ(b.power, -100);
+    EXPECT_EQ(b.mode, 0);  // left as the brick reported it
+    EXPECT_EQ(b.runState, 0);
+    EXPECT_EQ(getMotorPower(brickHandle_, 1), -100);
+
+    EXPECT_EQ(setMotorPower(brickHandle_, 2, 75), 0);
+    EXPECT_EQ(runMotor(brickHandle_, 2), 0);
+    nxtsim::OutputState c = brick_->output(2);
+    EXPECT_EQ(c.power, 75);
+    EXPECT_EQ(c.mode, 0x03);
+    EXPECT_EQ(c.regulationMode, 0);
+    EXPECT_EQ(c.runState, 0x20);
+    // Power set afterwards keeps the running state the brick reports.
+    EXPECT_EQ(setMotorPower(brickHandle_, 2, 30), 0);
+    c = brick_->output(2);
+    EXPECT_EQ(c.power, 30);
+    EXPECT_EQ(c.mode, 0x03);
+    EXPECT_EQ(c.runState, 0x20);
+
+    EXPECT_EQ(stopMotor(brickHandle_, 2, 0), 0);
+    c = brick_->output(2);
+    EXPECT_EQ(c.power, 0);
+    EXPECT_EQ(c.mode, 0x03);
+    EXPECT_EQ(c.regulationMode, 1);
+    EXPECT_EQ(c.runState, 0x20);
+    EXPECT_EQ(stopMotor(brickHandle_, 2, 2), 0);
+    c = brick_->output(2);
+    EXPECT_EQ(c.mode, 0x00);
+    EXPECT_EQ(c.regulationMode, 0);
+    EXPECT_EQ(c.runState, 0x00);
+    EXPECT_EQ(brick_->output(0).power, 0);  // untouched
+}
+
+TEST_F(SimLink, NoBrickHandleGivesTheDriversFailure) {
+    start();
+    for (const BrickHandle handle : {0, -1}) {
+        EXPECT_LT(keepAlive(handle), -1);
+        EXPECT_LT(getBatteryLevel(handle), -1);
+        EXPECT_EQ(getBrickName(handle).at(0), '-');
+    }
+}
+
+TEST_F(SimLink, FileAndModuleSearchesWalkTheBrick) {
+    start();
+    ASSERT_TRUE(brick_->addFile("one.txt", patternBytes(5)));
+    ASSERT_TRUE(brick_->addFile("two.rso", patternBytes(6)));
+    std::vector<std::string> names;
+    const FileSearchHandle files = createFileSearch(brickHandle_, "*.*");
+    ASSERT_GT(files, 0);
+    for (FileSearchHandle s = files; s != 0; s = nextFile(files)) names.push_back(getFileName(files));
+    EXPECT_EQ(closeFileSearch(brickHandle_, files), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.rso"}));
+    EXPECT_LT(createFileSearch(brickHandle_, "*.rxe"), 0);
+
+    std::vector<std::pair<std::string, int32_t>> modules;
+    const ModuleSearchHandle search = createModuleSearch(brickHandle_, "*.*");
+    ASSERT_GT(search, 0);
+    for (ModuleSearchHandle s = search; s != 0; s = nextModule(search)) {
+        const ModuleHandle module = getModule(search);
+        ASSERT_GT(module, 0);
+        modules.emplace_back(getModuleName(search), getModuleId(module));
+        EXPECT_EQ(getModuleSize(module), 0);
+        EXPECT_EQ(releaseModule(brickHandle_, module), 1);
+    }
+    EXPECT_EQ(closeModuleSearch(brickHandle_, search), 0);
+    ASSERT_EQ(modules.size(), 11u);
+    EXPECT_EQ(modules.front(), (std::pair<std::string, int32_t>{"Comm.mod", 0x00050001}));
+    EXPECT_EQ(modules[5].first, "Low Speed.mod");
+    EXPECT_EQ(modules.back(), (std::pair<std::string, int32_t>{"Ui.mod", 0x000C0001}));
+    // The brick's one module-search handle was given back: a second search works.
+    const ModuleSearchHandle again = createModuleSearch(brickHandle_, "*.*");
+    EXPECT_GT(again, 0);
+    EXPECT_EQ(closeModuleSearch(brickHandle_, again), 0);
+}
+
+TEST_F(SimLink, A64KiBFileComesBackByteForByte) {
+    start();
+    const auto content = patternBytes(64 * 1024, 99);
+    writePcFile(pcDir_.file("data64k.bin"), content);
+    ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("data64k.bin"), "data64k.bin"), 1);
+    const auto onBrick = brick_->file("data64k.bin");
+    ASSERT_TRUE(onBrick.has_value());
+    EXPECT_TRUE(onBrick->data == content);
+
+    ASSERT_EQ(uploadFile(brickHandle_, "data64k.bin", pcDir_.file("back.bin")), 1);
+    EXPECT_TRUE(readPcFile(pcDir_.file("back.bin")) == content);
+}
+
+TEST_F(SimLink, DownloadReplacesAnExistingBrickFileOrMakesANewOne) {
+    start();
+    ASSERT_TRUE(brick_->addFile("song.rso", patternBytes(3000, 1)));
+    const auto content = patternBytes(700, 2);
+    writePcFile(pcDir_.file("song.rso"), content);
+    EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("song.rso"), "song.rso"), 1);
+    EXPECT_EQ(brick_->file("song.rso")->data, content);
+    writePcFile(pcDir_.file("new.txt"), patternBytes(61 * 3 + 1, 3));
+    EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("new.txt"), "new.txt"), 1);
+    EXPECT_EQ(brick_->file("new.txt")->data, patternBytes(61 * 3 + 1, 3));
+    EXPECT_EQ(brick_->files().size(), 2u);
+}
+
+TEST_F(SimLink, DownloadOfNothingToSendTouchesNoBrick) {
+    start();
+    ASSERT_TRUE(brick_->addFile("keep.txt", patternBytes(10)));
+    std::filesystem::create_directory(pcDir_.path() / "folder");
+    const uint32_t telegramsBefore = brick_->telegramCount();
+    for (const std::string& path : {pcDir_.file("missing.txt"), std::string(), pcDir_.file("folder")}) {
+        EXPECT_EQ(downloadFile(brickHandle_, path, "keep.txt"), 0) << path;
+    }
+    EXPECT_EQ(brick_->telegramCount(), telegramsBefore);
+    EXPECT_EQ(brick_->file("keep.txt")->data, patternBytes(10));
+}
+
+TEST_F(SimLink, RefusedOversizeDownloadLeavesTheOldBrickFile) {
+    start();
+    const auto old = patternBytes(2000, 4);
+    ASSERT_TRUE(brick_->addFile("old.txt", old));
+    const int32_t freeFlash = getFreeFlash(brickHandle_);
+    ASSERT_GT(freeFlash, 0);
+    writePcFile(pcDir_.file("old.txt"), patternBytes(static_cast<size_t>(freeFlash) + old.size() + 1, 5));
+    EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("old.txt"), "old.txt"), 0);
+    ASSERT_TRUE(brick_->file("old.txt").has_value());
+    EXPECT_EQ(brick_->file("old.txt")->data, old);
+    // A name the brick refuses leaves a file of the name it would have hit.
+    writePcFile(pcDir_.file("small.txt"), patternBytes(10));
+    EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("small.txt"), "old.txt-with-20-char"), 0);
+    EXPECT_EQ(brick_->files().size(), 1u);
+}
+
+TEST_F(SimLink, DownloadOfAFileShorterThanItsSizeSendsNothing) {
+    // sysfs reports a size of a page for attributes that read only a few bytes.
+    const std::string shortFile = "/sys/devices/system/cpu/online";
+    if (!std::filesystem::exists(shortFile) || std::filesystem::file_size(shortFile) <= 64) {
+        GTEST_SKIP() << "no sysfs attribute to read";
+    }
+    start();
+    ASSERT_TRUE(brick_->addFile("online", patternBytes(10)));
+    EXPECT_EQ(downloadFile(brickHandle_, shortFile, "online"), 0);
+    EXPECT_EQ(brick_->file("online")->data, patternBytes(10));
+}
+
+TEST_F(SimLink, UploadReplacesALongerPcFileWithExactlyTheBrickFile) {
+    start();
+    ASSERT_TRUE(brick_->addFile("short.txt", patternBytes(100, 6)));
+    writePcFile(pcDir_.file("short.txt"), patternBytes(5000, 7));
+    EXPECT_EQ(uploadFile(brickHandle_, "short.txt", pcDir_.file("short.txt")), 1);
+    EXPECT_EQ(readPcFile(pcDir_.file("short.txt")), patternBytes(100, 6));
+    EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"short.txt"});
+}
+
+TEST_F(SimLink, UploadOfAMissingBrickFileTouchesNoPcFile) {
+    start();
+    const auto original = patternBytes(50, 8);
+    writePcFile(pcDir_.file("there.txt"), original);
+    EXPECT_EQ(uploadFile(brickHandle_, "there.txt", pcDir_.file("there.txt")), 0);
+    EXPECT_EQ(uploadFile(brickHandle_, "absent.txt", pcDir_.file("absent.txt")), 0);
+    EXPECT_EQ(readPcFile(pcDir_.file("there.txt")), original);
+    EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"there.txt"});
+}
+
+TEST_F(SimLink, EmptyFilesTravelAsTheBrickAllows) {
+    start();
+    writePcFile(pcDir_.file("empty.txt"), {});
+    EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("empty.txt"), "empty.txt"), 1);
+    ASSERT_TRUE(brick_->file("empty.txt").has_value());
+    EXPECT_TRUE(brick_->file("empty.txt")->data.empty());
+    // The brick refuses to open an empty file for reading: the upload fails and the PC file that
+    // was there stays.
+    writePcFile(pcDir_.file("target.txt"), patternBytes(20));
+    EXPECT_EQ(uploadFile(brickHandle_, "empty.txt", pcDir_.file("target.txt")), 0);
+    EXPECT_EQ(readPcFile(pcDir_.file("target.txt")), patternBytes(20));
+}
+
+TEST_F(SimLink, DeleteBrickFileRemovesItOrFails) {
+    start();
+    ASSERT_TRUE(brick_->addFile("gone.txt", patternBytes(10)));
+    EXPECT_EQ(deleteBrickFile(brickHandle_, "gone.txt"), 1);
+    EXPECT_FALSE(brick_->file("gone.txt").has_value());
+    EXPECT_LT(deleteBrickFile(brickHandle_, "gone.txt"), 0);
+}
+
+// The brick drops the link after a number of telegrams, in the middle of a transfer.
+TEST_F(SimLink, UploadCutShortByALostLinkLeavesThePcFileAsItWas) {
+    nxtsim::BrickConfig config = defaultConfig();
+    config.dropLinkAfterTelegrams = 200;  // a 64 KiB read needs over a thousand
+    start(config);
+    ASSERT_TRUE(brick_->addFile("big.bin", patternBytes(64 * 1024, 9)));
+    const auto original = patternBytes(1234, 10);
+    writePcFile(pcDir_.file("big.bin"), original);
+    EXPECT_EQ(uploadFile(brickHandle_, "big.bin", pcDir_.file("big.bin")), 0);
+    EXPECT_EQ(readPcFile(pcDir_.file("big.bin")), original);
+    EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(SimLink, DownloadCutShortByALostLinkReportsFailure) {
+    nxtsim::BrickConfig config = defaultConfig();
+    config.dropLinkAfterTelegrams = 200;
+    start(config);
+    writePcFile(pcDir_.file("big.bin"), patternBytes(64 * 1024, 11));
+    EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("big.bin"), "big.bin"), 0);
+    // The brick keeps a file only once all its bytes were written and it was closed.
+    EXPECT_FALSE(brick_->file("big.bin").has_value());
+    EXPECT_LT(keepAlive(brickHandle_), -1);  // the connection is lost for good
+}
+
+// The brick is unplugged from another thread while a large upload is running.
+TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {
+    nxtsim::BrickConfig config = defaultConfig();
+    config.latencyMicroseconds = 300;  // keeps the transfer running while the unplug happens
+    start(config);
+    ASSERT_TRUE(brick_->addFile("big.bin", patternBytes(64 * 1024, 12)));
+    const auto original = patternBytes(999, 13);
+    writePcFile(pcDir_.file("big.bin"), original);
+    const uint32_t telegramsBefore = brick_->telegramCount();
+    bool unplugged = false;
+    std::thread unplugger([&] {
+        unplugged = waitFor([&] { return brick_->telegramCount() > telegramsBefore + 50; });
+        server_->unplug();
+    });
+    const int32_t result = uploadFile(brickHandle_, "big.bin", pcDir_.file("big.bin"));
+    unplugger.join();
+    ASSERT_TRUE(unplugged);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readPcFile(pcDir_.file("big.bin")), original);
+    EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(SimLink, UnpluggedDuringADownloadReportsFailure) {
+    nxtsim::BrickConfig config = defaultConfig();
+    config.latencyMicroseconds = 300;
+    start(config);
+    writePcFile(pcDir_.file("big.bin"), patternBytes(64 * 1024, 14));
+    const uint32_t telegramsBefore = brick_->telegramCount();
+    bool unplugged = false;
+    std::thread unplugger([&] {
+        unplugged = waitFor([&] { return brick_->telegramCount() > telegramsBefore + 50; });
+        server_->unplug();
+    });
+    const int32_t result = downloadFile(brickHandle_, pcDir_.file("big.bin"), "big.bin");
+    unplugger.join();
+    ASSERT_TRUE(unplugged);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(brick_->file("big.bin").has_value());
+}
+
+}  // namespace

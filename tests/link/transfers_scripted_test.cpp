@@ -1,0 +1,196 @@
+// Download and Upload against the scripted driver: the order of driver calls, and the failures a
+// real brick rarely shows on demand (a short write, a short read, a failing size query, a PC
+// file that shrinks after its size was taken).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "brick_link.h"
+#include "nxt_driver.h"
+#include "scripted_driver.h"
+#include "temp_dir.h"
+
+namespace {
+
+constexpr BrickHandle kBrick = 100;
+using Operations = std::vector<std::string>;
+
+class ScriptedTransfer : public testing::Test {
+protected:
+    scripted::Driver& driver_ = scripted::reset();
+    TempDir dir_;
+};
+
+TEST_F(ScriptedTransfer, DownloadReplacesTheBrickFileWithTheWholePcFile) {
+    const auto content = patternBytes(300);
+    writePcFile(dir_.file("song.rso"), content);
+    driver_.queue("iFile_getSize", {0, 120, {}, {}});  // the old brick file
+
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("song.rso"), "song.rso"), 1);
+
+    EXPECT_EQ(driver_.operations(),
+              (Operations{"iNXT_getDeviceInfo", "iNXT_createFile", "iFile_getSize", "iNXT_destroyFile",
+                          "iNXT_createFile", "iFile_remove", "iNXT_destroyFile",
+                          "iNXT_createFile", "iFile_openForWrite", "iFile_write", "iFile_close",
+                          "iNXT_destroyFile"}));
+    EXPECT_EQ(driver_.callsOf("iFile_openForWrite").at(0).numbers, (std::vector<int64_t>{scripted::kFile, 300}));
+    const auto writes = driver_.callsOf("iFile_write");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].bytes, content);
+    for (const auto& create : driver_.callsOf("iNXT_createFile")) {
+        EXPECT_EQ(create.texts, std::vector<std::string>{"song.rso"});
+    }
+}
+
+TEST_F(ScriptedTransfer, DownloadOfAMissingPathEmptyPathOrFolderCallsNoDriver) {
+    std::filesystem::create_directory(dir_.path() / "folder");
+    ASSERT_EQ(mkfifo(dir_.file("pipe").c_str(), 0600), 0);
+    for (const std::string& path : {dir_.file("missing.rso"), std::string(), dir_.file("folder"),
+                                    dir_.file("pipe")}) {
+        EXPECT_EQ(downloadFile(kBrick, path, "x.rso"), 0) << path;
+    }
+    EXPECT_TRUE(driver_.calls.empty());
+}
+
+TEST_F(ScriptedTransfer, DownloadFailuresAfterTheDeletionGiveZero) {
+    struct Case {
+        const char* name;
+        const char* operation;
+        scripted::Reply reply;
+    };
+    const std::vector<Case> cases = {
+        {"create refused", "iNXT_createFile", {NXT_ERR_BRICK_NO_MORE_FILES, {}, {}, {}}},
+        {"open refused", "iFile_openForWrite", {NXT_ERR_BRICK_NO_SPACE, {}, {}, {}}},
+        {"open warns", "iFile_openForWrite", {1, {}, {}, {}}},
+        {"short write", "iFile_write", {0, 199, {}, {}}},
+        {"write fails part way", "iFile_write", {NXT_ERR_LINK_LOST, 61, {}, {}}},
+    };
+    writePcFile(dir_.file("a.rso"), patternBytes(200));
+    for (const Case& c : cases) {
+        scripted::Driver& driver = scripted::reset();
+        // The probe and the deletion take the first two file objects.
+        if (std::string(c.operation) == "iNXT_createFile") {
+            driver.queue(c.operation, {});
+            driver.queue(c.operation, {});
+        }
+        driver.queue(c.operation, c.reply);
+        EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso"), 0) << c.name;
+        EXPECT_EQ(driver.callsOf("iFile_remove").size(), 1u) << c.name;
+    }
+}
+
+TEST_F(ScriptedTransfer, DownloadKeepsTheOldBrickFileWhenTheNewOneCannotFit) {
+    // 100 bytes free plus the old file's 50: 150 fits, 151 does not.
+    for (const auto& [sizeBytes, expected] : std::vector<std::pair<size_t, int32_t>>{{151, 0}, {150, 1}}) {
+        scripted::Driver& driver = scripted::reset();
+        driver.queue("iNXT_getDeviceInfo", {0, 100, {}, {}});
+        driver.queue("iFile_getSize", {0, 50, {}, {}});
+        writePcFile(dir_.file("big.rxe"), patternBytes(sizeBytes));
+        EXPECT_EQ(downloadFile(kBrick, dir_.file("big.rxe"), "big.rxe"), expected) << sizeBytes;
+        EXPECT_EQ(driver.callsOf("iFile_remove").size(), expected == 1 ? 1u : 0u) << sizeBytes;
+    }
+}
+
+TEST_F(ScriptedTransfer, DownloadRefusesWhatItCannotCheckOrName) {
+    writePcFile(dir_.file("a.rso"), patternBytes(10));
+    // Free flash unknown: nothing is deleted.
+    driver_.queue("iNXT_getDeviceInfo", {NXT_ERR_TIMEOUT, {}, {}, {}});
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso"), 0);
+    EXPECT_EQ(driver_.operations(), Operations{"iNXT_getDeviceInfo"});
+    // A name the brick refuses: no driver call at all.
+    scripted::Driver& driver = scripted::reset();
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "ABCDEFGHIJKLMNOP.rso"), 0);
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), std::string("a.rso\0x", 7)), 0);
+    EXPECT_TRUE(driver.calls.empty());
+}
+
+TEST_F(ScriptedTransfer, DownloadOfAFileThatShrankSendsNothing) {
+    writePcFile(dir_.file("log.txt"), patternBytes(500));
+    // The file is cut while the link asks the brick for room, after its size was taken.
+    driver_.beforeCall = [this](const std::string& operation) {
+        if (operation == "iNXT_getDeviceInfo") std::filesystem::resize_file(dir_.file("log.txt"), 200);
+    };
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("log.txt"), "log.txt"), 0);
+    EXPECT_TRUE(driver_.callsOf("iFile_remove").empty());
+    EXPECT_TRUE(driver_.callsOf("iFile_write").empty());
+}
+
+TEST_F(ScriptedTransfer, DownloadOfAnEmptyPcFileWritesNothingAndSucceeds) {
+    writePcFile(dir_.file("empty.txt"), {});
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("empty.txt"), "empty.txt"), 1);
+    EXPECT_EQ(driver_.callsOf("iFile_openForWrite").at(0).numbers.at(1), 0);
+    EXPECT_EQ(driver_.callsOf("iFile_write").at(0).numbers.at(1), 0);
+}
+
+TEST_F(ScriptedTransfer, UploadWritesTheWholeBrickFile) {
+    const auto content = patternBytes(10);
+    driver_.queue("iFile_read", {0, {}, {}, content});
+    EXPECT_EQ(uploadFile(kBrick, "Woops.rso", dir_.file("Woops.rso")), 1);
+    EXPECT_EQ(readPcFile(dir_.file("Woops.rso")), content);
+    EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_getSize", "iFile_openForRead",
+                                                "iFile_read", "iFile_close", "iNXT_destroyFile"}));
+    EXPECT_EQ(dir_.entries(), std::vector<std::string>{"Woops.rso"});
+}
+
+TEST_F(ScriptedTransfer, UploadOfAnEmptyBrickFileMakesAnEmptyPcFile) {
+    writePcFile(dir_.file("empty.txt"), patternBytes(30));
+    driver_.queue("iFile_getSize", {0, 0, {}, {}});
+    EXPECT_EQ(uploadFile(kBrick, "empty.txt", dir_.file("empty.txt")), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("empty.txt")));
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("empty.txt")), 0u);
+}
+
+TEST_F(ScriptedTransfer, FailedUploadsLeaveTheExistingPcFileAsItWas) {
+    struct Case {
+        const char* name;
+        const char* operation;
+        scripted::Reply reply;
+        bool expectRead;
+    };
+    const std::vector<Case> cases = {
+        {"no file object", "iNXT_createFile", {NXT_ERR_INVALID_HANDLE, {}, {}, {}}, false},
+        {"size unknown", "iFile_getSize", {NXT_ERR_BRICK_FILE_NOT_FOUND, {}, {}, {}}, false},
+        {"open refused", "iFile_openForRead", {NXT_ERR_BRICK_FILE_NOT_FOUND, {}, {}, {}}, false},
+        {"open warns", "iFile_openForRead", {3, {}, {}, {}}, false},
+        {"short read", "iFile_read", {0, 9, {}, patternBytes(9, 7)}, true},
+        {"read fails part way", "iFile_read", {NXT_ERR_LINK_LOST, 5, {}, patternBytes(5, 7)}, true},
+    };
+    const auto original = patternBytes(40, 3);
+    for (const Case& c : cases) {
+        scripted::Driver& driver = scripted::reset();
+        writePcFile(dir_.file("keep.rso"), original);
+        driver.queue(c.operation, c.reply);
+        EXPECT_EQ(uploadFile(kBrick, "keep.rso", dir_.file("keep.rso")), 0) << c.name;
+        EXPECT_EQ(readPcFile(dir_.file("keep.rso")), original) << c.name;
+        EXPECT_EQ(dir_.entries(), std::vector<std::string>{"keep.rso"}) << c.name;
+        EXPECT_EQ(driver.callsOf("iFile_read").size(), c.expectRead ? 1u : 0u) << c.name;
+        // Every file object made is closed and destroyed.
+        if (std::string(c.operation) != "iNXT_createFile") {
+            EXPECT_EQ(driver.callsOf("iFile_close").size(), 1u) << c.name;
+            EXPECT_EQ(driver.callsOf("iNXT_destroyFile").size(), 1u) << c.name;
+        }
+    }
+}
+
+TEST_F(ScriptedTransfer, UploadIntoAFolderThatCannotTakeTheFileReadsNothing) {
+    EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("no-such-folder/a.rso")), 0);
+    EXPECT_TRUE(driver_.callsOf("iFile_read").empty());
+    EXPECT_EQ(driver_.callsOf("iFile_close").size(), 1u);
+    scripted::reset();
+    EXPECT_EQ(uploadFile(kBrick, "a.rso", ""), 0);
+}
+
+TEST_F(ScriptedTransfer, UploadGivesTheFileTheModeOfANewFile) {
+    const mode_t oldMask = umask(022);
+    driver_.queue("iFile_read", {0, {}, {}, patternBytes(10)});
+    EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("a.rso")), 1);
+    umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(stat(dir_.file("a.rso").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+}  // namespace
