@@ -1,0 +1,116 @@
+// The driver's start and stop, the NXT iterator over a brick search, opening a brick, and
+// Bluetooth pairing.
+#include <cstring>
+
+#include "discovery.h"
+#include "driver_state.h"
+#include "nxt_driver.h"
+
+using namespace nxtdriver;
+
+namespace {
+
+void copyName(const std::string& text, char* buffer) {
+    std::memset(buffer, 0, NXT_NAME_BUFFER_SIZE);
+    std::memcpy(buffer, text.data(), std::min(text.size(), size_t{NXT_NAME_BUFFER_SIZE - 1}));
+}
+
+int32_t addBrick(std::shared_ptr<BrickConnection> connection, StatusSlot& status) {
+    auto brick = std::make_shared<BrickObject>();
+    brick->connection = std::move(connection);
+    return DriverState::instance().add(HandleKind::Brick, brick, status.get());
+}
+
+}  // namespace
+
+extern "C" {
+
+void sdk_init(void) { DriverState::instance().start(); }
+
+void sdk_close(void) { DriverState::instance().stop(); }
+
+int32_t nFANTOM100_createNXTIterator(uint8_t searchBluetooth, uint32_t bluetoothSearchTimeoutMs,
+                                     int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    DriverState& state = DriverState::instance();
+    if (!state.isStarted()) return status.set(NXT_ERR_NOT_STARTED), 0;
+    auto iterator = std::make_shared<NxtIteratorObject>();
+    iterator->search = searchForBricks(searchBluetooth != 0, bluetoothSearchTimeoutMs);
+    if (iterator->search.resources.empty()) return status.set(NXT_ERR_NO_BRICK_FOUND), 0;
+    return state.add(HandleKind::NxtIterator, iterator, status.get());
+}
+
+void nFANTOM100_iNXTIterator_getName(int32_t nxtIterator, char* resourceName, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    if (resourceName) std::memset(resourceName, 0, NXT_NAME_BUFFER_SIZE);
+    auto iterator =
+        DriverState::instance().get<NxtIteratorObject>(nxtIterator, HandleKind::NxtIterator, status.get());
+    if (!iterator) return;
+    if (!resourceName) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
+    std::lock_guard lock(iterator->mutex);
+    copyName(iterator->search.resources[iterator->index].name, resourceName);
+}
+
+void nFANTOM100_iNXTIterator_advance(int32_t nxtIterator, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto iterator =
+        DriverState::instance().get<NxtIteratorObject>(nxtIterator, HandleKind::NxtIterator, status.get());
+    if (!iterator) return;
+    std::lock_guard lock(iterator->mutex);
+    if (iterator->index + 1 >= iterator->search.resources.size()) {
+        status.set(NXT_ERR_NO_MORE_BRICKS);
+        return;
+    }
+    ++iterator->index;
+}
+
+int32_t nFANTOM100_iNXTIterator_getNXT(int32_t nxtIterator, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    DriverState& state = DriverState::instance();
+    auto iterator = state.get<NxtIteratorObject>(nxtIterator, HandleKind::NxtIterator, status.get());
+    if (!iterator) return 0;
+    Resource resource;
+    std::shared_ptr<UsbContext> usb;
+    {
+        std::lock_guard lock(iterator->mutex);
+        resource = iterator->search.resources[iterator->index];
+        usb = iterator->search.usb;
+    }
+    std::shared_ptr<BrickConnection> connection = state.connect(resource, usb, status.get());
+    if (!connection) return 0;
+    return addBrick(std::move(connection), status);
+}
+
+void nFANTOM100_destroyNXTIterator(int32_t nxtIterator, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    DriverState& state = DriverState::instance();
+    if (!state.get<NxtIteratorObject>(nxtIterator, HandleKind::NxtIterator, status.get())) return;
+    state.remove(nxtIterator);
+}
+
+void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey,
+                              char* pairedResourceName, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    if (pairedResourceName) std::memset(pairedResourceName, 0, NXT_NAME_BUFFER_SIZE);
+    if (!DriverState::instance().isStarted()) return (void)status.set(NXT_ERR_NOT_STARTED);
+    if (!resourceName || !passkey) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
+    const std::optional<Resource> resource = bluetoothResourceFromName(resourceName);
+    if (!resource) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
+    if (status.set(pairWithResource(*resource, passkey)) != NXT_OK) return;
+    if (pairedResourceName) copyName(resource->name, pairedResourceName);
+}
+
+}  // extern "C"
+
+namespace nxtdriver {
+
+int32_t openBrickOnTransport(std::unique_ptr<Transport> transport, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    if (!transport) return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
+    std::shared_ptr<BrickConnection> connection =
+        DriverState::instance().adopt(std::move(transport), status.get());
+    if (!connection) return 0;
+    return addBrick(std::move(connection), status);
+}
+
+}  // namespace nxtdriver

@@ -1,0 +1,210 @@
+// File objects: a brick file by name, opened for reading or writing, moved in the largest chunks
+// a telegram allows, closed, removed, and sized also before it is opened.
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "driver_state.h"
+#include "nxt_driver.h"
+#include "system_commands.h"
+#include "telegram.h"
+
+using namespace nxtdriver;
+
+namespace {
+
+std::shared_ptr<FileObject> lookupFile(int32_t file, StatusSlot& status) {
+    return DriverState::instance().get<FileObject>(file, HandleKind::File, status.get());
+}
+
+// CLOSE of the open brick handle. The object counts as closed afterwards whatever the reply
+// says: a brick that refuses the CLOSE no longer holds that handle for us either.
+int32_t closeOpenFile(FileObject& file) {
+    std::vector<uint8_t> reply;
+    int32_t status = exchangeWithReply(*file.connection, syscmd::encodeClose(file.brickHandle), reply);
+    syscmd::HandleReply closed;
+    if (status == NXT_OK) status = syscmd::decodeClose(reply, &closed);
+    file.mode = FileMode::Closed;
+    return status;
+}
+
+// The size the brick lists for the name, asked by a search for exactly that name.
+int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
+    std::vector<uint8_t> reply;
+    int32_t status = exchangeWithReply(*file.connection, syscmd::encodeFindFirst(file.name), reply);
+    if (status != NXT_OK) return status;
+    syscmd::FindReply found;
+    status = syscmd::decodeFind(reply, syscmd::kFindFirst, &found);
+    if (status != NXT_OK) return status;  // no match: the brick has already freed the search
+    // The search handle stays open on success; release it, whatever its reply.
+    std::vector<uint8_t> closeReply;
+    exchangeWithReply(*file.connection, syscmd::encodeClose(found.handle), closeReply);
+    // A name with wildcards would have matched another file.
+    if (strcasecmp(found.name.c_str(), file.name.c_str()) != 0) return NXT_ERR_BRICK_FILE_NOT_FOUND;
+    *sizeBytes = found.sizeBytes;
+    return NXT_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t nFANTOM100_iNXT_createFile(int32_t nxt, const char* fileName, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto brick = lookupBrick(nxt, status);
+    if (!brick) return 0;
+    if (!fileName) return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
+    if (std::strlen(fileName) > kMaxFileNameBytes) return status.set(NXT_ERR_NAME_TOO_LONG), 0;
+    auto file = std::make_shared<FileObject>(brick->connection, fileName);
+    return DriverState::instance().add(HandleKind::File, file, status.get());
+}
+
+void nFANTOM100_iNXT_destroyFile(int32_t nxt, int32_t fileHandle, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto brick = lookupBrick(nxt, status);
+    if (!brick) return;
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return;
+    if (file->connection != brick->connection) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
+    {
+        std::lock_guard lock(file->mutex);
+        if (file->mode != FileMode::Closed) status.set(closeOpenFile(*file));
+    }
+    DriverState::instance().remove(fileHandle);
+}
+
+void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return;
+    std::lock_guard lock(file->mutex);
+    if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
+    std::vector<uint8_t> reply;
+    if (status.set(exchangeWithReply(*file->connection, syscmd::encodeOpenRead(file->name), reply)) != NXT_OK) {
+        return;
+    }
+    syscmd::OpenReadReply opened;
+    if (status.set(syscmd::decodeOpenRead(reply, &opened)) != NXT_OK) return;
+    file->mode = FileMode::Reading;
+    file->brickHandle = opened.handle;
+    file->sizeBytes = opened.sizeBytes;
+    file->positionBytes = 0;
+}
+
+void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return;
+    std::lock_guard lock(file->mutex);
+    if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
+    std::vector<uint8_t> reply;
+    if (status.set(exchangeWithReply(*file->connection, syscmd::encodeOpenWrite(file->name, sizeInBytes),
+                                     reply)) != NXT_OK) {
+        return;
+    }
+    syscmd::HandleReply opened;
+    if (status.set(syscmd::decodeOpenWrite(reply, &opened)) != NXT_OK) return;
+    file->mode = FileMode::Writing;
+    file->brickHandle = opened.handle;
+    file->sizeBytes = sizeInBytes;
+    file->positionBytes = 0;
+}
+
+void nFANTOM100_iFile_close(int32_t fileHandle, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return;
+    std::lock_guard lock(file->mutex);
+    if (file->mode == FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
+    status.set(closeOpenFile(*file));
+}
+
+void nFANTOM100_iFile_remove(int32_t fileHandle, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return;
+    std::lock_guard lock(file->mutex);
+    // The brick refuses to delete a file that is open; its CLOSE result does not matter here.
+    if (file->mode != FileMode::Closed) closeOpenFile(*file);
+    std::vector<uint8_t> reply;
+    if (status.set(exchangeWithReply(*file->connection, syscmd::encodeDelete(file->name), reply)) != NXT_OK) {
+        return;
+    }
+    status.set(syscmd::decodeDelete(reply));
+}
+
+uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t count, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return 0;
+    if (!buffer && count > 0) return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
+    std::lock_guard lock(file->mutex);
+    if (file->mode != FileMode::Reading) return status.set(NXT_ERR_FILE_STATE), 0;
+    uint32_t moved = 0;
+    std::vector<uint8_t> reply;
+    while (moved < count) {
+        // Never ask past the end: the brick would pad the reply and answer "end of file".
+        const uint32_t remaining = file->sizeBytes - file->positionBytes;
+        if (remaining == 0) {
+            status.set(NXT_ERR_BRICK_END_OF_FILE);
+            break;
+        }
+        const auto chunk = static_cast<uint16_t>(
+            std::min({count - moved, remaining, uint32_t{syscmd::kMaxReadChunkBytes}}));
+        if (status.set(exchangeWithReply(*file->connection, syscmd::encodeRead(file->brickHandle, chunk),
+                                         reply)) != NXT_OK) {
+            break;
+        }
+        syscmd::ReadReply got;
+        if (status.set(syscmd::decodeRead(reply, chunk, &got)) != NXT_OK) break;
+        std::copy(got.data.begin(), got.data.end(), buffer + moved);
+        moved += chunk;
+        file->positionBytes += chunk;
+    }
+    return moved;
+}
+
+uint32_t nFANTOM100_iFile_write(int32_t fileHandle, const uint8_t* buffer, uint32_t count,
+                                int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return 0;
+    if (!buffer && count > 0) return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
+    std::lock_guard lock(file->mutex);
+    if (file->mode != FileMode::Writing) return status.set(NXT_ERR_FILE_STATE), 0;
+    uint32_t moved = 0;
+    std::vector<uint8_t> reply;
+    while (moved < count) {
+        const auto chunk = static_cast<uint16_t>(std::min(count - moved, uint32_t{syscmd::kMaxWriteChunkBytes}));
+        const std::span<const uint8_t> data(buffer + moved, chunk);
+        if (status.set(exchangeWithReply(*file->connection, syscmd::encodeWrite(file->brickHandle, data),
+                                         reply)) != NXT_OK) {
+            break;
+        }
+        syscmd::WriteReply wrote;
+        const int32_t decoded = syscmd::decodeWrite(reply, &wrote);
+        // Also after a refusal (written past the declared size) the brick says how much it took.
+        const uint16_t taken = std::min(wrote.countWrittenBytes, chunk);
+        moved += taken;
+        file->positionBytes += taken;
+        if (status.set(decoded) != NXT_OK) break;
+        if (wrote.countWrittenBytes != chunk) {
+            status.set(NXT_ERR_MALFORMED_REPLY);  // success, yet not all of it written
+            break;
+        }
+    }
+    return moved;
+}
+
+uint32_t nFANTOM100_iFile_getSize(int32_t fileHandle, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return 0;
+    std::lock_guard lock(file->mutex);
+    if (file->mode != FileMode::Closed) return file->sizeBytes;
+    uint32_t sizeBytes = 0;
+    status.set(sizeFromSearch(*file, &sizeBytes));
+    return sizeBytes;
+}
+
+}  // extern "C"

@@ -1,0 +1,32 @@
+// One exchange at a time per brick connection, and the loss of a connection on a transport fault.
+#include "connection.h"
+
+#include "nxt_driver.h"
+
+namespace nxtdriver {
+
+BrickConnection::BrickConnection(std::unique_ptr<Transport> transport, std::string key)
+    : transport_(std::move(transport)), key_(std::move(key)) {}
+
+int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply) {
+    std::lock_guard lock(mutex_);
+    if (!transport_) return NXT_ERR_LINK_LOST;
+    int32_t status = transport_->send(telegram);
+    if (status == NXT_OK && reply) status = transport_->receive(*reply);
+    // A refused telegram was never sent; anything else leaves the stream in an unknown place, and
+    // a late reply would be taken for the answer to the next telegram.
+    if (status != NXT_OK && status != NXT_ERR_INVALID_ARGUMENT) transport_.reset();
+    return status;
+}
+
+void BrickConnection::close() {
+    std::lock_guard lock(mutex_);
+    transport_.reset();
+}
+
+bool BrickConnection::lost() const {
+    std::lock_guard lock(mutex_);
+    return !transport_;
+}
+
+}  // namespace nxtdriver

@@ -1,0 +1,37 @@
+// A brick connection: one transport and the lock that keeps each exchange (a telegram and its
+// reply) whole when several threads work the same brick. A transport fault loses the connection
+// for good: its transport is dropped at once (releasing the device) and every later exchange
+// fails with NXT_ERR_LINK_LOST.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "transport.h"
+
+namespace nxtdriver {
+
+class BrickConnection {
+public:
+    BrickConnection(std::unique_ptr<Transport> transport, std::string key);
+
+    // Sends the telegram and, when reply is not null, waits for the reply telegram. Blocks for at
+    // most the transport's timeouts (plus the time another thread's exchange holds the lock).
+    int32_t exchange(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply);
+    // Drops the transport after any exchange in flight; later exchanges fail with LINK_LOST.
+    void close();
+    bool lost() const;
+    // What identifies the device, so that a second open of it shares this connection.
+    const std::string& key() const { return key_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::unique_ptr<Transport> transport_;  // null once lost or closed
+    const std::string key_;
+};
+
+}  // namespace nxtdriver

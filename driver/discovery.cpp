@@ -1,0 +1,225 @@
+// Brick discovery in its fixed order, the resource names, opening a resource and pairing.
+#include "discovery.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "bluetooth.h"
+#include "nxt_driver.h"
+#include "sim_runtime_dir.h"
+
+namespace nxtdriver {
+namespace {
+
+constexpr int kSerialPortCount = 8;
+constexpr size_t kMaxPasskeyBytes = 16;
+constexpr uint8_t kPairingFrameTag = 0xFE;
+constexpr uint8_t kPairingFrameKind = 'P';
+
+std::string rfcommPrefix() {
+    const char* prefix = std::getenv("NXT_RFCOMM_PREFIX");
+    return prefix && *prefix ? std::string(prefix) : std::string("/dev/rfcomm");
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string simSocketPath(const std::string& dir, const SimSocket& socket) {
+    return dir + "/" + socket.fileName;
+}
+
+Resource simResource(const std::string& dir, const SimSocket& socket) {
+    Resource resource;
+    resource.path = simSocketPath(dir, socket);
+    resource.connectionKey = "sim:" + resource.path;
+    switch (socket.attachment) {
+        case SimAttachment::Usb:
+            resource.kind = ResourceKind::SimUsb;
+            resource.name = "USB::SIM::" + socket.address;
+            break;
+        case SimAttachment::Serial:
+            resource.kind = ResourceKind::SimSerial;
+            resource.name = "COM" + std::to_string(socket.comPort) + "::SIM::" + socket.address;
+            break;
+        case SimAttachment::Bluetooth:
+            resource.kind = ResourceKind::SimBluetooth;
+            resource.name = "BTH::SIM::" + socket.address;
+            break;
+    }
+    return resource;
+}
+
+void addUsbBricks(BrickSearch& search) {
+    search.usb = UsbContext::open();
+    if (!search.usb) return;
+    int index = 0;
+    for (const UsbBrick& brick : findUsbBricks(*search.usb)) {
+        Resource resource;
+        resource.kind = ResourceKind::Usb;
+        resource.name = "USB" + std::to_string(index++) + "::0X0694::0X0002::" + brick.serial + "::RAW";
+        resource.usbBusNumber = brick.busNumber;
+        resource.usbDeviceAddress = brick.deviceAddress;
+        resource.connectionKey =
+            "usb:" + std::to_string(brick.busNumber) + "." + std::to_string(brick.deviceAddress);
+        search.resources.push_back(std::move(resource));
+    }
+}
+
+void addSerialPorts(BrickSearch& search) {
+    const std::string prefix = rfcommPrefix();
+    for (int port = 1; port <= kSerialPortCount; ++port) {
+        const std::string path = prefix + std::to_string(port - 1);
+        if (!exists(path)) continue;
+        Resource resource;
+        resource.kind = ResourceKind::Serial;
+        resource.name = "COM" + std::to_string(port) + "::" + path;
+        resource.path = path;
+        resource.connectionKey = "tty:" + path;
+        search.resources.push_back(std::move(resource));
+    }
+}
+
+Resource realBluetoothResource(const std::string& address, const std::string& alias) {
+    Resource resource;
+    resource.kind = ResourceKind::Bluetooth;
+    resource.name = "BTH::" + address + "::" + alias;
+    resource.btAddress = address;
+    resource.connectionKey = "bt:" + address;
+    return resource;
+}
+
+void addBluetoothBricks(BrickSearch& search, uint32_t timeoutMs) {
+    for (const bluetooth::FoundBrick& brick : bluetooth::searchBricks(timeoutMs)) {
+        search.resources.push_back(realBluetoothResource(brick.address, brick.alias));
+    }
+}
+
+void addSimulatedBricks(BrickSearch& search, bool includeBluetooth) {
+    const std::string dir = simRuntimeDir();
+    for (const SimSocket& socket : listSimSockets(dir)) {
+        if (socket.attachment == SimAttachment::Bluetooth && !includeBluetooth) continue;
+        search.resources.push_back(simResource(dir, socket));
+    }
+}
+
+// "AA:BB:CC:DD:EE:FF" with hex digits of either case.
+bool isBluetoothAddress(const std::string& text) {
+    if (text.size() != 17) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i % 3 == 2) {
+            if (c != ':') return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The simulated socket is looked up again at each use: the folder may have lost its trust or the
+// simulator may have gone since the search.
+int32_t checkSimSocket(const Resource& resource) {
+    const std::string dir = simRuntimeDir();
+    if (!isTrustedRuntimeDir(dir)) return NXT_ERR_OPEN_FAILED;
+    if (resource.path.compare(0, dir.size() + 1, dir + "/") != 0) return NXT_ERR_OPEN_FAILED;
+    struct stat info {};
+    if (lstat(resource.path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return NXT_ERR_OPEN_FAILED;
+    return NXT_OK;
+}
+
+int32_t pairWithSimulator(const Resource& resource, const std::string& passkey) {
+    if (int32_t status = checkSimSocket(resource); status != NXT_OK) return status;
+    int32_t status = NXT_OK;
+    std::unique_ptr<Transport> transport =
+        openUnixSocketTransport(resource.path, kStreamReplyTimeoutMs, &status);
+    if (!transport) return status;
+    std::vector<uint8_t> request = {kPairingFrameTag, kPairingFrameKind};
+    request.insert(request.end(), passkey.begin(), passkey.end());
+    std::vector<uint8_t> reply;
+    status = transport->send(request);
+    if (status == NXT_OK) status = transport->receive(reply);
+    if (status != NXT_OK) return status;
+    if (reply.size() != 3 || reply[0] != kPairingFrameTag || reply[1] != kPairingFrameKind) {
+        return NXT_ERR_MALFORMED_REPLY;
+    }
+    return reply[2] == 0 ? NXT_OK : NXT_ERR_BT_AUTH_FAILED;
+}
+
+}  // namespace
+
+BrickSearch searchForBricks(bool includeBluetooth, uint32_t bluetoothTimeoutMs) {
+    BrickSearch search;
+    addUsbBricks(search);
+    addSerialPorts(search);
+    if (includeBluetooth) addBluetoothBricks(search, bluetoothTimeoutMs);
+    addSimulatedBricks(search, includeBluetooth);
+    return search;
+}
+
+std::optional<Resource> bluetoothResourceFromName(const std::string& resourceName) {
+    const std::string simPrefix = "BTH::SIM::";
+    if (resourceName.compare(0, simPrefix.size(), simPrefix) == 0) {
+        const std::string address = resourceName.substr(simPrefix.size());
+        if (!isSimAddress(address)) return std::nullopt;
+        SimSocket socket;
+        socket.attachment = SimAttachment::Bluetooth;
+        socket.address = address;
+        socket.fileName = simSocketFileName(SimAttachment::Bluetooth, 0, address);
+        return simResource(simRuntimeDir(), socket);
+    }
+    const std::string realPrefix = "BTH::";
+    if (resourceName.compare(0, realPrefix.size(), realPrefix) != 0) return std::nullopt;
+    const std::string rest = resourceName.substr(realPrefix.size());
+    const std::string address = rest.substr(0, rest.find("::"));
+    if (!isBluetoothAddress(address)) return std::nullopt;
+    const size_t aliasStart = rest.find("::");
+    const std::string alias = aliasStart == std::string::npos ? "" : rest.substr(aliasStart + 2);
+    return realBluetoothResource(address, alias);
+}
+
+std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
+                                                 const std::shared_ptr<UsbContext>& usb,
+                                                 int32_t* status) {
+    switch (resource.kind) {
+        case ResourceKind::Usb:
+            if (!usb) {
+                *status = NXT_ERR_OPEN_FAILED;
+                return nullptr;
+            }
+            return openUsbTransport(usb, resource.usbBusNumber, resource.usbDeviceAddress,
+                                    kUsbReplyTimeoutMs, status);
+        case ResourceKind::Serial:
+            return openSerialTransport(resource.path, kStreamReplyTimeoutMs, status);
+        case ResourceKind::Bluetooth: {
+            const int fd = bluetooth::connectRfcomm(resource.btAddress, kStreamReplyTimeoutMs, status);
+            if (fd < 0) {
+                if (*status == NXT_OK) *status = NXT_ERR_BT_FAILED;
+                return nullptr;
+            }
+            return makeStreamTransport(fd, kStreamReplyTimeoutMs);
+        }
+        case ResourceKind::SimUsb:
+        case ResourceKind::SimSerial:
+        case ResourceKind::SimBluetooth:
+            if (int32_t check = checkSimSocket(resource); check != NXT_OK) {
+                *status = check;
+                return nullptr;
+            }
+            return openUnixSocketTransport(resource.path, kStreamReplyTimeoutMs, status);
+    }
+    *status = NXT_ERR_OPEN_FAILED;
+    return nullptr;
+}
+
+int32_t pairWithResource(const Resource& resource, const std::string& passkey) {
+    if (passkey.empty() || passkey.size() > kMaxPasskeyBytes) return NXT_ERR_BT_INVALID_PASSKEY;
+    if (resource.kind == ResourceKind::SimBluetooth) return pairWithSimulator(resource, passkey);
+    if (resource.kind == ResourceKind::Bluetooth) return bluetooth::pairBrick(resource.btAddress, passkey);
+    return NXT_ERR_INVALID_ARGUMENT;
+}
+
+}  // namespace nxtdriver

@@ -1,0 +1,47 @@
+// Finding bricks and reaching them: the resources a search lists (with their resource names),
+// opening a resource's transport, and pairing with a Bluetooth brick, real or simulated.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "transport.h"
+#include "usb_transport.h"
+
+namespace nxtdriver {
+
+enum class ResourceKind { Usb, Serial, Bluetooth, SimUsb, SimSerial, SimBluetooth };
+
+struct Resource {
+    ResourceKind kind = ResourceKind::Usb;
+    std::string name;           // the resource name handed to callers
+    std::string connectionKey;  // equal for two resources that reach the same device
+    uint8_t usbBusNumber = 0, usbDeviceAddress = 0;
+    std::string path;           // the serial device, or the simulator's socket
+    std::string btAddress;      // "00:16:53:0A:75:7B" for real Bluetooth bricks
+};
+
+struct BrickSearch {
+    std::shared_ptr<UsbContext> usb;  // null without USB; kept for opening USB resources
+    std::vector<Resource> resources;
+};
+
+// USB bricks, the serial ports that exist, real Bluetooth bricks (with the flag), simulated bricks.
+BrickSearch searchForBricks(bool includeBluetooth, uint32_t bluetoothTimeoutMs);
+
+// The Bluetooth resource a name stands for ("BTH::SIM::<ADDR12>" or "BTH::<address>::<alias>"),
+// or nothing for any other name.
+std::optional<Resource> bluetoothResourceFromName(const std::string& resourceName);
+
+// Opens the resource's transport. nullptr with *status on failure.
+std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
+                                                 const std::shared_ptr<UsbContext>& usb,
+                                                 int32_t* status);
+
+// Pairs with a Bluetooth resource. 0 when paired, else a negative status.
+int32_t pairWithResource(const Resource& resource, const std::string& passkey);
+
+}  // namespace nxtdriver

@@ -1,0 +1,146 @@
+// The handle table and the registry of open brick connections.
+#include "driver_state.h"
+
+#include <vector>
+
+#include "nxt_driver.h"
+
+namespace nxtdriver {
+
+DriverState& DriverState::instance() {
+    static DriverState state;
+    return state;
+}
+
+void DriverState::start() {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+}
+
+void DriverState::stop() {
+    std::map<int32_t, Entry> handles;
+    std::vector<std::shared_ptr<BrickConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        started_ = false;
+        handles.swap(handles_);
+        for (auto& [key, weak] : connections_) {
+            if (std::shared_ptr<BrickConnection> connection = weak.lock()) connections.push_back(connection);
+        }
+        connections_.clear();
+    }
+    // Outside the table's lock: closing waits for an exchange in flight on that connection.
+    for (const std::shared_ptr<BrickConnection>& connection : connections) connection->close();
+}
+
+bool DriverState::isStarted() {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+std::shared_ptr<BrickObject> lookupBrick(int32_t nxt, StatusSlot& status) {
+    return DriverState::instance().get<BrickObject>(nxt, HandleKind::Brick, status.get());
+}
+
+int32_t DriverState::add(HandleKind kind, std::shared_ptr<void> object, int32_t* status) {
+    std::lock_guard lock(mutex_);
+    if (!started_) {
+        report(status, NXT_ERR_NOT_STARTED);
+        return 0;
+    }
+    if (lastHandle_ == INT32_MAX) {
+        report(status, NXT_ERR_INVALID_HANDLE);  // two billion handles: none is ever reused
+        return 0;
+    }
+    const int32_t handle = ++lastHandle_;
+    handles_.emplace(handle, Entry{kind, std::move(object)});
+    report(status, NXT_OK);
+    return handle;
+}
+
+std::shared_ptr<void> DriverState::lookup(int32_t handle, std::initializer_list<HandleKind> kinds,
+                                          HandleKind* found, int32_t* status) {
+    std::lock_guard lock(mutex_);
+    if (!started_) {
+        report(status, NXT_ERR_NOT_STARTED);
+        return nullptr;
+    }
+    const auto entry = handle > 0 ? handles_.find(handle) : handles_.end();
+    if (entry == handles_.end()) {
+        report(status, NXT_ERR_INVALID_HANDLE);
+        return nullptr;
+    }
+    for (HandleKind kind : kinds) {
+        if (entry->second.kind == kind) {
+            *found = kind;
+            report(status, NXT_OK);
+            return entry->second.object;
+        }
+    }
+    report(status, NXT_ERR_WRONG_HANDLE_KIND);
+    return nullptr;
+}
+
+bool DriverState::remove(int32_t handle) {
+    std::shared_ptr<void> object;  // released after the lock: an object may own a connection
+    std::lock_guard lock(mutex_);
+    const auto entry = handles_.find(handle);
+    if (entry == handles_.end()) return false;
+    object = std::move(entry->second.object);
+    handles_.erase(entry);
+    return true;
+}
+
+std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
+                                                      const std::shared_ptr<UsbContext>& usb,
+                                                      int32_t* status) {
+    std::lock_guard opening(connectMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_) {
+            report(status, NXT_ERR_NOT_STARTED);
+            return nullptr;
+        }
+        const auto known = connections_.find(resource.connectionKey);
+        if (known != connections_.end()) {
+            std::shared_ptr<BrickConnection> connection = known->second.lock();
+            if (connection && !connection->lost()) {
+                report(status, NXT_OK);
+                return connection;
+            }
+            // A lost connection has already released its device; a new one may claim it.
+            connections_.erase(known);
+        }
+    }
+    int32_t openStatus = NXT_OK;
+    std::unique_ptr<Transport> transport = openResourceTransport(resource, usb, &openStatus);
+    if (!transport) {
+        report(status, openStatus != NXT_OK ? openStatus : NXT_ERR_OPEN_FAILED);
+        return nullptr;
+    }
+    auto connection = std::make_shared<BrickConnection>(std::move(transport), resource.connectionKey);
+    std::lock_guard lock(mutex_);
+    if (!started_) {
+        report(status, NXT_ERR_NOT_STARTED);
+        return nullptr;
+    }
+    connections_[resource.connectionKey] = connection;
+    report(status, NXT_OK);
+    return connection;
+}
+
+std::shared_ptr<BrickConnection> DriverState::adopt(std::unique_ptr<Transport> transport,
+                                                    int32_t* status) {
+    std::lock_guard lock(mutex_);
+    if (!started_) {
+        report(status, NXT_ERR_NOT_STARTED);
+        return nullptr;
+    }
+    const std::string key = "adopted:" + std::to_string(++adoptedCount_);
+    auto connection = std::make_shared<BrickConnection>(std::move(transport), key);
+    connections_[key] = connection;
+    report(status, NXT_OK);
+    return connection;
+}
+
+}  // namespace nxtdriver

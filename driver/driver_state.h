@@ -1,0 +1,145 @@
+// The driver's one piece of shared state: whether it is started, the table of every handle it has
+// given out (each with its kind), and the open brick connections, so that a second open of the
+// same device shares the first one's connection. All of it is thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "connection.h"
+#include "discovery.h"
+#include "system_commands.h"
+
+namespace nxtdriver {
+
+enum class HandleKind { NxtIterator, Brick, File, FileIterator, ModuleIterator, Module };
+
+// ---- The objects behind the handles. Each one that changes has its own lock, taken before the
+// connection's lock and never after it.
+
+struct NxtIteratorObject {
+    std::mutex mutex;
+    BrickSearch search;
+    size_t index = 0;
+};
+
+struct BrickObject {
+    std::shared_ptr<BrickConnection> connection;
+};
+
+enum class FileMode { Closed, Reading, Writing };
+
+struct FileObject {
+    std::shared_ptr<BrickConnection> connection;
+    const std::string name;
+    std::mutex mutex;
+    FileMode mode = FileMode::Closed;
+    uint8_t brickHandle = 0;
+    uint32_t sizeBytes = 0;      // declared for writing, reported by OPEN READ for reading
+    uint32_t positionBytes = 0;  // bytes moved since opening
+
+    FileObject(std::shared_ptr<BrickConnection> c, std::string n)
+        : connection(std::move(c)), name(std::move(n)) {}
+};
+
+struct FileIteratorObject {
+    std::shared_ptr<BrickConnection> connection;
+    std::mutex mutex;
+    bool searchOpen = false;  // the brick still holds the search handle
+    syscmd::FindReply current;
+};
+
+struct ModuleIteratorObject {
+    std::shared_ptr<BrickConnection> connection;
+    std::mutex mutex;
+    bool searchOpen = false;
+    syscmd::ModuleReply current;
+};
+
+struct ModuleObject {
+    std::shared_ptr<BrickConnection> connection;  // the brick it was listed on
+    syscmd::ModuleReply module;                   // a snapshot taken from the iterator
+};
+
+// ---- The table.
+
+class DriverState {
+public:
+    static DriverState& instance();
+
+    void start();
+    bool isStarted();
+    // Invalidates every handle and closes every connection, after any exchange in flight.
+    void stop();
+
+    // A new handle for the object, or 0 with *status (NXT_ERR_NOT_STARTED).
+    int32_t add(HandleKind kind, std::shared_ptr<void> object, int32_t* status);
+
+    // The object of the handle when it is of the kind, else null with *status set.
+    template <typename T>
+    std::shared_ptr<T> get(int32_t handle, HandleKind kind, int32_t* status) {
+        HandleKind found;
+        return std::static_pointer_cast<T>(lookup(handle, {kind}, &found, status));
+    }
+    // The object when its kind is one of kinds; *found tells which.
+    std::shared_ptr<void> lookup(int32_t handle, std::initializer_list<HandleKind> kinds,
+                                 HandleKind* found, int32_t* status);
+    // Removes the handle; false when it was not there.
+    bool remove(int32_t handle);
+
+    // The open connection to the resource's device, or a new one. Serialised, so that the same
+    // device is never claimed twice. nullptr with *status on failure.
+    std::shared_ptr<BrickConnection> connect(const Resource& resource,
+                                             const std::shared_ptr<UsbContext>& usb,
+                                             int32_t* status);
+    // Wraps a transport made elsewhere (tests) in a connection of its own.
+    std::shared_ptr<BrickConnection> adopt(std::unique_ptr<Transport> transport, int32_t* status);
+
+private:
+    struct Entry {
+        HandleKind kind;
+        std::shared_ptr<void> object;
+    };
+
+    std::mutex mutex_;
+    bool started_ = false;
+    int32_t lastHandle_ = 0;  // handles count up across restarts and are never reused
+    std::map<int32_t, Entry> handles_;
+    std::map<std::string, std::weak_ptr<BrickConnection>> connections_;
+    std::mutex connectMutex_;  // held while a connection is being opened
+    uint64_t adoptedCount_ = 0;
+};
+
+// Sets *status to the result and returns it; with status null, only returns it.
+inline int32_t report(int32_t* status, int32_t value) {
+    if (status) *status = value;
+    return value;
+}
+
+// A caller may pass no status; the operations then report into a slot of their own.
+class StatusSlot {
+public:
+    explicit StatusSlot(int32_t* status) : status_(status ? status : &own_) { *status_ = 0; }
+    int32_t* get() const { return status_; }
+    int32_t value() const { return *status_; }
+    int32_t set(int32_t value) { return *status_ = value; }
+
+private:
+    int32_t own_ = 0;
+    int32_t* status_;
+};
+
+// The brick object of a brick handle, or null with the status set.
+std::shared_ptr<BrickObject> lookupBrick(int32_t nxt, StatusSlot& status);
+
+// One system-command exchange with a reply.
+inline int32_t exchangeWithReply(BrickConnection& connection, const std::vector<uint8_t>& telegram,
+                                 std::vector<uint8_t>& reply) {
+    return connection.exchange(telegram, &reply);
+}
+
+}  // namespace nxtdriver

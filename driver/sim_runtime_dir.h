@@ -1,0 +1,33 @@
+// Where simulated bricks are found: the runtime folder, whether it may be trusted, and the names
+// of the sockets in it (usb-<ADDR12>.sock, com<N>-<ADDR12>.sock, bth-<ADDR12>.sock).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nxtdriver {
+
+enum class SimAttachment { Usb, Serial, Bluetooth };
+
+struct SimSocket {
+    SimAttachment attachment = SimAttachment::Usb;
+    int comPort = 0;       // 1..8 for Serial
+    std::string address;   // twelve upper-case hex digits
+    std::string fileName;  // e.g. "usb-0016530A757B.sock"
+};
+
+// $NXT_SIM_DIR, else $XDG_RUNTIME_DIR/nxt-sim, else /tmp/nxt-sim-<uid>.
+std::string simRuntimeDir();
+// A real folder (not a symlink) that belongs to this user and that no one else may enter.
+// Anyone who could write there could pose as a brick and receive the user's files.
+bool isTrustedRuntimeDir(const std::string& dir);
+std::optional<SimSocket> parseSimSocketName(std::string_view fileName);
+std::string simSocketFileName(SimAttachment attachment, int comPort, std::string_view address);
+// The sockets of a trusted folder, sorted by file name; nothing from an untrusted or missing one.
+std::vector<SimSocket> listSimSockets(const std::string& dir);
+// Twelve upper-case hex digits.
+bool isSimAddress(std::string_view text);
+
+}  // namespace nxtdriver

@@ -1,0 +1,130 @@
+// The stream transport: one telegram per frame of a 2-byte little-endian length and the telegram,
+// over a non-blocking descriptor with poll() bounding every wait.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "errno_status.h"
+#include "nxt_driver.h"
+#include "telegram.h"
+#include "transport.h"
+
+namespace nxtdriver {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class StreamTransport final : public Transport {
+public:
+    StreamTransport(int fd, int replyTimeoutMs) : fd_(fd), replyTimeoutMs_(replyTimeoutMs) {
+        struct stat info {};
+        isSocket_ = fstat(fd_, &info) == 0 && S_ISSOCK(info.st_mode);
+        const int flags = fcntl(fd_, F_GETFL);
+        if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+        fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    }
+    ~StreamTransport() override { close(fd_); }
+
+    int32_t send(std::span<const uint8_t> telegram) override {
+        if (telegram.empty() || telegram.size() > kMaxTelegramBytes) return NXT_ERR_INVALID_ARGUMENT;
+        uint8_t frame[2 + kMaxTelegramBytes];
+        frame[0] = static_cast<uint8_t>(telegram.size());
+        frame[1] = 0;
+        std::copy(telegram.begin(), telegram.end(), frame + 2);
+        return writeAll(frame, telegram.size() + 2, deadlineFromNow());
+    }
+
+    int32_t receive(std::vector<uint8_t>& reply) override {
+        const Clock::time_point deadline = deadlineFromNow();
+        uint8_t prefix[2];
+        if (int32_t status = readExactly(prefix, 2, deadline); status != NXT_OK) return status;
+        const size_t length = static_cast<size_t>(prefix[0] | (prefix[1] << 8));
+        if (length > kMaxTelegramBytes) return NXT_ERR_MALFORMED_REPLY;
+        reply.resize(length);
+        return readExactly(reply.data(), length, deadline);
+    }
+
+private:
+    Clock::time_point deadlineFromNow() const {
+        return Clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
+    }
+
+    // Waits for the descriptor to become ready for events, or for the deadline.
+    int32_t waitFor(short events, Clock::time_point deadline) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return NXT_ERR_TIMEOUT;
+            pollfd entry{fd_, events, 0};
+            const int ready = poll(&entry, 1, static_cast<int>(left.count()) + 1);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                return statusFromIoErrno(errno);
+            }
+            if (ready == 0) continue;  // re-check the clock; poll may wake a little early
+            if (entry.revents & POLLNVAL) return NXT_ERR_LINK_LOST;
+            // POLLHUP and POLLERR fall through to the read or write, which tells data still
+            // buffered from a closed peer apart from a plain hang-up.
+            hungUp_ = (entry.revents & (POLLHUP | POLLERR)) != 0;
+            return NXT_OK;
+        }
+    }
+
+    int32_t writeAll(const uint8_t* data, size_t count, Clock::time_point deadline) {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t written = isSocket_ ? ::send(fd_, data + done, count - done, MSG_NOSIGNAL)
+                                              : ::write(fd_, data + done, count - done);
+            if (written > 0) {
+                done += static_cast<size_t>(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return statusFromIoErrno(errno);
+            if (int32_t status = waitFor(POLLOUT, deadline); status != NXT_OK) return status;
+        }
+        return NXT_OK;
+    }
+
+    int32_t readExactly(uint8_t* data, size_t count, Clock::time_point deadline) {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::read(fd_, data + done, count - done);
+            if (got > 0) {
+                done += static_cast<size_t>(got);
+                continue;
+            }
+            if (got == 0) {
+                // A socket's peer closed its end. A tty also reads 0 when it has nothing to give
+                // (a tty left with VMIN 0), so there only a reported hang-up counts.
+                if (isSocket_ || hungUp_) return NXT_ERR_LINK_LOST;
+                if (int32_t status = waitFor(POLLIN, deadline); status != NXT_OK) return status;
+                continue;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return statusFromIoErrno(errno);
+            // An RFCOMM socket whose link dropped keeps reporting POLLHUP while reads say EAGAIN.
+            if (hungUp_) return NXT_ERR_LINK_LOST;
+            if (int32_t status = waitFor(POLLIN, deadline); status != NXT_OK) return status;
+        }
+        return NXT_OK;
+    }
+
+    int fd_;
+    int replyTimeoutMs_;
+    bool isSocket_ = false;
+    bool hungUp_ = false;  // the last poll reported a hang-up or error
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs) {
+    if (fd < 0) return nullptr;
+    return std::make_unique<StreamTransport>(fd, replyTimeoutMs);
+}
+
+}  // namespace nxtdriver

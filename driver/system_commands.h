@@ -1,0 +1,115 @@
+// Encoders and decoders for the system commands the driver sends: file access, file and module
+// searches, firmware version and device info. Each encoder returns the whole telegram (type byte
+// first); each decoder checks a reply's head, its brick status and its length against the
+// command's layout, and fills its result only from bytes that were received.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nxtdriver::syscmd {
+
+enum Opcode : uint8_t {
+    kOpenRead = 0x80,
+    kOpenWrite = 0x81,
+    kRead = 0x82,
+    kWrite = 0x83,
+    kClose = 0x84,
+    kDelete = 0x85,
+    kFindFirst = 0x86,
+    kFindNext = 0x87,
+    kGetFirmwareVersion = 0x88,
+    kRequestFirstModule = 0x90,
+    kRequestNextModule = 0x91,
+    kCloseModuleHandle = 0x92,
+    kGetDeviceInfo = 0x9B,
+};
+
+// The largest chunks that keep a WRITE request (3 + n) and a READ reply (6 + n) in 64 bytes.
+inline constexpr uint16_t kMaxWriteChunkBytes = 61;
+inline constexpr uint16_t kMaxReadChunkBytes = 58;
+
+// Brick status bytes the driver acts on itself.
+inline constexpr uint8_t kStatusFileNotFound = 0x87;
+inline constexpr uint8_t kStatusModuleNotFound = 0x90;
+
+std::vector<uint8_t> encodeOpenRead(std::string_view name);
+std::vector<uint8_t> encodeOpenWrite(std::string_view name, uint32_t sizeBytes);
+std::vector<uint8_t> encodeRead(uint8_t handle, uint16_t countBytes);
+std::vector<uint8_t> encodeWrite(uint8_t handle, std::span<const uint8_t> data);
+std::vector<uint8_t> encodeClose(uint8_t handle);
+std::vector<uint8_t> encodeDelete(std::string_view name);
+std::vector<uint8_t> encodeFindFirst(std::string_view pattern);
+std::vector<uint8_t> encodeFindNext(uint8_t handle);
+std::vector<uint8_t> encodeGetFirmwareVersion();
+std::vector<uint8_t> encodeRequestFirstModule(std::string_view pattern);
+std::vector<uint8_t> encodeRequestNextModule(uint8_t handle);
+std::vector<uint8_t> encodeCloseModuleHandle(uint8_t handle);
+std::vector<uint8_t> encodeGetDeviceInfo();
+
+// The brick status byte as a driver status: 0 stays 0, B becomes NXT_ERR_BRICK_STATUS_BASE - B.
+int32_t statusFromBrickByte(uint8_t brickStatus);
+
+// Reply head, brick status, then length: returns the first failure found. A reply with a brick
+// error is judged by its status alone, since bricks zero-fill error replies only by habit.
+int32_t checkSystemReply(std::span<const uint8_t> reply, uint8_t opcode, size_t layoutBytes);
+
+struct HandleReply {
+    uint8_t handle = 0;
+};
+struct OpenReadReply {
+    uint8_t handle = 0;
+    uint32_t sizeBytes = 0;
+};
+struct ReadReply {
+    uint8_t handle = 0;
+    uint16_t countBytes = 0;
+    std::span<const uint8_t> data;  // points into the reply, exactly countBytes long
+};
+struct WriteReply {
+    uint8_t handle = 0;
+    uint16_t countWrittenBytes = 0;
+};
+struct FindReply {
+    uint8_t handle = 0;
+    std::string name;
+    uint32_t sizeBytes = 0;
+};
+struct ModuleReply {
+    uint8_t handle = 0;
+    std::string name;
+    uint32_t moduleId = 0;
+    uint32_t moduleSizeBytes = 0;
+    uint16_t ioMapSizeBytes = 0;
+};
+struct FirmwareVersion {
+    uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
+};
+struct DeviceInfo {
+    std::string name;                      // up to 15 bytes
+    std::array<uint8_t, 7> btAddress{};    // MSB first, as on the wire
+    std::array<uint8_t, 4> signalStrength{};
+    uint32_t freeFlashBytes = 0;
+};
+
+int32_t decodeOpenRead(std::span<const uint8_t> reply, OpenReadReply* out);
+int32_t decodeOpenWrite(std::span<const uint8_t> reply, HandleReply* out);
+// requestedBytes: the count the READ asked for; the reply must echo it and carry that much data.
+int32_t decodeRead(std::span<const uint8_t> reply, uint16_t requestedBytes, ReadReply* out);
+// Fills out also for status 84 (written past the declared size), whose count is the truncated one.
+int32_t decodeWrite(std::span<const uint8_t> reply, WriteReply* out);
+int32_t decodeClose(std::span<const uint8_t> reply, HandleReply* out);
+int32_t decodeDelete(std::span<const uint8_t> reply);
+// FIND FIRST and FIND NEXT share one layout.
+int32_t decodeFind(std::span<const uint8_t> reply, uint8_t opcode, FindReply* out);
+// REQUEST FIRST and NEXT MODULE share one layout.
+int32_t decodeModule(std::span<const uint8_t> reply, uint8_t opcode, ModuleReply* out);
+int32_t decodeCloseModuleHandle(std::span<const uint8_t> reply);
+int32_t decodeFirmwareVersion(std::span<const uint8_t> reply, FirmwareVersion* out);
+int32_t decodeDeviceInfo(std::span<const uint8_t> reply, DeviceInfo* out);
+
+}  // namespace nxtdriver::syscmd

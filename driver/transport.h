@@ -1,0 +1,56 @@
+// The transports a brick connection runs over, and how each is made. Internal to the driver
+// (and to its BlueZ side, which turns a connected RFCOMM socket into a stream transport).
+//
+// Contract of every Transport:
+//   - send() writes one whole telegram (type byte first, 1..64 bytes) and blocks until it is
+//     written or the timeout passes; receive() blocks until one whole reply telegram has arrived
+//     or the reply timeout passes. Neither is called concurrently with the other: the caller
+//     (a BrickConnection) runs one exchange at a time under its lock.
+//   - Both return 0 or a negative NXT_ERR_* status. NXT_ERR_TIMEOUT, NXT_ERR_LINK_LOST, NXT_ERR_IO
+//     and NXT_ERR_USB leave the transport in an unknown state: the caller drops it.
+//   - A received reply is never longer than the telegram limit; a frame that claims more is
+//     NXT_ERR_MALFORMED_REPLY (and the stream is out of step, so it is dropped as well).
+//   - The transport owns its descriptor or device and releases it in its destructor.
+//   - Writes never raise SIGPIPE.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace nxtdriver {
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual int32_t send(std::span<const uint8_t> telegram) = 0;
+    virtual int32_t receive(std::vector<uint8_t>& reply) = 0;
+};
+
+// Reply timeouts. USB answers within milliseconds; Bluetooth needs a turnaround of about 30 ms
+// per telegram and more when the radio retries.
+inline constexpr int kUsbReplyTimeoutMs = 1000;
+inline constexpr int kStreamReplyTimeoutMs = 2000;
+
+// A transport over a connected stream descriptor (RFCOMM tty, Unix or RFCOMM socket), framing each
+// telegram with its 2-byte little-endian length. Takes ownership of fd (it is closed also when
+// this fails), makes it non-blocking and close-on-exec. Never returns nullptr for fd >= 0.
+std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs);
+
+// Opens a serial device (an RFCOMM tty) in raw mode. nullptr with *status on failure.
+std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, int replyTimeoutMs,
+                                               int32_t* status);
+
+// Connects to a Unix stream socket. nullptr with *status on failure.
+std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath,
+                                                   int replyTimeoutMs, int32_t* status);
+// Connects a Unix stream socket and returns its descriptor, or -1 with *status.
+int connectUnixSocket(const std::string& socketPath, int32_t* status);
+
+// Test seam: wraps an already made transport in a brick connection with a new brick handle,
+// as nFANTOM100_iNXTIterator_getNXT would. Returns the handle, or 0 with *status.
+int32_t openBrickOnTransport(std::unique_ptr<Transport> transport, int32_t* status);
+
+}  // namespace nxtdriver

@@ -1,0 +1,150 @@
+// The fake libusb bus: device list, descriptors, interface claims and bulk transfers.
+#include "fake_usb.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace drivertest {
+
+FakeUsb* FakeUsb::instance_ = nullptr;
+
+namespace {
+
+FakeUsb::Device* asDevice(libusb_device* device) { return reinterpret_cast<FakeUsb::Device*>(device); }
+FakeUsb::Device* asDevice(libusb_device_handle* handle) {
+    return reinterpret_cast<FakeUsb::Device*>(handle);
+}
+
+}  // namespace
+
+FakeUsb::FakeUsb() {
+    api_ = nxtdriver::UsbApi{init,   exit,         getDeviceList,   freeDeviceList,
+                  refDevice, unrefDevice, getDeviceDescriptor, getBusNumber,
+                  getDeviceAddress, open, close, getStringDescriptorAscii,
+                  claimInterface, releaseInterface, bulkTransfer};
+    instance_ = this;
+    nxtdriver::setUsbApi(&api_);
+}
+
+FakeUsb::~FakeUsb() {
+    nxtdriver::setUsbApi(nullptr);
+    instance_ = nullptr;
+}
+
+FakeUsb::Device& FakeUsb::addDevice(Device device) {
+    std::lock_guard lock(mutex_);
+    devices_.push_back(std::move(device));
+    return devices_.back();
+}
+
+void FakeUsb::inspect(const std::function<void()>& f) {
+    std::lock_guard lock(mutex_);
+    f();
+}
+
+int FakeUsb::init(libusb_context** context) {
+    *context = reinterpret_cast<libusb_context*>(instance_);
+    return 0;
+}
+
+void FakeUsb::exit(libusb_context*) {}
+
+ssize_t FakeUsb::getDeviceList(libusb_context*, libusb_device*** list) {
+    std::lock_guard lock(instance_->mutex_);
+    std::vector<Device*> present;
+    for (Device& device : instance_->devices_) {
+        if (!device.unplugged) present.push_back(&device);
+    }
+    auto* array = new libusb_device*[present.size() + 1];
+    for (size_t i = 0; i < present.size(); ++i) array[i] = reinterpret_cast<libusb_device*>(present[i]);
+    array[present.size()] = nullptr;
+    *list = array;
+    return static_cast<ssize_t>(present.size());
+}
+
+void FakeUsb::freeDeviceList(libusb_device** list, int) { delete[] list; }
+
+int FakeUsb::getDeviceDescriptor(libusb_device* device, libusb_device_descriptor* descriptor) {
+    std::lock_guard lock(instance_->mutex_);
+    std::memset(descriptor, 0, sizeof(*descriptor));
+    descriptor->idVendor = asDevice(device)->vendorId;
+    descriptor->idProduct = asDevice(device)->productId;
+    descriptor->iSerialNumber = 1;
+    return 0;
+}
+
+uint8_t FakeUsb::getBusNumber(libusb_device* device) { return asDevice(device)->busNumber; }
+uint8_t FakeUsb::getDeviceAddress(libusb_device* device) { return asDevice(device)->deviceAddress; }
+
+int FakeUsb::open(libusb_device* device, libusb_device_handle** handle) {
+    std::lock_guard lock(instance_->mutex_);
+    Device* fake = asDevice(device);
+    if (fake->unplugged) return LIBUSB_ERROR_NO_DEVICE;
+    if (fake->accessDenied) return LIBUSB_ERROR_ACCESS;
+    *handle = reinterpret_cast<libusb_device_handle*>(fake);
+    return 0;
+}
+
+int FakeUsb::getStringDescriptorAscii(libusb_device_handle* handle, uint8_t index, unsigned char* data,
+                                      int length) {
+    std::lock_guard lock(instance_->mutex_);
+    if (index != 1) return LIBUSB_ERROR_INVALID_PARAM;
+    const std::string& serial = asDevice(handle)->serial;
+    const int count = std::min(length, static_cast<int>(serial.size()));
+    std::memcpy(data, serial.data(), static_cast<size_t>(count));
+    return count;
+}
+
+int FakeUsb::claimInterface(libusb_device_handle* handle, int interfaceNumber) {
+    std::lock_guard lock(instance_->mutex_);
+    Device* fake = asDevice(handle);
+    if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
+    if (fake->claims > 0) return LIBUSB_ERROR_BUSY;  // what a second claim of a device gives
+    ++fake->claims;
+    fake->maxClaims = std::max(fake->maxClaims, fake->claims);
+    return 0;
+}
+
+int FakeUsb::releaseInterface(libusb_device_handle* handle, int) {
+    std::lock_guard lock(instance_->mutex_);
+    --asDevice(handle)->claims;
+    return 0;
+}
+
+int FakeUsb::bulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
+                          int length, int* transferred, unsigned int) {
+    std::unique_lock lock(instance_->mutex_);
+    Device* fake = asDevice(handle);
+    *transferred = 0;
+    if (fake->unplugged) return LIBUSB_ERROR_NO_DEVICE;
+    if (endpoint == 0x01) {
+        if (length > 64) return LIBUSB_ERROR_OVERFLOW;
+        ++fake->outTransfers;
+        if (fake->unplugAfterOutTransfers != 0 && fake->outTransfers > fake->unplugAfterOutTransfers) {
+            fake->unplugged = true;
+            return LIBUSB_ERROR_NO_DEVICE;
+        }
+        TelegramHandler handler = fake->handler;
+        lock.unlock();  // the brick has a lock of its own
+        std::optional<std::vector<uint8_t>> reply =
+            handler(std::span<const uint8_t>(data, static_cast<size_t>(length)));
+        lock.lock();
+        if (reply) fake->pendingReplies.push_back(std::move(*reply));
+        *transferred = length;
+        return 0;
+    }
+    if (endpoint == 0x82) {
+        fake->inRequestLengths.push_back(length);
+        // No reply queued: a real read would wait for its timeout; the result is the same.
+        if (fake->pendingReplies.empty()) return LIBUSB_ERROR_TIMEOUT;
+        std::vector<uint8_t> reply = std::move(fake->pendingReplies.front());
+        fake->pendingReplies.pop_front();
+        const int count = std::min(length, static_cast<int>(reply.size()));
+        std::memcpy(data, reply.data(), static_cast<size_t>(count));
+        *transferred = count;
+        return 0;
+    }
+    return LIBUSB_ERROR_INVALID_PARAM;
+}
+
+}  // namespace drivertest

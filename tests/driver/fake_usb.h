@@ -1,0 +1,73 @@
+// A stand-in for the libusb calls of the driver: a bus of fake NXT devices whose bulk OUT
+// transfers go to a telegram handler (an in-process simulated brick) and whose bulk IN
+// transfers return that handler's replies. Installed for the life of the object.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "usb_api.h"
+
+namespace drivertest {
+
+class FakeUsb {
+public:
+    using TelegramHandler = std::function<std::optional<std::vector<uint8_t>>(std::span<const uint8_t>)>;
+
+    struct Device {
+        uint16_t vendorId = 0x0694, productId = 0x0002;
+        uint8_t busNumber = 1, deviceAddress = 1;
+        std::string serial;
+        bool accessDenied = false;
+        TelegramHandler handler;
+        // Faults: vanish once this many OUT transfers have been made (0: never).
+        uint32_t unplugAfterOutTransfers = 0;
+        // Observations.
+        bool unplugged = false;
+        int claims = 0;  // interfaces claimed now
+        int maxClaims = 0;
+        uint32_t outTransfers = 0;
+        std::vector<int> inRequestLengths;
+        std::deque<std::vector<uint8_t>> pendingReplies;
+    };
+
+    FakeUsb();   // installs itself
+    ~FakeUsb();  // restores libusb
+
+    // Devices are added before a search; the returned pointer stays valid.
+    Device& addDevice(Device device);
+    // Runs f with the bus locked, to read or change a device while the driver may use it.
+    void inspect(const std::function<void()>& f);
+
+private:
+    static FakeUsb* instance_;
+    std::mutex mutex_;
+    std::deque<Device> devices_;
+    nxtdriver::UsbApi api_{};
+
+    static int init(libusb_context** context);
+    static void exit(libusb_context* context);
+    static ssize_t getDeviceList(libusb_context*, libusb_device*** list);
+    static void freeDeviceList(libusb_device** list, int);
+    static libusb_device* refDevice(libusb_device* device) { return device; }
+    static void unrefDevice(libusb_device*) {}
+    static int getDeviceDescriptor(libusb_device* device, libusb_device_descriptor* descriptor);
+    static uint8_t getBusNumber(libusb_device* device);
+    static uint8_t getDeviceAddress(libusb_device* device);
+    static int open(libusb_device* device, libusb_device_handle** handle);
+    static void close(libusb_device_handle*) {}
+    static int getStringDescriptorAscii(libusb_device_handle* handle, uint8_t index, unsigned char* data,
+                                        int length);
+    static int claimInterface(libusb_device_handle* handle, int interfaceNumber);
+    static int releaseInterface(libusb_device_handle* handle, int interfaceNumber);
+    static int bulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
+                            int length, int* transferred, unsigned int timeoutMs);
+};
+
+}  // namespace drivertest

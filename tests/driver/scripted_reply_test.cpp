@@ -1,0 +1,173 @@
+// The driver operations against a scripted transport: exact telegrams on the wire, and replies
+// no correct brick sends (short, foreign, mismatched, oversized), which must fail cleanly without
+// reading past their end; and a transport fault, which loses the connection for good.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "nxt_driver.h"
+#include "test_support.h"
+#include "transport.h"
+
+using namespace drivertest;
+
+namespace {
+
+class ScriptedBrick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log_ = std::make_shared<ScriptLog>();
+        int32_t status = 0;
+        nxt_ = nxtdriver::openBrickOnTransport(std::make_unique<ScriptedTransport>(log_), &status);
+        ASSERT_EQ(status, NXT_OK);
+        ASSERT_GT(nxt_, 0);
+    }
+
+    void script(const std::string& replyHex) {
+        std::lock_guard lock(log_->mutex);
+        log_->steps.push_back(ScriptStep{hex(replyHex)});
+    }
+    void scriptFault(int32_t receiveStatus) {
+        std::lock_guard lock(log_->mutex);
+        log_->steps.push_back(ScriptStep{{}, NXT_OK, receiveStatus});
+    }
+    std::vector<std::string> sentHex() {
+        std::lock_guard lock(log_->mutex);
+        std::vector<std::string> sent;
+        for (const auto& telegram : log_->sent) sent.push_back(toHex(telegram));
+        return sent;
+    }
+
+    DriverSession session_;
+    std::shared_ptr<ScriptLog> log_;
+    int32_t nxt_ = 0;
+};
+
+TEST_F(ScriptedBrick, DirectCommandAddsAndStripsTheTypeByte) {
+    script("02 0B 00 40 1F");
+    const uint8_t command[] = {0x0B};
+    uint8_t response[4] = {};
+    int32_t status = 0;
+    const uint32_t stored =
+        nFANTOM100_iNXT_sendDirectCommand(nxt_, 1, command, 1, response, sizeof(response), &status);
+    EXPECT_EQ(status, NXT_OK);
+    ASSERT_EQ(stored, 4u);
+    EXPECT_EQ(toHex({response, response + 4}), "0B 00 40 1F");
+    EXPECT_EQ(sentHex(), std::vector<std::string>{"00 0B"});
+}
+
+TEST_F(ScriptedBrick, DirectCommandWithoutReplyReadsNothing) {
+    const uint8_t command[] = {0x03, 0xB8, 0x01, 0xF4, 0x01};
+    int32_t status = 0;
+    EXPECT_EQ(nFANTOM100_iNXT_sendDirectCommand(nxt_, 0, command, 5, nullptr, 0, &status), 0u);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(sentHex(), std::vector<std::string>{"80 03 B8 01 F4 01"});
+    // The next exchange still gets its own reply, not a stale one.
+    script("02 88 00 7C 01 1D 01");
+    uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt_, &protocolMajor, &protocolMinor, &firmwareMajor,
+                                       &firmwareMinor, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(protocolMinor, 124);
+}
+
+struct BadReplyCase {
+    const char* label;
+    const char* replyHex;
+    uint32_t responseSize;
+    int32_t expected;
+};
+
+class BadDirectReply : public ScriptedBrick, public ::testing::WithParamInterface<BadReplyCase> {};
+
+TEST_P(BadDirectReply, FailsWithoutTouchingBytesBeyondTheReply) {
+    script(GetParam().replyHex);
+    const uint8_t command[] = {0x0B};
+    uint8_t response[8];
+    std::memset(response, 0xEE, sizeof(response));
+    int32_t status = 0;
+    nFANTOM100_iNXT_sendDirectCommand(nxt_, 1, command, 1, response, GetParam().responseSize, &status);
+    EXPECT_EQ(status, GetParam().expected) << nxtStatusName(status);
+    for (uint32_t i = GetParam().responseSize; i < sizeof(response); ++i) EXPECT_EQ(response[i], 0xEE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BadDirectReply,
+    ::testing::Values(BadReplyCase{"empty", "", 4, NXT_ERR_SHORT_REPLY},
+                      BadReplyCase{"wrong type", "01 0B 00 40 1F", 4, NXT_ERR_MALFORMED_REPLY},
+                      BadReplyCase{"wrong echo", "02 0D 00 40 1F", 4, NXT_ERR_OPCODE_MISMATCH},
+                      BadReplyCase{"no status byte", "02 0B", 4, NXT_ERR_SHORT_REPLY},
+                      BadReplyCase{"longer than the buffer", "02 0B 00 40 1F", 3, NXT_ERR_REPLY_TOO_LARGE}),
+    [](const auto& info) {
+        std::string name = info.param.label;
+        for (char& c : name) {
+            if (c == ' ' || c == ',') c = '_';
+        }
+        return name;
+    });
+
+TEST_F(ScriptedBrick, ReadStopsAtAShortReplyAndKeepsWhatCameBefore) {
+    script("02 80 00 02 64 00 00 00");  // OPEN READ: handle 2, 100 bytes
+    int32_t status = 0;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "data.bin", &status);
+    nFANTOM100_iFile_openForRead(file, &status);
+    ASSERT_EQ(status, NXT_OK);
+    std::string first = "02 82 00 02 3A 00";
+    for (int i = 0; i < 58; ++i) first += " 11";
+    script(first);
+    script("02 82 00 02 2A 00 22 22");  // claims 42 bytes, carries 2
+    uint8_t buffer[100] = {};
+    const uint32_t moved = nFANTOM100_iFile_read(file, buffer, sizeof(buffer), &status);
+    EXPECT_EQ(status, NXT_ERR_SHORT_REPLY);
+    EXPECT_EQ(moved, 58u);
+    EXPECT_EQ(buffer[57], 0x11);
+    EXPECT_EQ(buffer[58], 0x00);
+    // The chunks were computed from the size OPEN READ reported: 58, then the remaining 42.
+    const std::vector<std::string> sent = sentHex();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1], "01 82 02 3A 00");
+    EXPECT_EQ(sent[2], "01 82 02 2A 00");
+}
+
+TEST_F(ScriptedBrick, TimeoutLosesTheConnectionAndDropsTheTransport) {
+    scriptFault(NXT_ERR_TIMEOUT);
+    int32_t status = 0;
+    nFANTOM100_iNXT_getDeviceInfo(nxt_, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_TIMEOUT);
+    {
+        std::lock_guard lock(log_->mutex);
+        EXPECT_TRUE(log_->destroyed);
+    }
+    script("02 88 00 7C 01 1D 01");  // never asked for: the connection is gone
+    uint8_t major = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt_, &major, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST);
+    EXPECT_EQ(sentHex().size(), 1u);
+}
+
+TEST_F(ScriptedBrick, FileIteratorClosesTheSearchHandleAtTheEnd) {
+    std::string name = "61 2E 72 73 6F";  // "a.rso"
+    for (int i = 5; i < 20; ++i) name += " 00";
+    script("02 86 00 03 " + name + " 0A 00 00 00");
+    int32_t status = 0;
+    const int32_t iterator = nFANTOM100_iNXT_createFileIterator(nxt_, "*.*", &status);
+    ASSERT_EQ(status, NXT_OK);
+    char buffer[NXT_NAME_BUFFER_SIZE];
+    nFANTOM100_iFileIterator_getName(iterator, buffer, &status);
+    EXPECT_STREQ(buffer, "a.rso");
+    EXPECT_EQ(nFANTOM100_iFileIterator_getSize(iterator, &status), 10u);
+    std::string empty;
+    for (int i = 0; i < 25; ++i) empty += " 00";
+    script("02 87 87" + empty);  // FIND NEXT: no more files
+    script("02 84 00 03");       // CLOSE of search handle 3
+    nFANTOM100_iFileIterator_advance(iterator, &status);
+    EXPECT_EQ(status, NXT_ERR_BRICK_FILE_NOT_FOUND);
+    nFANTOM100_iNXT_destroyFileIterator(nxt_, iterator, &status);
+    EXPECT_EQ(status, NXT_OK);
+    const std::vector<std::string> sent = sentHex();
+    ASSERT_EQ(sent.size(), 3u);  // destroying after the end sends no second CLOSE
+    EXPECT_EQ(sent[1], "01 87 03");
+    EXPECT_EQ(sent[2], "01 84 03");
+}
+
+}  // namespace

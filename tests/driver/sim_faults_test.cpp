@@ -1,0 +1,72 @@
+// Link faults against the simulated brick over its socket: a link dropped in the middle of a
+// transfer, replies that echo the wrong opcode, a brick that stops answering. Each ends in a
+// negative status within the reply timeout, and a lost connection stays lost.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "sim_fixture.h"
+
+using namespace drivertest;
+
+namespace {
+
+class SimFaults : public SimFixture {};
+
+TEST_F(SimFaults, LinkDroppedMidTransferLosesTheConnection) {
+    nxtsim::BrickConfig config;
+    config.dropLinkAfterTelegrams = 20;
+    serve(config);
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    const std::vector<uint8_t> data = patternBytes(4000);
+    const Transfer written = writeBrickFile(nxt, "cut.bin", data);
+    EXPECT_EQ(written.status, NXT_ERR_LINK_LOST) << nxtStatusName(written.status);
+    EXPECT_LT(written.movedBytes, data.size());
+    EXPECT_EQ(written.movedBytes % 61, 0u);  // whole chunks only, each one confirmed
+    EXPECT_FALSE(brick_->file("cut.bin"));    // never completed, so never visible
+
+    int32_t status = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST);
+}
+
+TEST_F(SimFaults, WrongEchoIsAMismatch) {
+    nxtsim::BrickConfig config;
+    config.wrongOpcode = true;
+    serve(config);
+    const int32_t nxt = openFirstBrick();
+    int32_t status = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_OPCODE_MISMATCH);
+    const uint8_t keepAlive[] = {0x0D};
+    uint8_t reply[6] = {};
+    EXPECT_EQ(nFANTOM100_iNXT_sendDirectCommand(nxt, 1, keepAlive, 1, reply, 6, &status), 0u);
+    EXPECT_EQ(status, NXT_ERR_OPCODE_MISMATCH);
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt, "x.txt", &status);
+    nFANTOM100_iFile_openForWrite(file, 5, &status);
+    EXPECT_EQ(status, NXT_ERR_OPCODE_MISMATCH);
+}
+
+TEST_F(SimFaults, SilentBrickTimesOutThenStaysLost) {
+    nxtsim::BrickConfig config;
+    config.stopAnsweringAfterTelegrams = 1;
+    serve(config);
+    const int32_t nxt = openFirstBrick();
+    int32_t status = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    ASSERT_EQ(status, NXT_OK);
+
+    const auto start = std::chrono::steady_clock::now();
+    nFANTOM100_iNXT_getDeviceInfo(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_TIMEOUT);
+    // Bounded: the reply timeout, not a hang (generous for loaded sanitizer runs).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    const uint32_t sent = brick_->telegramCount();
+    nFANTOM100_iNXT_getDeviceInfo(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST);
+    EXPECT_EQ(brick_->telegramCount(), sent);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The simulated-brick fixture and the whole-file helpers of the end-to-end tests.
+#include "sim_fixture.h"
+
+#include <thread>
+
+namespace drivertest {
+
+void SimFixture::serve(nxtsim::BrickConfig config, bool socket, bool pty) {
+    brick_ = std::make_unique<nxtsim::Brick>(std::move(config));
+    nxtsim::ServerOptions options;
+    options.runtimeDir = temp_.path();
+    options.socket = socket;
+    options.pty = pty;
+    std::string error;
+    server_ = nxtsim::Server::start(*brick_, options, &error);
+    ASSERT_TRUE(server_) << error;
+}
+
+int32_t SimFixture::openFirstBrick(uint8_t bluetooth) {
+    int32_t status = 0;
+    const int32_t iterator = nFANTOM100_createNXTIterator(bluetooth, 1000, &status);
+    EXPECT_EQ(status, NXT_OK) << nxtStatusName(status);
+    if (status != NXT_OK) return 0;
+    const int32_t nxt = nFANTOM100_iNXTIterator_getNXT(iterator, &status);
+    EXPECT_EQ(status, NXT_OK) << nxtStatusName(status);
+    nFANTOM100_destroyNXTIterator(iterator, &status);
+    return nxt;
+}
+
+std::vector<std::string> SimFixture::resourceNames(uint8_t bluetooth) {
+    std::vector<std::string> names;
+    int32_t status = 0;
+    const int32_t iterator = nFANTOM100_createNXTIterator(bluetooth, 1000, &status);
+    while (status == NXT_OK) {
+        char name[NXT_NAME_BUFFER_SIZE];
+        nFANTOM100_iNXTIterator_getName(iterator, name, &status);
+        names.push_back(name);
+        nFANTOM100_iNXTIterator_advance(iterator, &status);
+    }
+    if (iterator) nFANTOM100_destroyNXTIterator(iterator, &status);
+    return names;
+}
+
+Transfer writeBrickFile(int32_t nxt, const std::string& name, const std::vector<uint8_t>& data) {
+    Transfer result;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt, name.c_str(), &result.status);
+    if (result.status != NXT_OK) return result;
+    nFANTOM100_iFile_openForWrite(file, static_cast<uint32_t>(data.size()), &result.status);
+    if (result.status == NXT_OK) {
+        result.movedBytes =
+            nFANTOM100_iFile_write(file, data.data(), static_cast<uint32_t>(data.size()), &result.status);
+        int32_t closeStatus = 0;
+        nFANTOM100_iFile_close(file, &closeStatus);
+        if (result.status == NXT_OK) result.status = closeStatus;
+    }
+    int32_t ignored = 0;
+    nFANTOM100_iNXT_destroyFile(nxt, file, &ignored);
+    return result;
+}
+
+Transfer readBrickFile(int32_t nxt, const std::string& name) {
+    Transfer result;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt, name.c_str(), &result.status);
+    if (result.status != NXT_OK) return result;
+    const uint32_t size = nFANTOM100_iFile_getSize(file, &result.status);
+    if (result.status == NXT_OK) nFANTOM100_iFile_openForRead(file, &result.status);
+    if (result.status == NXT_OK) {
+        result.data.resize(size);
+        result.movedBytes = nFANTOM100_iFile_read(file, result.data.data(), size, &result.status);
+        int32_t closeStatus = 0;
+        nFANTOM100_iFile_close(file, &closeStatus);
+        if (result.status == NXT_OK) result.status = closeStatus;
+    }
+    int32_t ignored = 0;
+    nFANTOM100_iNXT_destroyFile(nxt, file, &ignored);
+    return result;
+}
+
+std::vector<uint8_t> patternBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>((i * 131 + 7) ^ (i >> 8));
+    return bytes;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace drivertest

@@ -1,0 +1,102 @@
+// The driver over USB, through the fake libusb bus whose bulk transfers go to an in-process
+// simulated brick: the resource name, one 64-byte IN read per reply and none for a command
+// without reply, one claim for a brick opened twice, and a brick unplugged mid-transfer and
+// plugged in again.
+#include <gtest/gtest.h>
+
+#include "sim_fixture.h"
+
+using namespace drivertest;
+
+namespace {
+
+class UsbBrick : public SimFixture {
+protected:
+    void SetUp() override {
+        brick_ = std::make_unique<nxtsim::Brick>();
+        FakeUsb::Device device;
+        device.busNumber = 3;
+        device.deviceAddress = 7;
+        device.serial = "0016530A757B";
+        nxtsim::Brick* brick = brick_.get();
+        device.handler = [brick](std::span<const uint8_t> telegram) { return brick->handleTelegram(telegram); };
+        device_ = &usb_.addDevice(std::move(device));
+    }
+
+    template <typename T>
+    T observe(T FakeUsb::Device::*field) {
+        T value{};
+        usb_.inspect([&] { value = device_->*field; });
+        return value;
+    }
+
+    FakeUsb::Device* device_ = nullptr;
+};
+
+TEST_F(UsbBrick, ExchangesOnePacketEachWay) {
+    EXPECT_EQ(resourceNames(), std::vector<std::string>{"USB0::0X0694::0X0002::0016530A757B::RAW"});
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    int32_t status = 0;
+    uint8_t protocolMinor = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, &protocolMinor, nullptr, nullptr, &status);
+    ASSERT_EQ(status, NXT_OK);
+    EXPECT_EQ(protocolMinor, 124);
+
+    const uint8_t tone[] = {0x03, 0xB8, 0x01, 0xC8, 0x00};
+    nFANTOM100_iNXT_sendDirectCommand(nxt, 0, tone, 5, nullptr, 0, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(brick_->toneLog().size(), 1u);
+
+    const std::vector<uint8_t> data = patternBytes(1000);
+    ASSERT_EQ(writeBrickFile(nxt, "usb.bin", data).status, NXT_OK);
+    const Transfer read = readBrickFile(nxt, "usb.bin");
+    ASSERT_EQ(read.status, NXT_OK);
+    EXPECT_EQ(read.data, data);
+
+    // Every reply was read with exactly 64 bytes, and only replies were read: one IN per OUT,
+    // less the tone.
+    const std::vector<int> inLengths = observe(&FakeUsb::Device::inRequestLengths);
+    EXPECT_EQ(inLengths.size() + 1, observe(&FakeUsb::Device::outTransfers));
+    for (int length : inLengths) EXPECT_EQ(length, 64);
+}
+
+TEST_F(UsbBrick, OpeningTwiceSharesOneClaim) {
+    const int32_t first = openFirstBrick();
+    const int32_t second = openFirstBrick();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(observe(&FakeUsb::Device::maxClaims), 1);
+    int32_t status = 0;
+    for (int32_t nxt : {first, second}) {
+        nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+        EXPECT_EQ(status, NXT_OK);
+    }
+}
+
+TEST_F(UsbBrick, UnpluggedMidTransferThenPluggedInAgain) {
+    usb_.inspect([&] { device_->unplugAfterOutTransfers = 10; });
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    const Transfer written = writeBrickFile(nxt, "cut.bin", patternBytes(2000));
+    EXPECT_EQ(written.status, NXT_ERR_LINK_LOST) << nxtStatusName(written.status);
+    EXPECT_EQ(written.movedBytes, 9u * 61);  // OPEN WRITE and 9 WRITEs went through, the 11th OUT failed
+    EXPECT_EQ(observe(&FakeUsb::Device::claims), 0) << "a lost connection releases the device";
+    int32_t status = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST);
+
+    usb_.inspect([&] {
+        device_->unplugged = false;
+        device_->unplugAfterOutTransfers = 0;
+    });
+    const int32_t again = openFirstBrick();
+    ASSERT_GT(again, 0);
+    nFANTOM100_iNXT_getFirmwareVersion(again, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_OK);
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST) << "the old handle keeps its lost connection";
+}
+
+}  // namespace
