@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +33,9 @@ struct BrickConfig {
     uint32_t dropLinkAfterTelegrams = 0;   // telegram N+1 closes the connection unanswered
     uint32_t stopAnsweringAfterTelegrams = 0;  // telegrams after N are read and never answered
     bool wrongOpcode = false;              // every reply echoes a wrong opcode
+    // Where the brick's time comes from (outputs turning, sensor signals); empty: the steady
+    // clock. Tests set it to step time by hand.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 struct FileInfo {
@@ -62,7 +67,9 @@ public:
     explicit Brick(BrickConfig config = {});
 
     // One telegram, type byte first, without any length prefix. Returns the reply (type byte
-    // first) or nothing when the brick sends none (no-reply bit, unknown type byte).
+    // first) or nothing when the brick sends none (no-reply bit, unknown type byte, a reply
+    // telegram, a system opcode the firmware has no reply for). A USB brick's reply is cut to
+    // one 64-byte packet, as the firmware sends it.
     std::optional<std::vector<uint8_t>> handleTelegram(std::span<const uint8_t> telegram);
 
     // Preloads a file as if it had been written; false when the brick would refuse it.
@@ -81,12 +88,17 @@ public:
     bool pair(const std::string& passkey);
     bool paired() const;
 
-    const BrickConfig& config() const;
+    const BrickConfig& config() const;  // as constructed; the current name is name()
+    std::string name() const;            // as SET BRICK NAME left it
     void setBatteryMillivolts(uint16_t millivolts);
+    // Counts a telegram the link swallowed before it reached the brick (a fault being played),
+    // so that fault thresholds count every telegram received.
+    void countUnansweredTelegram();
+    std::optional<std::string> runningProgram() const;
 
 private:
     // The state and the answer to each opcode live in sim_brick.cpp.
-    struct State;
+    struct State;  // a detail::BrickState (brick_state.h)
     mutable std::mutex mutex_;
     std::shared_ptr<State> state_;
 };

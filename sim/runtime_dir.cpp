@@ -1,0 +1,55 @@
+// Where simulated bricks are found and what their sockets are called. The folder is trusted only
+// when it is a real directory of this user that no one else may enter, since the driver connects
+// to whatever socket it finds there.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sim_server.h"
+
+namespace nxtsim {
+
+std::string defaultRuntimeDir() {
+    if (const char* dir = std::getenv("NXT_SIM_DIR"); dir && *dir) return dir;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        return std::string(runtime) + "/nxt-sim";
+    return "/tmp/nxt-sim-" + std::to_string(getuid());
+}
+
+bool prepareRuntimeDir(const std::string& dir, std::string* error) {
+    auto fail = [&](const std::string& reason) {
+        if (error) *error = dir + ": " + reason;
+        return false;
+    };
+    if (dir.empty()) return fail("no folder given");
+    if (mkdir(dir.c_str(), 0700) == 0) {
+        // The umask may have taken bits away; the mode must be exactly 0700 either way.
+        if (chmod(dir.c_str(), 0700) != 0) return fail(std::strerror(errno));
+        return true;
+    }
+    if (errno != EEXIST) return fail(std::strerror(errno));
+    struct stat info {};
+    if (lstat(dir.c_str(), &info) != 0) return fail(std::strerror(errno));
+    if (!S_ISDIR(info.st_mode)) return fail("not a directory");
+    if (info.st_uid != geteuid()) return fail("belongs to another user");
+    if (info.st_mode & 077) return fail("open to other users (mode must be 0700)");
+    return true;
+}
+
+std::string socketFileName(const BrickConfig& config) {
+    char address[13];
+    std::snprintf(address, sizeof address, "%02X%02X%02X%02X%02X%02X", config.btAddress[0], config.btAddress[1],
+                  config.btAddress[2], config.btAddress[3], config.btAddress[4], config.btAddress[5]);
+    switch (config.attachment) {
+        case Attachment::Usb: return std::string("usb-") + address + ".sock";
+        case Attachment::Serial: return "com" + std::to_string(config.comPort) + "-" + address + ".sock";
+        case Attachment::Bluetooth: return std::string("bth-") + address + ".sock";
+    }
+    return {};
+}
+
+}  // namespace nxtsim

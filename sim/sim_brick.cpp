@@ -1,0 +1,138 @@
+// nxtsim::Brick: the lock around the brick's state, the dispatch of each telegram by its type
+// byte, and the faults that belong to the brick itself (a wrong opcode in every reply).
+#include "sim_brick.h"
+
+#include "brick_state.h"
+#include "loader_status.h"
+
+namespace nxtsim {
+
+namespace {
+
+constexpr uint8_t kDirectCommand = 0x00, kSystemCommand = 0x01, kReplyTelegram = 0x02;
+constexpr uint8_t kNoReplyBit = 0x80;
+constexpr size_t kUsbTelegramBytes = 64;
+
+std::chrono::steady_clock::time_point startTime(const BrickConfig& config) {
+    return config.clock ? config.clock() : std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
+namespace detail {
+
+BrickState::BrickState(BrickConfig brickConfig)
+    : config(std::move(brickConfig)),
+      name(config.name.substr(0, 15)),
+      batteryMillivolts(config.batteryMillivolts),
+      outputs(startTime(config)),
+      inputs(startTime(config)),
+      lastKeepAlive(startTime(config)) {}
+
+}  // namespace detail
+
+Brick::Brick(BrickConfig config) : state_(std::make_shared<State>(std::move(config))) {}
+
+std::optional<std::vector<uint8_t>> Brick::handleTelegram(std::span<const uint8_t> telegram) {
+    std::lock_guard lock(mutex_);
+    State& state = *state_;
+    ++state.telegramCount;
+    if (telegram.size() < 2 || state.bootedToSamba) return std::nullopt;
+    const uint8_t type = telegram[0];
+    const uint8_t kind = type & static_cast<uint8_t>(~kNoReplyBit);
+    if (type == kReplyTelegram) return std::nullopt;  // accepted, never answered
+    std::optional<std::vector<uint8_t>> reply;
+    if (kind == kDirectCommand)
+        reply = detail::handleDirectCommand(state, telegram);
+    else if (kind == kSystemCommand)
+        reply = detail::handleSystemCommand(state, telegram);
+    else
+        return std::nullopt;  // unknown type byte: dropped
+    if ((type & kNoReplyBit) || !reply) return std::nullopt;
+    // One USB packet carries the whole reply; the firmware never sends more.
+    if (state.config.attachment == Attachment::Usb && reply->size() > kUsbTelegramBytes)
+        reply->resize(kUsbTelegramBytes);
+    if (state.config.wrongOpcode) (*reply)[1] ^= 0x01;
+    return reply;
+}
+
+bool Brick::addFile(const std::string& name, std::vector<uint8_t> data) {
+    std::lock_guard lock(mutex_);
+    return state_->files.add(name, std::move(data)) == status::kSuccess;
+}
+
+std::vector<FileInfo> Brick::files() const {
+    std::lock_guard lock(mutex_);
+    std::vector<FileInfo> infos;
+    for (const StoredFile* file : state_->files.visibleFiles()) infos.push_back({file->name, file->data});
+    return infos;
+}
+
+std::optional<FileInfo> Brick::file(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const StoredFile* file = state_->files.findVisible(name);
+    if (!file) return std::nullopt;
+    return FileInfo{file->name, file->data};
+}
+
+uint32_t Brick::freeFlashBytes() const {
+    std::lock_guard lock(mutex_);
+    return state_->files.freeBytes();
+}
+
+OutputState Brick::output(int port) const {
+    std::lock_guard lock(mutex_);
+    if (port < 0 || port >= MotorOutputs::kOutputCount) return {};
+    return state_->outputs.get(port, state_->now());
+}
+
+std::vector<ToneEvent> Brick::toneLog() const {
+    std::lock_guard lock(mutex_);
+    return state_->tones;
+}
+
+std::vector<SoundEvent> Brick::soundLog() const {
+    std::lock_guard lock(mutex_);
+    return state_->sounds;
+}
+
+uint32_t Brick::telegramCount() const {
+    std::lock_guard lock(mutex_);
+    return state_->telegramCount;
+}
+
+void Brick::countUnansweredTelegram() {
+    std::lock_guard lock(mutex_);
+    ++state_->telegramCount;
+}
+
+bool Brick::pair(const std::string& passkey) {
+    std::lock_guard lock(mutex_);
+    if (passkey != state_->config.passkey) return false;
+    state_->paired = true;
+    return true;
+}
+
+bool Brick::paired() const {
+    std::lock_guard lock(mutex_);
+    return state_->paired;
+}
+
+const BrickConfig& Brick::config() const { return state_->config; }
+
+std::string Brick::name() const {
+    std::lock_guard lock(mutex_);
+    return state_->name;
+}
+
+void Brick::setBatteryMillivolts(uint16_t millivolts) {
+    std::lock_guard lock(mutex_);
+    state_->batteryMillivolts = millivolts;
+}
+
+std::optional<std::string> Brick::runningProgram() const {
+    std::lock_guard lock(mutex_);
+    return state_->runningProgram;
+}
+
+}  // namespace nxtsim

@@ -1,0 +1,183 @@
+// Parsing of nxt-sim's options. Every value is checked completely (no trailing characters, in
+// range), so a typo stops the program instead of starting a brick unlike the one asked for.
+#include "sim_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace nxtsim {
+
+namespace {
+
+std::optional<unsigned long> wholeNumber(const std::string& text, unsigned long min, unsigned long max) {
+    unsigned long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::array<uint8_t, 6>> btAddress(const std::string& text) {
+    std::string digits;
+    if (text.size() == 17) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (i % 3 == 2) {
+                if (text[i] != ':') return std::nullopt;
+            } else {
+                digits.push_back(text[i]);
+            }
+        }
+    } else {
+        digits = text;
+    }
+    if (digits.size() != 12) return std::nullopt;
+    std::array<uint8_t, 6> address{};
+    for (size_t i = 0; i < 6; ++i) {
+        unsigned value = 0;
+        auto [end, ec] = std::from_chars(digits.data() + 2 * i, digits.data() + 2 * i + 2, value, 16);
+        if (ec != std::errc() || end != digits.data() + 2 * i + 2) return std::nullopt;
+        address[i] = static_cast<uint8_t>(value);
+    }
+    return address;
+}
+
+bool firmwareVersion(const std::string& text, BrickConfig* config) {
+    const auto dot = text.find('.');
+    if (dot == std::string::npos) return false;
+    auto major = wholeNumber(text.substr(0, dot), 0, 255), minor = wholeNumber(text.substr(dot + 1), 0, 255);
+    if (!major || !minor) return false;
+    config->firmwareMajor = static_cast<uint8_t>(*major);
+    config->firmwareMinor = static_cast<uint8_t>(*minor);
+    return true;
+}
+
+std::optional<uint32_t> latencyMicroseconds(const std::string& text) {
+    char* end = nullptr;
+    const double ms = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(ms) || ms < 0 || ms > 60000) return std::nullopt;
+    return static_cast<uint32_t>(std::lround(ms * 1000));
+}
+
+}  // namespace
+
+std::string simUsage() {
+    return "Usage: nxt-sim [options]\n"
+           "Serves one simulated LEGO MINDSTORMS NXT brick (firmware 1.29) on a Unix socket.\n"
+           "\n"
+           "Attachment (one of):\n"
+           "  --usb                 attached over USB (default)\n"
+           "  --com N               attached as serial port COM N (1..8)\n"
+           "  --bluetooth           reachable over Bluetooth; answers only once paired\n"
+           "Brick:\n"
+           "  --address ADDR        Bluetooth address, AA:BB:CC:DD:EE:FF or 12 hex digits\n"
+           "  --name NAME           brick name, at most 15 characters (default NXT)\n"
+           "  --passkey KEY         Bluetooth passkey (default 1234)\n"
+           "  --firmware MAJOR.MINOR  firmware version (default 1.29)\n"
+           "  --battery MV          battery voltage in millivolts (default 8000)\n"
+           "  --load DIR            preload every regular file of DIR with a name of at most 19 characters\n"
+           "  --demo                preload a demo set of files of every kind\n"
+           "Link:\n"
+           "  --latency-ms MS       delay before each reply, fractions allowed\n"
+           "  --drop-after N        unplug after N telegrams (telegram N+1 is not answered)\n"
+           "  --silent-after N      answer nothing after N telegrams, keeping the link\n"
+           "  --wrong-opcode        answer every telegram with a wrong opcode\n"
+           "  --pty                 also serve on a pseudo-terminal\n"
+           "  --dir DIR             runtime folder (default $NXT_SIM_DIR, else $XDG_RUNTIME_DIR/nxt-sim,\n"
+           "                        else /tmp/nxt-sim-<uid>)\n"
+           "  --help                show this text\n"
+           "\n"
+           "Prints one line, \"nxt-sim: socket PATH\" (followed by \" pty PATH\" with --pty), and serves\n"
+           "until SIGINT or SIGTERM.\n";
+}
+
+bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = option.substr(eq + 1);
+            option.resize(eq);
+        }
+        auto value = [&](std::string* out) {
+            if (inlineValue) {
+                *out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        auto bad = [&](const std::string& what) {
+            *error = option + ": " + what;
+            return false;
+        };
+        auto flag = [&]() { return !inlineValue; };
+        std::string v;
+        BrickConfig& brick = options->brick;
+
+        if (option == "--help" || option == "-h") {
+            options->help = true;
+        } else if (option == "--usb" && flag()) {
+            brick.attachment = Attachment::Usb;
+        } else if (option == "--bluetooth" && flag()) {
+            brick.attachment = Attachment::Bluetooth;
+        } else if (option == "--com") {
+            if (!value(&v)) return bad("needs a port number");
+            auto port = wholeNumber(v, 1, 8);
+            if (!port) return bad("port must be 1..8");
+            brick.attachment = Attachment::Serial;
+            brick.comPort = static_cast<int>(*port);
+        } else if (option == "--address") {
+            if (!value(&v)) return bad("needs an address");
+            auto address = btAddress(v);
+            if (!address) return bad("expected AA:BB:CC:DD:EE:FF or 12 hex digits");
+            brick.btAddress = *address;
+        } else if (option == "--name") {
+            if (!value(&v)) return bad("needs a name");
+            if (v.empty() || v.size() > 15) return bad("must be 1..15 characters");
+            brick.name = v;
+        } else if (option == "--passkey") {
+            if (!value(&v)) return bad("needs a passkey");
+            if (v.empty() || v.size() > 16) return bad("must be 1..16 characters");
+            brick.passkey = v;
+        } else if (option == "--firmware") {
+            if (!value(&v) || !firmwareVersion(v, &brick)) return bad("expected MAJOR.MINOR, e.g. 1.29");
+        } else if (option == "--battery") {
+            if (!value(&v)) return bad("needs millivolts");
+            auto mv = wholeNumber(v, 0, 65535);
+            if (!mv) return bad("millivolts must be 0..65535");
+            brick.batteryMillivolts = static_cast<uint16_t>(*mv);
+        } else if (option == "--load") {
+            if (!value(&v) || v.empty()) return bad("needs a folder");
+            options->loadDir = v;
+        } else if (option == "--demo" && flag()) {
+            options->demoFiles = true;
+        } else if (option == "--latency-ms") {
+            if (!value(&v)) return bad("needs milliseconds");
+            auto us = latencyMicroseconds(v);
+            if (!us) return bad("milliseconds must be 0..60000");
+            brick.latencyMicroseconds = *us;
+        } else if (option == "--drop-after" || option == "--silent-after") {
+            if (!value(&v)) return bad("needs a telegram count");
+            auto count = wholeNumber(v, 1, 0xFFFFFFFF);
+            if (!count) return bad("count must be a positive number");
+            (option == "--drop-after" ? brick.dropLinkAfterTelegrams : brick.stopAnsweringAfterTelegrams) =
+                static_cast<uint32_t>(*count);
+        } else if (option == "--wrong-opcode" && flag()) {
+            brick.wrongOpcode = true;
+        } else if (option == "--pty" && flag()) {
+            options->server.pty = true;
+        } else if (option == "--dir") {
+            if (!value(&v) || v.empty()) return bad("needs a folder");
+            options->server.runtimeDir = v;
+        } else {
+            *error = "unknown option " + args[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace nxtsim

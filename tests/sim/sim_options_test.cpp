@@ -1,0 +1,74 @@
+// nxt-sim's command line: each option lands in the brick's configuration, and a bad value is
+// refused instead of starting a brick unlike the one asked for.
+#include <gtest/gtest.h>
+
+#include "sim_options.h"
+
+namespace {
+
+using nxtsim::Attachment;
+using nxtsim::SimOptions;
+
+SimOptions parsed(const std::vector<std::string>& args) {
+    SimOptions options;
+    std::string error;
+    EXPECT_TRUE(nxtsim::parseSimOptions(args, &options, &error)) << error;
+    return options;
+}
+
+TEST(SimOptions, ValuesReachTheConfiguration) {
+    SimOptions o = parsed({"--com", "4", "--address", "00:16:53:0a:0B:0c", "--name", "Robo", "--passkey", "0000",
+                           "--firmware", "1.31", "--battery", "7200", "--latency-ms", "1.5", "--drop-after", "10",
+                           "--silent-after=20", "--wrong-opcode", "--pty", "--dir", "/tmp/x", "--load", "files",
+                           "--demo"});
+    EXPECT_EQ(o.brick.attachment, Attachment::Serial);
+    EXPECT_EQ(o.brick.comPort, 4);
+    EXPECT_EQ(o.brick.btAddress, (std::array<uint8_t, 6>{0x00, 0x16, 0x53, 0x0A, 0x0B, 0x0C}));
+    EXPECT_EQ(o.brick.name, "Robo");
+    EXPECT_EQ(o.brick.passkey, "0000");
+    EXPECT_EQ(o.brick.firmwareMajor, 1);
+    EXPECT_EQ(o.brick.firmwareMinor, 31);
+    EXPECT_EQ(o.brick.batteryMillivolts, 7200);
+    EXPECT_EQ(o.brick.latencyMicroseconds, 1500u);
+    EXPECT_EQ(o.brick.dropLinkAfterTelegrams, 10u);
+    EXPECT_EQ(o.brick.stopAnsweringAfterTelegrams, 20u);
+    EXPECT_TRUE(o.brick.wrongOpcode);
+    EXPECT_TRUE(o.server.pty);
+    EXPECT_EQ(o.server.runtimeDir, "/tmp/x");
+    EXPECT_EQ(o.loadDir, "files");
+    EXPECT_TRUE(o.demoFiles);
+
+    EXPECT_EQ(parsed({"--bluetooth", "--address", "0016530A757B"}).brick.attachment, Attachment::Bluetooth);
+    EXPECT_EQ(parsed({}).brick.attachment, Attachment::Usb);
+    EXPECT_TRUE(parsed({"--help"}).help);
+}
+
+TEST(SimOptions, BadValuesAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--com"},
+        {"--com", "9"},
+        {"--com", "2x"},
+        {"--address", "00:16:53:0A:0B"},
+        {"--address", "00-16-53-0A-0B-0C"},
+        {"--address", "0016530A0BZZ"},
+        {"--name", "sixteen-chars-xx"},
+        {"--name", ""},
+        {"--firmware", "129"},
+        {"--firmware", "1.300"},
+        {"--battery", "70000"},
+        {"--latency-ms", "-1"},
+        {"--latency-ms", "fast"},
+        {"--drop-after", "0"},
+        {"--silent-after", "-3"},
+        {"--demo=yes"},
+    };
+    for (const auto& args : cases) {
+        SimOptions options;
+        std::string error;
+        EXPECT_FALSE(nxtsim::parseSimOptions(args, &options, &error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+}  // namespace
