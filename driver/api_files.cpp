@@ -20,6 +20,11 @@ std::shared_ptr<FileObject> lookupFile(int32_t file, StatusSlot& status) {
 // CLOSE of the open brick handle. The object counts as closed afterwards whatever the reply
 // says: a brick that refuses the CLOSE no longer holds that handle for us either.
 int32_t closeOpenFile(FileObject& file) {
+    if (!file.holdsBrickHandle) {
+        file.mode = FileMode::Closed;
+        return NXT_OK;
+    }
+    file.holdsBrickHandle = false;
     std::vector<uint8_t> reply;
     int32_t status = exchangeWithReply(*file.connection, syscmd::encodeClose(file.brickHandle), reply);
     syscmd::HandleReply closed;
@@ -84,8 +89,22 @@ void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
         return;
     }
     syscmd::OpenReadReply opened;
-    if (status.set(syscmd::decodeOpenRead(reply, &opened)) != NXT_OK) return;
+    const int32_t decoded = syscmd::decodeOpenRead(reply, &opened);
+    if (decoded == NXT_ERR_BRICK_FILE_NOT_FOUND) {
+        // The brick answers "file not found" for an empty file as well. One that its listing
+        // shows with size 0 opens here as an empty file, so that copying it gives an empty copy.
+        uint32_t listedSizeBytes = 0;
+        if (sizeFromSearch(*file, &listedSizeBytes) == NXT_OK && listedSizeBytes == 0) {
+            file->mode = FileMode::Reading;
+            file->holdsBrickHandle = false;
+            file->sizeBytes = 0;
+            file->positionBytes = 0;
+            return;
+        }
+    }
+    if (status.set(decoded) != NXT_OK) return;
     file->mode = FileMode::Reading;
+    file->holdsBrickHandle = true;
     file->brickHandle = opened.handle;
     file->sizeBytes = opened.sizeBytes;
     file->positionBytes = 0;
@@ -105,6 +124,7 @@ void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int
     syscmd::HandleReply opened;
     if (status.set(syscmd::decodeOpenWrite(reply, &opened)) != NXT_OK) return;
     file->mode = FileMode::Writing;
+    file->holdsBrickHandle = true;
     file->brickHandle = opened.handle;
     file->sizeBytes = sizeInBytes;
     file->positionBytes = 0;

@@ -193,14 +193,14 @@ std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
             return openUsbTransport(usb, resource.usbBusNumber, resource.usbDeviceAddress,
                                     kUsbReplyTimeoutMs, status);
         case ResourceKind::Serial:
-            return openSerialTransport(resource.path, kStreamReplyTimeoutMs, status);
+            return openSerialTransport(resource.path, kStreamReplyTimeoutMs, kBluetoothTurnaroundMs, status);
         case ResourceKind::Bluetooth: {
-            const int fd = bluetooth::connectRfcomm(resource.btAddress, kStreamReplyTimeoutMs, status);
+            const int fd = bluetooth::connectRfcomm(resource.btAddress, kRfcommConnectTimeoutMs, status);
             if (fd < 0) {
                 if (*status == NXT_OK) *status = NXT_ERR_BT_FAILED;
                 return nullptr;
             }
-            return makeStreamTransport(fd, kStreamReplyTimeoutMs);
+            return makeStreamTransport(fd, kStreamReplyTimeoutMs, kBluetoothTurnaroundMs);
         }
         case ResourceKind::SimUsb:
         case ResourceKind::SimSerial:

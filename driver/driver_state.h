@@ -39,6 +39,9 @@ struct FileObject {
     std::mutex mutex;
     FileMode mode = FileMode::Closed;
     uint8_t brickHandle = 0;
+    // False for an empty file opened for reading: the brick cannot open those, so the driver
+    // reads them without a brick handle and has nothing to CLOSE.
+    bool holdsBrickHandle = false;
     uint32_t sizeBytes = 0;      // declared for writing, reported by OPEN READ for reading
     uint32_t positionBytes = 0;  // bytes moved since opening
 

@@ -13,7 +13,7 @@
 namespace nxtdriver {
 
 std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, int replyTimeoutMs,
-                                               int32_t* status) {
+                                               int turnaroundMs, int32_t* status) {
     // O_NONBLOCK also keeps open() from waiting for a modem carrier.
     const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -43,7 +43,7 @@ std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, in
     }
     // Bytes left from an earlier user of the port would be taken for a reply.
     tcflush(fd, TCIOFLUSH);
-    return makeStreamTransport(fd, replyTimeoutMs);
+    return makeStreamTransport(fd, replyTimeoutMs, turnaroundMs);
 }
 
 }  // namespace nxtdriver

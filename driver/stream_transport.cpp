@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "errno_status.h"
 #include "nxt_driver.h"
@@ -21,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 class StreamTransport final : public Transport {
 public:
-    StreamTransport(int fd, int replyTimeoutMs) : fd_(fd), replyTimeoutMs_(replyTimeoutMs) {
+    StreamTransport(int fd, int replyTimeoutMs, int turnaroundMs)
+        : fd_(fd), replyTimeoutMs_(replyTimeoutMs), turnaround_(std::chrono::milliseconds(turnaroundMs)) {
         struct stat info {};
         isSocket_ = fstat(fd_, &info) == 0 && S_ISSOCK(info.st_mode);
         const int flags = fcntl(fd_, F_GETFL);
@@ -36,6 +38,7 @@ public:
         frame[0] = static_cast<uint8_t>(telegram.size());
         frame[1] = 0;
         std::copy(telegram.begin(), telegram.end(), frame + 2);
+        if (turnaround_.count() > 0) std::this_thread::sleep_until(lastReplyAt_ + turnaround_);
         return writeAll(frame, telegram.size() + 2, deadlineFromNow());
     }
 
@@ -46,7 +49,9 @@ public:
         const size_t length = static_cast<size_t>(prefix[0] | (prefix[1] << 8));
         if (length > kMaxTelegramBytes) return NXT_ERR_MALFORMED_REPLY;
         reply.resize(length);
-        return readExactly(reply.data(), length, deadline);
+        const int32_t status = readExactly(reply.data(), length, deadline);
+        lastReplyAt_ = Clock::now();
+        return status;
     }
 
 private:
@@ -116,15 +121,17 @@ private:
 
     int fd_;
     int replyTimeoutMs_;
+    Clock::duration turnaround_;
+    Clock::time_point lastReplyAt_{};
     bool isSocket_ = false;
     bool hungUp_ = false;  // the last poll reported a hang-up or error
 };
 
 }  // namespace
 
-std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs) {
+std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs, int turnaroundMs) {
     if (fd < 0) return nullptr;
-    return std::make_unique<StreamTransport>(fd, replyTimeoutMs);
+    return std::make_unique<StreamTransport>(fd, replyTimeoutMs, turnaroundMs);
 }
 
 }  // namespace nxtdriver

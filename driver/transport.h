@@ -33,15 +33,22 @@ public:
 // per telegram and more when the radio retries.
 inline constexpr int kUsbReplyTimeoutMs = 1000;
 inline constexpr int kStreamReplyTimeoutMs = 2000;
+// A brick's Bluetooth chip needs about 30 ms to turn from sending a reply to receiving the next
+// command; a real Bluetooth link (RFCOMM tty or socket) waits that long after each reply.
+inline constexpr int kBluetoothTurnaroundMs = 30;
+// Paging and authenticating a brick can take several seconds; a brick that is off or out of
+// range is reported by the kernel after about 5 s.
+inline constexpr int kRfcommConnectTimeoutMs = 10000;
 
 // A transport over a connected stream descriptor (RFCOMM tty, Unix or RFCOMM socket), framing each
 // telegram with its 2-byte little-endian length. Takes ownership of fd (it is closed also when
 // this fails), makes it non-blocking and close-on-exec. Never returns nullptr for fd >= 0.
-std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs);
+// A telegram is sent no sooner than turnaroundMs after the last reply arrived.
+std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs, int turnaroundMs = 0);
 
 // Opens a serial device (an RFCOMM tty) in raw mode. nullptr with *status on failure.
 std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, int replyTimeoutMs,
-                                               int32_t* status);
+                                               int turnaroundMs, int32_t* status);
 
 // Connects to a Unix stream socket. nullptr with *status on failure.
 std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath,

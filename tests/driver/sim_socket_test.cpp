@@ -128,6 +128,34 @@ TEST_F(SimSocket, ReadAskingPastTheEndGivesWhatIsThere) {
     EXPECT_EQ(status, NXT_ERR_FILE_STATE);
 }
 
+// The brick refuses OPEN READ of an empty file with "file not found"; the driver opens what the
+// listing shows as empty, so that a copy of it is an empty copy, and still fails a missing file.
+TEST_F(SimSocket, EmptyFileOpensForReadingAndMissingOneDoesNot) {
+    serve();
+    ASSERT_TRUE(brick_->addFile("empty.txt", {}));
+    const int32_t nxt = openFirstBrick();
+    int32_t status = 0;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt, "EMPTY.TXT", &status);
+    nFANTOM100_iFile_openForRead(file, &status);
+    ASSERT_EQ(status, NXT_OK);
+    EXPECT_EQ(nFANTOM100_iFile_getSize(file, &status), 0u);
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(nFANTOM100_iFile_read(file, buffer, 0, &status), 0u);
+    EXPECT_EQ(status, NXT_OK);
+    const uint32_t telegramsBeforeClose = brick_->telegramCount();
+    nFANTOM100_iFile_close(file, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(brick_->telegramCount(), telegramsBeforeClose);  // no brick handle to close
+    nFANTOM100_iFile_openForRead(file, &status);  // opens again after close
+    EXPECT_EQ(status, NXT_OK);
+
+    const int32_t missing = nFANTOM100_iNXT_createFile(nxt, "missing.txt", &status);
+    nFANTOM100_iFile_openForRead(missing, &status);
+    EXPECT_EQ(status, NXT_ERR_BRICK_FILE_NOT_FOUND);
+    nFANTOM100_iFile_read(missing, buffer, 1, &status);
+    EXPECT_EQ(status, NXT_ERR_FILE_STATE);
+}
+
 TEST_F(SimSocket, GetSizeBeforeOpeningAndRemove) {
     serve();
     ASSERT_TRUE(brick_->addFile("Tune.rso", patternBytes(300)));

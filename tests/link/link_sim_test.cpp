@@ -276,11 +276,11 @@ TEST_F(SimLink, EmptyFilesTravelAsTheBrickAllows) {
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("empty.txt"), "empty.txt"), 1);
     ASSERT_TRUE(brick_->file("empty.txt").has_value());
     EXPECT_TRUE(brick_->file("empty.txt")->data.empty());
-    // The brick refuses to open an empty file for reading: the upload fails and the PC file that
-    // was there stays.
+    // The brick cannot open an empty file for reading; the driver opens it as empty, so the
+    // upload replaces the longer PC file by an empty one.
     writePcFile(pcDir_.file("target.txt"), patternBytes(20));
-    EXPECT_EQ(uploadFile(brickHandle_, "empty.txt", pcDir_.file("target.txt")), 0);
-    EXPECT_EQ(readPcFile(pcDir_.file("target.txt")), patternBytes(20));
+    EXPECT_EQ(uploadFile(brickHandle_, "empty.txt", pcDir_.file("target.txt")), 1);
+    EXPECT_TRUE(readPcFile(pcDir_.file("target.txt")).empty());
 }
 
 TEST_F(SimLink, DeleteBrickFileRemovesItOrFails) {
