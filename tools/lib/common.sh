@@ -6,7 +6,7 @@ QUARVEL_PACKAGES=(
   qt6-base-dev libgl-dev libpng-dev zlib1g-dev libusb-1.0-0-dev libsystemd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbusmock dbus
-  xvfb xauth
+  xvfb xauth imagemagick libx11-dev
 )
 
 quarvel_install_packages() {

@@ -1,0 +1,223 @@
+// Creating each kind of widget at its place in the client area, entering it in the widget table
+// under its ID, and wiring the user's actions on it to widget events. Signals that the program's
+// own changes also raise are filtered by `queueUserWidgetEvent`.
+#include "ui/toolkit_state.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace ui {
+
+using namespace detail;
+
+namespace {
+
+bool canCreate(WidgetId id, Rect place) {
+    const Toolkit& state = toolkit();
+    return isUiThread() && state.clientArea != nullptr && state.widgets.count(id) == 0 &&
+           place.width >= 0 && place.height >= 0;
+}
+
+// Places the new widget and enters it in the table; the creation order is also the stacking
+// order, so a frame made before the widgets it encloses lies behind them.
+bool enter(WidgetId id, WidgetKind kind, Rect place, QWidget* widget) {
+    Toolkit& state = toolkit();
+    widget->setGeometry(place.x, place.y, place.width, place.height);
+    widget->show();
+    WidgetEntry entry;
+    entry.kind = kind;
+    entry.widget = widget;
+    entry.place = place;
+    state.widgets.emplace(id, std::move(entry));
+    state.creationOrder.push_back(id);
+    return true;
+}
+
+QTreeWidget* newItemView(int columnCount) {
+    auto* view = new QTreeWidget(toolkit().clientArea);
+    view->setColumnCount(columnCount);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}
+
+}  // namespace
+
+bool createFrame(WidgetId id, Rect place, const std::string& caption) {
+    if (!canCreate(id, place)) {
+        return false;
+    }
+    auto* frame = new QGroupBox(toQt(caption), toolkit().clientArea);
+    // A frame only draws; it must not take the clicks meant for the widgets in front of it.
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return enter(id, WidgetKind::Frame, place, frame);
+}
+
+bool createExplorerTree(WidgetId id, Rect place) {
+    if (!canCreate(id, place)) {
+        return false;
+    }
+    auto* view = new QTreeView(toolkit().clientArea);
+    auto* model = new QFileSystemModel(view);
+    model->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::System);
+    model->setReadOnly(true);
+    // Watching starts here: the model's own thread follows changes on disk from now on.
+    model->setRootPath(QDir::rootPath());
+    view->setModel(model);
+    view->setHeaderHidden(true);
+    for (int column = 1; column < model->columnCount(); ++column) {
+        view->hideColumn(column);
+    }
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [id] { queueUserWidgetEvent(id); });
+    return enter(id, WidgetKind::ExplorerTree, place, view);
+}
+
+bool createTree(WidgetId id, Rect place) {
+    if (!canCreate(id, place)) {
+        return false;
+    }
+    QTreeWidget* view = newItemView(1);
+    view->setHeaderHidden(true);
+    QObject::connect(view, &QTreeWidget::itemSelectionChanged, view,
+                     [id] { queueUserWidgetEvent(id); });
+    return enter(id, WidgetKind::Tree, place, view);
+}
+
+bool createReportList(WidgetId id, Rect place, const std::vector<ReportColumn>& columns) {
+    if (!canCreate(id, place) || columns.empty()) {
+        return false;
+    }
+    QTreeWidget* view = newItemView(static_cast<int>(columns.size()));
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    QStringList headers;
+    for (const ReportColumn& column : columns) {
+        headers << toQt(column.caption);
+    }
+    view->setHeaderLabels(headers);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsMovable(false);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        view->setColumnWidth(static_cast<int>(i), columns[i].widthPx);
+    }
+    return enter(id, WidgetKind::ReportList, place, view);
+}
+
+bool createSlider(WidgetId id, Rect place, int32_t minimum, int32_t maximum, int32_t tickInterval) {
+    if (!canCreate(id, place) || minimum > maximum) {
+        return false;
+    }
+    auto* slider = new QSlider(Qt::Horizontal, toolkit().clientArea);
+    slider->setRange(minimum, maximum);
+    slider->setValue(minimum);
+    slider->setSingleStep(1);
+    // A page is a fifth of the range, as a track bar pages by default.
+    slider->setPageStep(std::max(1, (maximum - minimum) / 5));
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(std::max(1, tickInterval));
+    // actionTriggered comes only from the user (drag steps, page clicks, keys, wheel); the end
+    // of a drag is sliderReleased. setValue from the program raises neither.
+    QObject::connect(slider, &QSlider::actionTriggered, slider, [id](int) { queueUserWidgetEvent(id); });
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [id] { queueUserWidgetEvent(id); });
+    return enter(id, WidgetKind::Slider, place, slider);
+}
+
+bool createTextField(WidgetId id, Rect place) {
+    if (!canCreate(id, place)) {
+        return false;
+    }
+    auto* field = new QLineEdit(toolkit().clientArea);
+    QObject::connect(field, &QLineEdit::textEdited, field, [id] { queueUserWidgetEvent(id); });
+    return enter(id, WidgetKind::TextField, place, field);
+}
+
+bool createDropDownList(WidgetId id, Rect place, const std::vector<std::string>& items) {
+    if (!canCreate(id, place)) {
+        return false;
+    }
+    auto* list = new QComboBox(toolkit().clientArea);
+    list->setEditable(false);
+    for (const std::string& item : items) {
+        list->addItem(toQt(item));
+    }
+    list->setCurrentIndex(items.empty() ? -1 : 0);
+    QObject::connect(list, &QComboBox::activated, list, [id](int) { queueUserWidgetEvent(id); });
+    return enter(id, WidgetKind::DropDownList, place, list);
+}
+
+bool createCheckBox(WidgetId id, Rect place, const std::string& caption, bool ticked) {
+    if (!canCreate(id, place)) {
+        return false;
+    }
+    auto* box = new QCheckBox(toQt(caption), toolkit().clientArea);
+    box->setChecked(ticked);
+    storeCheckBoxCopy(id, ticked);
+    // The copy follows every change, the program's included; only the user's click is an event.
+    QObject::connect(box, &QCheckBox::toggled, box, [id](bool on) { storeCheckBoxCopy(id, on); });
+    QObject::connect(box, &QCheckBox::clicked, box, [id] { queueUserWidgetEvent(id); });
+    return enter(id, WidgetKind::CheckBox, place, box);
+}
+
+bool createSpinField(WidgetId id, Rect place, int32_t minimum, int32_t maximum, int32_t value) {
+    if (!canCreate(id, place) || minimum > maximum) {
+        return false;
+    }
+    auto* spin = new QSpinBox(toolkit().clientArea);
+    spin->setRange(minimum, maximum);
+    spin->setWrapping(false);
+    spin->setSingleStep(1);
+    spin->setGroupSeparatorShown(false);
+    spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    {
+        ProgramChange own;
+        spin->setValue(value);
+    }
+    QObject::connect(spin, &QSpinBox::valueChanged, spin, [id](int) { queueUserWidgetEvent(id); });
+    return enter(id, WidgetKind::SpinField, place, spin);
+}
+
+bool createLabel(WidgetId id, Rect place, const std::string& text) {
+    if (!canCreate(id, place)) {
+        return false;
+    }
+    auto* label = new QLabel(toQt(text), toolkit().clientArea);
+    label->setTextFormat(Qt::PlainText);
+    return enter(id, WidgetKind::Label, place, label);
+}
+
+bool createImageButton(WidgetId id, Rect place, const RgbaImage* icon) {
+    if (!canCreate(id, place)) {
+        return false;
+    }
+    auto* button = new QPushButton(toolkit().clientArea);
+    if (icon != nullptr && icon->rgba != nullptr && icon->width > 0 && icon->height > 0) {
+        const QImage image(icon->rgba, icon->width, icon->height, icon->width * 4,
+                           QImage::Format_RGBA8888);
+        button->setIcon(QIcon(QPixmap::fromImage(image.copy())));
+        button->setIconSize(QSize(icon->width, icon->height));
+    }
+    QObject::connect(button, &QPushButton::clicked, button, [id] { queueUserWidgetEvent(id); });
+    return enter(id, WidgetKind::ImageButton, place, button);
+}
+
+}  // namespace ui
