@@ -1,6 +1,7 @@
 // Creating each kind of widget at its place in the client area, entering it in the widget table
 // under its ID, and wiring the user's actions on it to widget events. Signals that the program's
 // own changes also raise are filtered by `queueUserWidgetEvent`.
+#include "ui/spin_field_style.h"
 #include "ui/toolkit_state.h"
 
 #include <QCheckBox>
@@ -188,6 +189,10 @@ bool createSpinField(WidgetId id, Rect place, int32_t minimum, int32_t maximum, 
     spin->setSingleStep(1);
     spin->setGroupSeparatorShown(false);
     spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    spin->setStyle(detail::spinFieldStyle());
+    QFont digits = spin->font();
+    digits.setPointSizeF(7.5);  // with the narrow arrows, "14000" fits
+    spin->setFont(digits);
     {
         ProgramChange own;
         spin->setValue(value);
