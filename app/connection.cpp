@@ -1,0 +1,22 @@
+// The connection attempt. The attempt itself blocks the UI thread until the link answers; what
+// the user is told about the result belongs to the connection report.
+#include "app/connection.h"
+
+#include "app/app_state.h"
+#include "app/lifecycle_hooks.h"
+#include "link/brick_link.h"
+
+namespace {
+
+// The brick kind the link accepts: an NXT.
+constexpr int32_t nxtBrickKind = 6;
+
+}  // namespace
+
+void connectionAttempt(int32_t portSelector) {
+    const BrickHandle handle = connectBrick(nxtBrickKind, portSelector);
+    currentBrickHandle.store(handle);
+    if (lifecycleHooks().reportConnectResult != nullptr) {
+        lifecycleHooks().reportConnectResult(handle);
+    }
+}

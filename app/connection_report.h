@@ -1,0 +1,10 @@
+// Telling the user how a connection attempt ended, and filling the display at once after one
+// that succeeded.
+#pragma once
+
+#include <cstdint>
+
+// handle <= 0: the "Keine Verbindung" box; the poller shows the disconnected state at its next
+// pass. handle > 0: the "Verbindung erfolgreich" box, then, once it is closed, a single-pass
+// poller and a refresh of the brick content. UI thread.
+void reportConnectResult(int32_t handle);

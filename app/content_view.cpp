@@ -1,0 +1,83 @@
+// Reading the brick's files and modules and showing them. The refresh reads everything first and
+// then changes the widgets in one go: it runs on the UI thread and takes no events in between,
+// so a poller's update (posted to the same thread) lands either before or after it, never amid.
+#include "app/content_view.h"
+
+#include "app/app_state.h"
+#include "app/widget_ids.h"
+#include "ui/ui.h"
+
+#include <array>
+
+namespace {
+
+const std::string everyFile = "*.*";
+
+void readFiles(BrickHandle brick, BrickContent& content) {
+    std::array<std::vector<std::string>, treeCategoryOrder.size()> namesByNode;
+    auto nodeOf = [](FileCategory category) {
+        for (size_t node = 0; node < treeCategoryOrder.size(); ++node) {
+            if (treeCategoryOrder[node] == category) {
+                return node;
+            }
+        }
+        return treeCategoryOrder.size() - 1;
+    };
+    const FileSearchHandle search = createFileSearch(brick, everyFile);
+    if (search > 0) {
+        // The end of the listing and a failure to move on look the same: both end it.
+        do {
+            std::string name = getFileName(search);
+            namesByNode[nodeOf(fileCategoryOf(name))].push_back(std::move(name));
+        } while (nextFile(search) != 0);
+        closeFileSearch(brick, search);
+    }
+    for (size_t node = 0; node < namesByNode.size(); ++node) {
+        if (!namesByNode[node].empty()) {
+            content.categories.push_back({treeCategoryOrder[node], std::move(namesByNode[node])});
+        }
+    }
+}
+
+void readModules(BrickHandle brick, BrickContent& content) {
+    const ModuleSearchHandle search = createModuleSearch(brick, everyFile);
+    if (search <= 0) {
+        return;
+    }
+    do {
+        const ModuleHandle module = getModule(search);
+        content.moduleRows.push_back(getModuleName(search) + "\n" +
+                                     std::to_string(getModuleSize(module)) + "\n" +
+                                     std::to_string(getModuleId(module)));
+        releaseModule(brick, module);
+    } while (nextModule(search) != 0);
+    closeModuleSearch(brick, search);
+}
+
+}  // namespace
+
+BrickContent readBrickContent(BrickHandle brick) {
+    BrickContent content;
+    readFiles(brick, content);
+    readModules(brick, content);
+    return content;
+}
+
+void showBrickContent(const BrickContent& content) {
+    ui::removeAllItems(widgets::brickFileTree);
+    for (const BrickContent::CategoryFiles& files : content.categories) {
+        ui::appendTreeItem(widgets::brickFileTree, 0, categoryNodeText(files.category));
+        for (const std::string& name : files.names) {
+            ui::appendTreeItem(widgets::brickFileTree, 1, name);
+        }
+    }
+    ui::removeAllItems(widgets::moduleList);
+    for (const std::string& row : content.moduleRows) {
+        ui::appendReportRow(widgets::moduleList, row);
+    }
+}
+
+void refreshBrickContent(int32_t /*unused*/) {
+    // One handle for the whole refresh: a search must be closed on the brick it was made on.
+    showBrickContent(readBrickContent(currentBrickHandle.load()));
+}

@@ -1,0 +1,106 @@
+// The file commands. Brick file names are Windows-1252 and PC paths UTF-8: a name crossing from
+// one side to the other is converted, and one that has no form on the other side fails like a
+// transfer that failed, so nothing is ever written under a mangled name.
+#include "app/file_commands.h"
+
+#include "app/app_state.h"
+#include "app/file_category.h"
+#include "app/path_parts.h"
+#include "app/text_encoding.h"
+#include "app/widget_ids.h"
+#include "link/brick_link.h"
+#include "ui/ui.h"
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const successTitle = "Erfolgreich";
+const char* const failureTitle = "Fehlgeschlagen";
+
+// The size of a regular file in bytes; negative for a missing file, a folder or anything else
+// that is not a file.
+int64_t pcFileSize(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return -1;
+    }
+    return static_cast<int64_t>(status.st_size);
+}
+
+// The selected brick file's name, when a file (level 1, not a category node) is selected.
+std::optional<std::string> selectedBrickFile() {
+    const int32_t item = ui::selectedTreeItem(widgets::brickFileTree);
+    if (item < 0) {
+        return std::nullopt;
+    }
+    std::string name = ui::treeItemText(widgets::brickFileTree, item);
+    if (name.empty() || ui::treeItemLevel(widgets::brickFileTree, item) != 1) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+void reportOutcome(bool succeeded, const char* successText, const char* failureText) {
+    if (succeeded) {
+        ui::showMessage(successTitle, successText);
+    } else {
+        ui::showMessage(failureTitle, failureText);
+    }
+}
+
+}  // namespace
+
+void downloadSelectedFile(int32_t /*unused*/) {
+    const std::string pcPath = ui::widgetText(widgets::explorerTree);
+    if (pcFileSize(pcPath) <= 0) {
+        return;
+    }
+    const std::optional<std::string> brickName = brickNameFromPcName(namePartOf(pcPath));
+    const bool succeeded =
+        brickName && downloadFile(currentBrickHandle.load(), pcPath, *brickName) != 0;
+    reportOutcome(succeeded, "Download erfolgreich.", "Download fehlgeschlagen!");
+}
+
+void uploadSelectedFile(int32_t /*unused*/) {
+    const std::string pcFolder = folderPartOf(ui::widgetText(widgets::explorerTree));
+    const std::optional<std::string> brickName = selectedBrickFile();
+    if (pcFolder.empty() || !brickName) {
+        return;
+    }
+    // The name part keeps a brick name from reaching outside the chosen folder.
+    const std::string pcPath = pcFolder + pcNameFromBrickName(namePartOf(*brickName));
+    const bool succeeded = uploadFile(currentBrickHandle.load(), *brickName, pcPath) != 0;
+    reportOutcome(succeeded, "Upload erfolgreich.", "Upload fehlgeschlagen!");
+}
+
+void deleteSelectedFile(int32_t /*unused*/) {
+    const std::optional<std::string> brickName = selectedBrickFile();
+    if (!brickName) {
+        return;
+    }
+    if (!ui::askYesNo("Wirklich l\xF6schen?",
+                      "Soll die Datei '" + *brickName + "' gel\xF6scht werden?")) {
+        return;
+    }
+    const int32_t result = deleteBrickFile(currentBrickHandle.load(), *brickName);
+    if (result > 0) {
+        ui::showMessage(successTitle, "L\xF6schen erfolgreich.");
+    } else if (result < 0) {
+        ui::showMessage(failureTitle, "L\xF6schen fehlgeschlagen!");
+    }
+}
+
+void playSelectedSoundFile(int32_t /*unused*/) {
+    const int32_t item = ui::selectedTreeItem(widgets::brickFileTree);
+    const std::string name = item < 0 ? std::string() : ui::treeItemText(widgets::brickFileTree, item);
+    // Tested in this order: a name, a sound file, a file rather than a category node.
+    if (name.empty() || fileCategoryOf(name) != FileCategory::Sound ||
+        ui::treeItemLevel(widgets::brickFileTree, item) != 1) {
+        return;
+    }
+    constexpr int32_t playOnce = 0;
+    playSoundFile(currentBrickHandle.load(), name, playOnce);
+}

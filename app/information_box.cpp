@@ -1,0 +1,13 @@
+// The information box: program name and version, who wrote it, and where the icons come from.
+#include "app/information_box.h"
+
+#include "ui/ui.h"
+
+const char* const informationBoxText =
+    "Quarvel Version 1.0\n"
+    "Geschrieben von den Quarvel-Entwicklern\n"
+    "Symbole: eigene Zeichnungen";
+
+void showInformationBox(int32_t /*unused*/) {
+    ui::showMessage("Informationen", informationBoxText);
+}

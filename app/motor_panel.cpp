@@ -1,0 +1,66 @@
+// The motor actions. Note the difference between a slider brought to the middle by hand, which
+// brakes, and the coast button, which lets the motor run free. A failed setMotorPower does not
+// hold back the command after it: nothing here tests a result.
+#include "app/motor_panel.h"
+
+#include "app/app_state.h"
+#include "app/widget_ids.h"
+#include "link/brick_link.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int32_t noPowerPosition = 100;
+constexpr int32_t motorCount = 3;
+
+enum class FinalCommand { Run, Coast, Brake };
+
+struct MotorButton {
+    int32_t sliderPosition;
+    FinalCommand finalCommand;
+};
+
+// By button kind: full forward, coast, brake, full reverse.
+constexpr MotorButton motorButtons[] = {
+    {200, FinalCommand::Run},
+    {100, FinalCommand::Coast},
+    {100, FinalCommand::Brake},
+    {0, FinalCommand::Run},
+};
+
+}  // namespace
+
+void sliderAction(int32_t port) {
+    if (port < 0 || port >= motorCount) {
+        return;
+    }
+    const int32_t position = ui::sliderPosition(widgets::motorSlider(port));
+    setMotorPower(currentBrickHandle.load(), port, position - noPowerPosition);
+    if (position == noPowerPosition) {
+        stopMotor(currentBrickHandle.load(), port, 0);
+    } else {
+        runMotor(currentBrickHandle.load(), port);
+    }
+}
+
+void motorButtonAction(int32_t portAndKind) {
+    const int32_t port = portAndKind / 4;
+    const int32_t kind = portAndKind % 4;
+    if (portAndKind < 0 || port >= motorCount) {
+        return;
+    }
+    const MotorButton& button = motorButtons[kind];
+    ui::setSliderPosition(widgets::motorSlider(port), button.sliderPosition);
+    setMotorPower(currentBrickHandle.load(), port, button.sliderPosition - noPowerPosition);
+    switch (button.finalCommand) {
+    case FinalCommand::Run:
+        runMotor(currentBrickHandle.load(), port);
+        break;
+    case FinalCommand::Coast:
+        stopMotor(currentBrickHandle.load(), port, 1);
+        break;
+    case FinalCommand::Brake:
+        stopMotor(currentBrickHandle.load(), port, 0);
+        break;
+    }
+}

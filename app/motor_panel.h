@@ -1,0 +1,15 @@
+// The motor panel: a slider per output (7, 8, 9 for A, B, C; position p stands for power p - 100)
+// and four buttons per output (full forward, coast, brake, full reverse). Each action sends its
+// direct commands to the current brick and examines no result. UI thread.
+#pragma once
+
+#include <cstdint>
+
+// A widget event of the slider of output `port` (0..2): its power set, then the motor braked at
+// position 100 or run otherwise.
+void sliderAction(int32_t port);
+
+// A click on a motor button; the argument is port * 4 + kind, kind 0 full forward, 1 coast,
+// 2 brake, 3 full reverse. Moves the slider (raising no event), sets the power, sends the final
+// command.
+void motorButtonAction(int32_t portAndKind);

@@ -1,0 +1,210 @@
+// The status poller and the record of its threads. Exchanges with the brick need no lock here:
+// the driver runs one exchange at a time per brick. Widgets are only touched in the posted piece
+// of work, on the UI thread, where a refresh (which runs there too without taking events) can
+// never be caught half-done.
+//
+// The handle is dropped with a compare-and-swap so that a connection stored by the event loop
+// while the pass tested the old brick is kept. The thread record exists so that shut-down can
+// wake the pollers and wait for them before the driver closes.
+#include "app/status_poller.h"
+
+#include "app/app_state.h"
+#include "app/interface_texts.h"
+#include "app/status_texts.h"
+#include "app/widget_ids.h"
+#include "ui/ui.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t noPowerPosition = 100;
+constexpr auto pauseAfterPass = std::chrono::milliseconds(1000);
+
+// The poller threads the program started, and the signal that ends their pause early.
+class PollerThreads {
+public:
+    void start(int32_t singlePass) {
+        std::lock_guard lock(mutex_);
+        reapFinished();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        threads_.push_back({std::thread([singlePass, finished] {
+                                statusPoller(singlePass);
+                                finished->store(true);
+                            }),
+                            finished});
+    }
+
+    void stopAll() {
+        std::vector<Poller> stopping;
+        {
+            std::lock_guard lock(mutex_);
+            stopRequested_.store(true);
+            stopping.swap(threads_);
+        }
+        wake_.notify_all();
+        for (Poller& poller : stopping) {
+            poller.thread.join();
+        }
+        std::lock_guard lock(mutex_);
+        stopRequested_.store(false);
+    }
+
+    // Sleeps for `pause` or until stopAll; true when stopped.
+    bool pause(std::chrono::milliseconds pauseLength) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, pauseLength, [this] { return stopRequested_.load(); });
+    }
+
+    const std::atomic<bool>& stopRequested() const { return stopRequested_; }
+
+private:
+    struct Poller {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    void reapFinished() {
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            if (it->finished->load()) {
+                it->thread.join();
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> stopRequested_{false};
+    std::vector<Poller> threads_;
+};
+
+PollerThreads& pollerThreads() {
+    static PollerThreads threads;
+    return threads;
+}
+
+// Reads the connected state of `brick`; false when shut-down asked the pass to give up. The
+// request is tested before every exchange, so a stop waits for one exchange at most.
+bool fillConnectedState(BrickHandle brick, const std::atomic<bool>& stopRequested,
+                        PassReport& report) {
+    auto stopping = [&stopRequested] { return stopRequested.load(); };
+    // The name is read once to see whether it is empty, and again for the text.
+    const bool nameEmpty = getBrickName(brick).empty();
+    if (stopping()) return false;
+    report.connectionText = connectionStatusText(nameEmpty ? std::string() : getBrickName(brick));
+    if (stopping()) return false;
+    report.versionText = versionStatusText(getVersionText(brick));
+    if (stopping()) return false;
+    report.batteryText = batteryStatusText(getBatteryLevel(brick));
+    if (stopping()) return false;
+    report.freeFlashText = freeFlashStatusText(getFreeFlash(brick));
+    for (int32_t port = 0; port < 3; ++port) {
+        if (stopping()) return false;
+        report.sliderPositions[port] = getMotorPower(brick, port) + noPowerPosition;
+    }
+    if (!ui::checkBoxStateCopy(widgets::sensorUpdateCheckBox)) {
+        return !stopping();
+    }
+    std::array<int32_t, 4> values{};
+    for (int32_t input = 0; input < 4; ++input) {
+        if (stopping()) return false;
+        values[input] = getSensorValue(brick, input);
+    }
+    report.sensorValues = values;
+    return !stopping();
+}
+
+void showDisconnectedState() {
+    ui::setStatusText(statusFields::connection, interfaceText(19));
+    ui::setStatusText(statusFields::brickVersion, interfaceText(20));
+    ui::setStatusText(statusFields::battery, interfaceText(21));
+    ui::setStatusText(statusFields::freeFlash, "");
+    for (int32_t port = 0; port < 3; ++port) {
+        ui::setSliderPosition(widgets::motorSlider(port), noPowerPosition);
+    }
+    ui::removeAllItems(widgets::brickFileTree);
+    ui::removeAllItems(widgets::moduleList);
+}
+
+void showConnectedState(const PassReport& report) {
+    ui::setStatusText(statusFields::connection, report.connectionText);
+    ui::setStatusText(statusFields::brickVersion, report.versionText);
+    ui::setStatusText(statusFields::battery, report.batteryText);
+    ui::setStatusText(statusFields::freeFlash, report.freeFlashText);
+    for (int32_t port = 0; port < 3; ++port) {
+        ui::setSliderPosition(widgets::motorSlider(port), report.sliderPositions[port]);
+    }
+    if (report.sensorValues) {
+        for (int32_t input = 0; input < 4; ++input) {
+            ui::setWidgetText(widgets::sensorField(input), std::to_string((*report.sensorValues)[input]));
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<PassReport> collectPass(const std::atomic<bool>& stopRequested) {
+    keepAlive(currentBrickHandle.load());
+    if (stopRequested.load()) {
+        return std::nullopt;
+    }
+    BrickHandle tested = currentBrickHandle.load();
+    if (tested > 0 && getBatteryLevel(tested) < 1) {
+        // Only this brick is dropped; a newer one stored meanwhile stays.
+        currentBrickHandle.compare_exchange_strong(tested, 0);
+    }
+    if (stopRequested.load()) {
+        return std::nullopt;
+    }
+    PassReport report;
+    report.handle = currentBrickHandle.load();
+    if (report.handle > 0 && !fillConnectedState(report.handle, stopRequested, report)) {
+        return std::nullopt;
+    }
+    return report;
+}
+
+void applyPassReport(const PassReport& report) {
+    if (currentBrickHandle.load() != report.handle) {
+        return;
+    }
+    if (report.handle > 0) {
+        showConnectedState(report);
+    } else {
+        showDisconnectedState();
+    }
+}
+
+int32_t statusPoller(int32_t singlePass) {
+    PollerThreads& threads = pollerThreads();
+    do {
+        std::optional<PassReport> report = collectPass(threads.stopRequested());
+        if (report) {
+            ui::post([report = std::move(*report)] { applyPassReport(report); });
+        }
+        if (threads.pause(pauseAfterPass)) {
+            break;
+        }
+    } while (quitFlag.load() == 0 && singlePass != 1);
+    return 0;
+}
+
+void startStatusPoller() {
+    pollerThreads().start(0);
+}
+
+void startSinglePassPoller() {
+    pollerThreads().start(1);
+}
+
+void stopStatusPollers() {
+    pollerThreads().stopAll();
+}

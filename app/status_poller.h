@@ -1,0 +1,48 @@
+// The status poller: about once a second it keeps the brick awake, notices a brick that stopped
+// answering (and drops the current BrickHandle), and shows the brick's state in the status bar,
+// the motor sliders and the sensor fields, or the disconnected state, emptying the brick file
+// tree and the module list. One long-running poller lives from start-up to shut-down; each
+// successful connection adds one that makes a single pass.
+//
+// A pass talks only to the Brick link from its own thread; everything it changes in the window
+// reaches the UI thread as one posted piece of work.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "link/brick_link.h"
+
+// What one pass found, to be shown on the UI thread.
+struct PassReport {
+    // The handle the report describes: greater than 0 for a connected brick, else disconnected.
+    BrickHandle handle = 0;
+    // Connected state only:
+    std::string connectionText, versionText, batteryText, freeFlashText;
+    std::array<int32_t, 3> sliderPositions{};          // outputs A, B, C: power + 100
+    std::optional<std::array<int32_t, 4>> sensorValues;  // absent when check box 41 is clear
+};
+
+// One pass's exchanges with the brick (steps 1 to 4 without the widgets). `stopRequested` is
+// tested between exchanges: once it holds, the pass gives up and returns nothing.
+std::optional<PassReport> collectPass(const std::atomic<bool>& stopRequested);
+
+// Shows `report` in the window, unless the current BrickHandle has changed since the pass looked
+// at it: then the report describes a brick (or the lack of one) that is no longer current, and a
+// connection made meanwhile must not be shown as lost. UI thread.
+void applyPassReport(const PassReport& report);
+
+// A poller thread's body: passes with a 1000 ms pause after each, until the quit flag is set,
+// shut-down stops the pollers, or after the first pass when `singlePass` is 1. Returns 0.
+int32_t statusPoller(int32_t singlePass);
+
+// Start-up step 7: the long-running poller.
+void startStatusPoller();
+// After a successful connection: one single-pass poller. Finished ones are reaped here.
+void startSinglePassPoller();
+// Shut-down, before stopLink: wakes every poller from its pause, lets a pass in flight finish
+// its current exchange and give up, and joins them all. Pollers may be started again afterwards.
+void stopStatusPollers();

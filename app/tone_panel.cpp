@@ -1,0 +1,38 @@
+// The tone actions. playTone does not wait for the tone to end, so the melody's pauses are what
+// spaces the tones; the window takes no input while it plays.
+#include "app/tone_panel.h"
+
+#include "app/app_state.h"
+#include "app/widget_ids.h"
+#include "link/brick_link.h"
+#include "ui/ui.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int32_t toneCount = 10;
+constexpr int32_t singleToneDurationMs = 500;
+constexpr int32_t melodyToneDurationMs = 200;
+constexpr int32_t melodyPauseMs = 200;
+
+}  // namespace
+
+void playToneAction(int32_t tone) {
+    if (tone < 1 || tone > toneCount) {
+        return;
+    }
+    const int32_t frequencyHz = ui::spinNumber(widgets::toneSpinField(tone));
+    playTone(currentBrickHandle.load(), frequencyHz, singleToneDurationMs);
+}
+
+void playMelody(int32_t /*unused*/) {
+    for (int32_t tone = 1; tone <= toneCount; ++tone) {
+        const int32_t frequencyHz = ui::spinNumber(widgets::toneSpinField(tone));
+        playTone(currentBrickHandle.load(), frequencyHz, melodyToneDurationMs);
+        if (tone < toneCount) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(melodyPauseMs));
+        }
+    }
+}

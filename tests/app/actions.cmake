@@ -1,0 +1,24 @@
+# Tests of the application's actions (file commands, motor and tone panel, content view,
+# connection report, status poller): pure rules as tables, and GUI tests through the real window
+# and event loop against a simulated brick served in the test process. Included from this
+# folder's CMakeLists.txt.
+add_executable(app_rules_tests pure_rules_test.cpp)
+target_link_libraries(app_rules_tests PRIVATE quarvelapp GTest::gtest_main)
+target_compile_options(app_rules_tests PRIVATE ${QUARVEL_WARNINGS})
+gtest_discover_tests(app_rules_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# GUI tests: the real window on Qt's offscreen platform, the real dispatcher and pollers, and a
+# simulated brick served by a thread of the test process. All of them run the poller and the
+# brick's server beside the UI thread, so all carry the "threads" label.
+add_executable(app_actions_tests
+  connection_flow_test.cpp
+  content_view_test.cpp
+  file_commands_test.cpp
+  motor_tone_test.cpp
+  poller_concurrency_test.cpp
+)
+target_link_libraries(app_actions_tests PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver
+  GTest::gtest_main)
+target_compile_options(app_actions_tests PRIVATE ${QUARVEL_WARNINGS})
+gtest_discover_tests(app_actions_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads)

@@ -1,0 +1,174 @@
+// One run of the real application for a GUI test: start-up (toolkit on Qt's offscreen platform,
+// link, icons, texts, window, long-running poller) with a simulated brick served in the test
+// process from a temporary runtime folder, and shut-down at the end. Input goes through the
+// widget layer's test support like a user's, and each resulting window event is taken with the
+// real `waitEvent` and handed to the real dispatcher.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/dispatch.h"
+#include "app/lifecycle.h"
+#include "app/widget_ids.h"
+#include "sim_brick.h"
+#include "sim_server.h"
+#include "ui/ui.h"
+#include "ui/ui_testing.h"
+
+// A temporary folder, removed with its contents at the end of its scope.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-app-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A simulated brick on a socket in a runtime folder; stopped (unplugged for good) on destruction.
+struct SimulatedBrick {
+    SimulatedBrick(const std::string& runtimeDir, nxtsim::BrickConfig config)
+        : brick(std::move(config)) {
+        nxtsim::ServerOptions options;
+        options.runtimeDir = runtimeDir;
+        std::string error;
+        server = nxtsim::Server::start(brick, options, &error);
+        if (!server) ADD_FAILURE() << "simulated brick did not start: " << error;
+    }
+    nxtsim::Brick brick;
+    std::unique_ptr<nxtsim::Server> server;
+};
+
+class AppSession : public testing::Test {
+protected:
+    static constexpr int32_t waitBoundMs = 5000;
+
+    void SetUp() override {
+        // The driver reads the runtime folder when it starts; the link reads the passkey file
+        // from the configuration folder, kept empty here so that the default passkey holds.
+        setenv("NXT_SIM_DIR", runtimeDir_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", configDir_.path().c_str(), 1);
+        ASSERT_EQ(startUp(), StartResult::Started);
+        started_ = true;
+    }
+
+    void TearDown() override {
+        if (started_) shutDown();
+        bricks_.clear();
+        unsetenv("NXT_SIM_DIR");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    // Adds a brick to the runtime folder, where the driver's next search finds it.
+    SimulatedBrick& addBrick(nxtsim::BrickConfig config = {}) {
+        bricks_.push_back(std::make_unique<SimulatedBrick>(runtimeDir_.path().string(), std::move(config)));
+        return *bricks_.back();
+    }
+
+    // Takes every window event that input has queued, oldest first, with the real wait, and
+    // dispatches each as the event loop does (a selection's event does nothing, a button's runs
+    // its action).
+    void handleQueuedEvents() {
+        ui::testing::processEvents();
+        while (ui::testing::pendingEventCount() > 0) dispatchEvent(ui::waitEvent());
+    }
+
+    void click(ui::WidgetId id) {
+        ASSERT_TRUE(ui::testing::clickWidget(id)) << "widget " << id;
+        handleQueuedEvents();
+    }
+    void chooseMenuItem(ui::MenuItemId item) {
+        ASSERT_TRUE(ui::testing::triggerMenuItem(item)) << "menu item " << item;
+        handleQueuedEvents();
+    }
+
+    // Chooses a connection item and answers its box; the texts of the box shown.
+    ui::testing::MessageBoxTexts connectThrough(ui::MenuItemId item) {
+        ui::testing::answerNextMessageBox(ui::testing::Answer::Ok);
+        chooseMenuItem(item);
+        std::vector<ui::testing::MessageBoxTexts> boxes = ui::testing::takeAnsweredMessageBoxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        return boxes.empty() ? ui::testing::MessageBoxTexts{} : boxes.front();
+    }
+    // Connects over USB and waits until a pass has shown the brick.
+    void connectUsb() {
+        const auto box = connectThrough(menuItems::usb);
+        ASSERT_EQ(box.title, "Verbindung erfolgreich");
+        ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::connection).starts_with("Verbunden"); }));
+    }
+
+    // Runs the toolkit (posted work of the pollers included) until `condition` holds.
+    static bool waitUntil(const std::function<bool()>& condition, int32_t boundMs = waitBoundMs) {
+        return ui::testing::processEventsUntil(condition, boundMs);
+    }
+
+    // Runs `action` and returns the message boxes it opened, answered in turn with `answers`.
+    // Answers that no box took are used up by probe boxes of their kind, so that none is left
+    // over to meet a later box.
+    static std::vector<ui::testing::MessageBoxTexts> boxesShownBy(
+        const std::function<void()>& action,
+        const std::vector<ui::testing::Answer>& answers = {ui::testing::Answer::Ok}) {
+        for (ui::testing::Answer answer : answers) ui::testing::answerNextMessageBox(answer);
+        action();
+        std::vector<ui::testing::MessageBoxTexts> boxes = ui::testing::takeAnsweredMessageBoxes();
+        for (size_t left = boxes.size(); left < answers.size(); ++left) {
+            if (answers[left] == ui::testing::Answer::Ok) {
+                ui::showMessage("probe", "probe");
+            } else {
+                ui::askYesNo("probe", "probe");
+            }
+        }
+        ui::testing::takeAnsweredMessageBoxes();
+        return boxes;
+    }
+
+    static std::vector<std::string> treeItems() {
+        std::vector<std::string> items;
+        for (int32_t i = 0; i < ui::itemCount(widgets::brickFileTree); ++i) {
+            items.push_back(std::to_string(ui::treeItemLevel(widgets::brickFileTree, i)) + " " +
+                            ui::treeItemText(widgets::brickFileTree, i));
+        }
+        return items;
+    }
+    // Selects the tree item with this text, as a click on it would.
+    bool selectTreeItem(const std::string& text) {
+        for (int32_t i = 0; i < ui::itemCount(widgets::brickFileTree); ++i) {
+            if (ui::treeItemText(widgets::brickFileTree, i) == text) {
+                const bool selected = ui::testing::selectTreeItem(widgets::brickFileTree, i);
+                handleQueuedEvents();
+                return selected;
+            }
+        }
+        return false;
+    }
+    bool selectPcPath(const std::string& path) {
+        const bool selected = ui::testing::selectExplorerPath(widgets::explorerTree, path);
+        handleQueuedEvents();
+        return selected;
+    }
+
+    ScratchDir runtimeDir_;
+    ScratchDir configDir_;
+    ScratchDir pcDir_;
+    std::vector<std::unique_ptr<SimulatedBrick>> bricks_;
+    bool started_ = false;
+};

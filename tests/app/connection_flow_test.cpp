@@ -1,0 +1,155 @@
+// The connection flow through the real menu, boxes and status poller: connecting over USB, a COM
+// port and Bluetooth (right and wrong passkey), the status bar of a connected brick, a failed
+// attempt that drops a connected brick, and a brick that is unplugged.
+#include "app_session.h"
+
+#include "app/interface_texts.h"
+
+namespace {
+
+using ui::testing::MessageBoxTexts;
+
+struct ConnectCase {
+    const char* label;
+    nxtsim::Attachment attachment;
+    int comPort;
+    std::string passkey;  // the brick's; the program's is the default "6093"
+    ui::MenuItemId menuItem;
+    bool connects;
+};
+
+class ConnectThroughMenu : public AppSession, public testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(ConnectThroughMenu, ShowsItsBoxAndThenTheBrick) {
+    const ConnectCase& c = GetParam();
+    nxtsim::BrickConfig config;
+    config.attachment = c.attachment;
+    config.comPort = c.comPort;
+    config.passkey = c.passkey;
+    config.name = "Robo";
+    config.batteryMillivolts = 7321;
+    SimulatedBrick& sim = addBrick(config);
+    sim.brick.addFile("song.rso", {0x01, 0x02});
+
+    const MessageBoxTexts box = connectThrough(c.menuItem);
+    if (!c.connects) {
+        EXPECT_EQ(box.title, "Keine Verbindung");
+        EXPECT_EQ(box.text, "Konnte keine Verbindung herstellen.");
+        EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+        EXPECT_EQ(currentBrickHandle.load(), 0);
+        EXPECT_EQ(ui::statusText(statusFields::connection), "Keine Verbindung");
+        EXPECT_EQ(ui::itemCount(widgets::brickFileTree), 0);
+        return;
+    }
+    EXPECT_EQ(box.title, "Verbindung erfolgreich");
+    EXPECT_EQ(box.text, "Verbindung zum NXT hergestellt.");
+    EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+    EXPECT_GT(currentBrickHandle.load(), 0);
+    // The refresh ran right after the box, before any further event.
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso"}));
+    ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::connection) == "Verbunden mit Robo"; }));
+    EXPECT_EQ(ui::statusText(statusFields::version), "Version 1.0");
+    EXPECT_EQ(ui::statusText(statusFields::brickVersion), "Version: 01.1240 / 01.029");
+    EXPECT_EQ(ui::statusText(statusFields::battery), "Batterie: 7321 mV");
+    EXPECT_EQ(ui::statusText(statusFields::freeFlash),
+              "Freier Speicher: " + std::to_string(sim.brick.freeFlashBytes()) + " byte");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attachments, ConnectThroughMenu,
+    testing::Values(
+        ConnectCase{"Usb", nxtsim::Attachment::Usb, 1, "1234", menuItems::usb, true},
+        ConnectCase{"Com3", nxtsim::Attachment::Serial, 3, "1234", menuItems::firstCom + 2, true},
+        ConnectCase{"Com3BrickOnCom4", nxtsim::Attachment::Serial, 4, "1234", menuItems::firstCom + 2, false},
+        ConnectCase{"UsbBrickAsked", nxtsim::Attachment::Usb, 1, "1234", menuItems::bluetooth, false},
+        ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::bluetooth, true},
+        ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::bluetooth, false}),
+    [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.label); });
+
+TEST_F(AppSession, StartsDisconnectedWithSlidersInTheMiddle) {
+    ASSERT_TRUE(waitUntil([] { return ui::sliderPosition(widgets::motorSlider(2)) == 100; }));
+    EXPECT_EQ(ui::statusText(statusFields::connection), "Keine Verbindung");
+    EXPECT_EQ(ui::statusText(statusFields::brickVersion), "Keine Brick Version");
+    EXPECT_EQ(ui::statusText(statusFields::battery), "Keine Brick Batterie");
+    EXPECT_EQ(ui::statusText(statusFields::freeFlash), "");
+    for (int port = 0; port < 3; ++port) EXPECT_EQ(ui::sliderPosition(widgets::motorSlider(port)), 100);
+}
+
+TEST_F(AppSession, ABrickWithoutANameShowsVerbundenAlone) {
+    nxtsim::BrickConfig config;
+    config.name = "";
+    addBrick(config);
+    connectUsb();
+    EXPECT_EQ(ui::statusText(statusFields::connection), "Verbunden");
+}
+
+TEST_F(AppSession, AFailedAttemptWhileConnectedLeavesTheProgramDisconnected) {
+    SimulatedBrick& sim = addBrick();
+    sim.brick.addFile("prog.rxe", {0x01});
+    connectUsb();
+    ASSERT_EQ(ui::itemCount(widgets::brickFileTree), 2);
+
+    const MessageBoxTexts box = connectThrough(menuItems::firstCom + 4);  // COM5: no brick there
+    EXPECT_EQ(box.title, "Keine Verbindung");
+    EXPECT_EQ(currentBrickHandle.load(), 0);
+    EXPECT_TRUE(waitUntil([] {
+        return ui::statusText(statusFields::connection) == "Keine Verbindung" &&
+               ui::itemCount(widgets::brickFileTree) == 0;
+    }));
+}
+
+TEST_F(AppSession, AnUnpluggedBrickIsShownDisconnectedWithItsContentGone) {
+    SimulatedBrick& sim = addBrick();
+    sim.brick.addDemoFiles();
+    connectUsb();
+    ASSERT_GT(ui::itemCount(widgets::brickFileTree), 0);
+    ASSERT_GT(ui::itemCount(widgets::moduleList), 0);
+    ui::setSliderPosition(widgets::motorSlider(0), 180);
+
+    sim.server->unplug();
+    // A pass is at most a second of pause plus its exchanges; two passes fit well in the bound.
+    EXPECT_TRUE(waitUntil([] { return currentBrickHandle.load() == 0; }, 2 * waitBoundMs));
+    EXPECT_TRUE(waitUntil([] {
+        return ui::statusText(statusFields::connection) == "Keine Verbindung" &&
+               ui::itemCount(widgets::brickFileTree) == 0 && ui::itemCount(widgets::moduleList) == 0;
+    }));
+    EXPECT_EQ(ui::statusText(statusFields::brickVersion), "Keine Brick Version");
+    EXPECT_EQ(ui::statusText(statusFields::battery), "Keine Brick Batterie");
+    EXPECT_EQ(ui::statusText(statusFields::freeFlash), "");
+    EXPECT_EQ(ui::sliderPosition(widgets::motorSlider(0)), 100);
+}
+
+TEST_F(AppSession, ABatteryReadingOfZeroCountsAsALostBrick) {
+    SimulatedBrick& sim = addBrick();
+    connectUsb();
+    sim.brick.setBatteryMillivolts(0);
+    EXPECT_TRUE(waitUntil([] { return ui::statusText(statusFields::connection) == "Keine Verbindung"; }));
+    EXPECT_EQ(currentBrickHandle.load(), 0);
+}
+
+TEST_F(AppSession, SensorFieldsFollowTheCheckBox) {
+    addBrick();
+    connectUsb();
+    ASSERT_TRUE(waitUntil([] { return !ui::widgetText(widgets::sensorField(3)).empty(); }));
+
+    // Waits for the status bar to be written again by a pass.
+    auto waitForPass = [] {
+        ui::setStatusText(statusFields::battery, "");
+        return waitUntil([] { return !ui::statusText(statusFields::battery).empty(); });
+    };
+    click(widgets::sensorUpdateCheckBox);  // clears it
+    ASSERT_EQ(ui::checkBoxState(widgets::sensorUpdateCheckBox), 0);
+    ASSERT_TRUE(waitForPass());  // one that may have read the box before the click
+    for (int input = 0; input < 4; ++input) ui::setWidgetText(widgets::sensorField(input), "frozen");
+    ASSERT_TRUE(waitForPass());
+    ASSERT_TRUE(waitForPass());
+    for (int input = 0; input < 4; ++input) EXPECT_EQ(ui::widgetText(widgets::sensorField(input)), "frozen");
+
+    click(widgets::sensorUpdateCheckBox);  // ticks it again
+    EXPECT_TRUE(waitUntil([] { return ui::widgetText(widgets::sensorField(0)) != "frozen"; }));
+    const std::string value = ui::widgetText(widgets::sensorField(0));
+    EXPECT_FALSE(value.empty());
+    EXPECT_EQ(value.find_first_not_of("-0123456789"), std::string::npos) << value;
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The brick content view through the refresh button: the tree's category nodes in their fixed
+// order with the names in the brick's order beneath, the module list's rows, and a refresh that
+// replaces rather than adds.
+#include "app_session.h"
+
+#include "firmware_modules.h"
+
+namespace {
+
+std::vector<std::string> moduleRows() {
+    std::vector<std::string> rows;
+    for (int32_t row = 0; row < ui::itemCount(widgets::moduleList); ++row) {
+        rows.push_back(ui::reportRowText(widgets::moduleList, row));
+    }
+    return rows;
+}
+
+std::vector<std::string> expectedModuleRows() {
+    std::vector<std::string> rows;
+    const nxtsim::FirmwareModules modules;
+    for (const nxtsim::FirmwareModule& module : modules.all()) {
+        rows.push_back(module.name + "\n" + std::to_string(static_cast<int32_t>(module.moduleSizeBytes)) +
+                       "\n" + std::to_string(static_cast<int32_t>(module.moduleId)));
+    }
+    return rows;
+}
+
+struct ContentCase {
+    const char* label;
+    std::vector<std::string> brickFiles;  // in the brick's order
+    std::vector<std::string> tree;        // "<level> <text>"
+};
+
+class RefreshByCategory : public AppSession, public testing::WithParamInterface<ContentCase> {};
+
+TEST_P(RefreshByCategory, ListsNodesInFixedOrderAndNamesInTheBricksOrder) {
+    SimulatedBrick& sim = addBrick();
+    for (const std::string& name : GetParam().brickFiles) ASSERT_TRUE(sim.brick.addFile(name, {0x2A})) << name;
+    connectUsb();
+
+    // Twice: the second refresh replaces the content, it does not add to it.
+    for (int round = 0; round < 2; ++round) {
+        click(widgets::refreshButton);
+        EXPECT_EQ(treeItems(), GetParam().tree);
+        EXPECT_EQ(moduleRows(), expectedModuleRows());
+    }
+    for (int32_t i = 0; i < ui::itemCount(widgets::brickFileTree); ++i) {
+        EXPECT_FALSE(ui::testing::treeItemExpanded(widgets::brickFileTree, i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bricks, RefreshByCategory,
+    testing::Values(
+        ContentCase{"EveryKind",
+                    {"zeta.rdt", "PROG.RXE", "b.rso", "pic.ric", "readme", "a.rxe", "a.rmd",
+                     "c.rbm", "x.rpg", "boot.sys", "t.rtm", "note.txt"},
+                    {"0 Sounds", "1 b.rso", "1 a.rmd", "0 Programme", "1 a.rxe", "1 x.rpg",
+                     "1 boot.sys", "1 t.rtm", "0 Grafiken", "1 pic.ric", "1 c.rbm", "0 Daten",
+                     "1 zeta.rdt", "0 Anderes", "1 PROG.RXE", "1 readme", "1 note.txt"}},
+        ContentCase{"OnlySounds", {"one.rso", "two.rmd"}, {"0 Sounds", "1 one.rso", "1 two.rmd"}},
+        ContentCase{"NoFiles", {}, {}}),
+    [](const testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.label); });
+
+TEST_F(AppSession, RefreshWithoutABrickLeavesBothWidgetsEmpty) {
+    click(widgets::refreshButton);
+    EXPECT_EQ(ui::itemCount(widgets::brickFileTree), 0);
+    EXPECT_EQ(ui::itemCount(widgets::moduleList), 0);
+}
+
+TEST_F(AppSession, TheViewKeepsItsContentUntilTheNextRefresh) {
+    SimulatedBrick& sim = addBrick();
+    sim.brick.addFile("old.rso", {0x01});
+    connectUsb();
+    sim.brick.addFile("new.rso", {0x02});
+    ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::battery).starts_with("Batterie"); }));
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 old.rso"}));
+    click(widgets::refreshButton);
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 old.rso", "1 new.rso"}));
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The four file buttons through the real window: Download from the explorer tree's selection,
+// Upload into the selected PC folder, Delete with its question answered Yes and No, Play, and
+// the selections with which each command must do nothing and show nothing.
+#include "app_session.h"
+
+#include "link/brick_link.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace ui::testing {
+
+bool operator==(const MessageBoxTexts& a, const MessageBoxTexts& b) {
+    return a.title == b.title && a.text == b.text && a.buttons == b.buttons;
+}
+
+void PrintTo(const MessageBoxTexts& box, std::ostream* out) {
+    *out << "[" << box.title << " / " << box.text << "]";
+}
+
+}  // namespace ui::testing
+
+namespace {
+
+using ui::testing::Answer;
+using ui::testing::MessageBoxTexts;
+
+void writePcFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> readPcFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> patternBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+MessageBoxTexts box(const std::string& title, const std::string& text) {
+    return {title, text, {"OK"}};
+}
+
+
+class FileCommands : public AppSession {
+protected:
+    void SetUp() override {
+        AppSession::SetUp();
+        sim_ = &addBrick();
+        sim_->brick.addFile("song.rso", patternBytes(300));
+        sim_->brick.addFile("prog.rxe", patternBytes(90));
+        sim_->brick.addFile("T\xF6ne.rmd", patternBytes(20));
+        connectUsb();
+    }
+    // Presses a file button and returns the boxes it showed, each answered with `answer`.
+    std::vector<MessageBoxTexts> press(ui::WidgetId button, std::vector<Answer> answers = {Answer::Ok}) {
+        return boxesShownBy([&] { click(button); }, answers);
+    }
+    void selectPc(const std::string& path) {
+        ASSERT_TRUE(selectPcPath(path)) << path;
+    }
+    void selectBrick(const std::string& name) { ASSERT_TRUE(selectTreeItem(name)) << name; }
+
+    SimulatedBrick* sim_ = nullptr;
+};
+
+TEST_F(FileCommands, DownloadCopiesThePcFileUnderItsNamePart) {
+    const std::vector<uint8_t> content = patternBytes(1000);
+    writePcFile(pcDir_.file("Prog2.RXE"), content);
+    selectPc(pcDir_.file("Prog2.RXE"));
+    sim_->brick.addFile("other.rdt", {0x01});  // the brick selection plays no part
+
+    EXPECT_EQ(press(widgets::downloadButton),
+              std::vector{box("Erfolgreich", "Download erfolgreich.")});
+    const auto onBrick = sim_->brick.file("Prog2.RXE");
+    ASSERT_TRUE(onBrick.has_value());
+    EXPECT_EQ(onBrick->name, "Prog2.RXE");
+    EXPECT_EQ(onBrick->data, content);
+    // Not refreshed: the tree still shows the old content.
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso", "1 T\xF6ne.rmd",
+                                                     "0 Programme", "1 prog.rxe"}));
+}
+
+TEST_F(FileCommands, DownloadConvertsTheNameToTheBricksCodePage) {
+    writePcFile(pcDir_.file("Kl\xC3\xA4nge.rso"), {0x01, 0x02, 0x03});  // "Klänge" in UTF-8
+    selectPc(pcDir_.file("Kl\xC3\xA4nge.rso"));
+    EXPECT_EQ(press(widgets::downloadButton), std::vector{box("Erfolgreich", "Download erfolgreich.")});
+    EXPECT_TRUE(sim_->brick.file("Kl\xE4nge.rso").has_value());
+}
+
+TEST_F(FileCommands, DownloadFailsForANameWithoutAWindows1252Form) {
+    writePcFile(pcDir_.file("\xE6\x97\xA5.rso"), {0x01});
+    selectPc(pcDir_.file("\xE6\x97\xA5.rso"));
+    const size_t filesBefore = sim_->brick.files().size();
+    EXPECT_EQ(press(widgets::downloadButton),
+              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+    EXPECT_EQ(sim_->brick.files().size(), filesBefore);
+    EXPECT_FALSE(sim_->brick.file("?.rso").has_value());
+}
+
+TEST_F(FileCommands, DownloadDoesNothingForAFolderAnEmptyFileOrNoSelection) {
+    writePcFile(pcDir_.file("empty.rso"), {});
+    std::filesystem::create_directory(pcDir_.file("folder.rso"));
+    EXPECT_TRUE(press(widgets::downloadButton).empty());  // nothing selected
+    selectPc(pcDir_.file("empty.rso"));
+    EXPECT_TRUE(press(widgets::downloadButton).empty());
+    selectPc(pcDir_.file("folder.rso"));
+    EXPECT_TRUE(press(widgets::downloadButton).empty());
+    EXPECT_FALSE(sim_->brick.file("empty.rso").has_value());
+    EXPECT_FALSE(sim_->brick.file("folder.rso").has_value());
+}
+
+TEST_F(FileCommands, DownloadWithoutABrickShowsTheFailureBox) {
+    writePcFile(pcDir_.file("a.rso"), {0x01});
+    selectPc(pcDir_.file("a.rso"));
+    currentBrickHandle.store(0);
+    EXPECT_EQ(press(widgets::downloadButton), std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+}
+
+TEST_F(FileCommands, UploadWritesIntoTheFolderOfTheSelectedFileOrTheSelectedFolder) {
+    writePcFile(pcDir_.file("b.txt"), {0x55});
+    std::filesystem::create_directory(pcDir_.file("sub"));
+    const auto expected = sim_->brick.file("song.rso")->data;
+
+    selectBrick("song.rso");
+    selectPc(pcDir_.file("b.txt"));
+    EXPECT_EQ(press(widgets::uploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
+    EXPECT_EQ(readPcFile(pcDir_.file("song.rso")), expected);
+
+    selectBrick("song.rso");
+    selectPc(pcDir_.file("sub"));
+    EXPECT_EQ(press(widgets::uploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
+    EXPECT_EQ(readPcFile(pcDir_.file("sub/song.rso")), expected);
+}
+
+TEST_F(FileCommands, UploadGivesAWindows1252NameItsUtf8Form) {
+    selectBrick("T\xF6ne.rmd");
+    selectPc(pcDir_.path().string());
+    EXPECT_EQ(press(widgets::uploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
+    EXPECT_EQ(readPcFile(pcDir_.file("T\xC3\xB6ne.rmd")), sim_->brick.file("T\xF6ne.rmd")->data);
+}
+
+TEST_F(FileCommands, UploadOfAFileTheBrickNoLongerHoldsFailsAndLeavesThePcFile) {
+    writePcFile(pcDir_.file("song.rso"), {0x09, 0x09});
+    selectBrick("song.rso");
+    selectPc(pcDir_.file("song.rso"));
+    // Deleted behind the view's back, through the program's own link.
+    ASSERT_EQ(deleteBrickFile(currentBrickHandle.load(), "song.rso"), 1);
+    EXPECT_EQ(press(widgets::uploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
+    EXPECT_EQ(readPcFile(pcDir_.file("song.rso")), (std::vector<uint8_t>{0x09, 0x09}));
+}
+
+TEST_F(FileCommands, DeleteAsksAndRemovesOnlyOnYes) {
+    selectBrick("prog.rxe");
+    const MessageBoxTexts question = {
+        "Wirklich l\xF6schen?", "Soll die Datei 'prog.rxe' gel\xF6scht werden?", {"Yes", "No"}};
+
+    EXPECT_EQ(press(widgets::deleteButton, {Answer::No, Answer::Ok}), std::vector{question});
+    EXPECT_TRUE(sim_->brick.file("prog.rxe").has_value());
+
+    EXPECT_EQ(press(widgets::deleteButton, {Answer::Yes, Answer::Ok}),
+              (std::vector{question, box("Erfolgreich", "L\xF6schen erfolgreich.")}));
+    EXPECT_FALSE(sim_->brick.file("prog.rxe").has_value());
+
+    // Still listed until the next refresh; deleting it again fails.
+    EXPECT_TRUE(ui::testing::windowShowsText("prog.rxe"));
+    selectBrick("prog.rxe");
+    EXPECT_EQ(press(widgets::deleteButton, {Answer::Yes, Answer::Ok}),
+              (std::vector{question, box("Fehlgeschlagen", "L\xF6schen fehlgeschlagen!")}));
+}
+
+TEST_F(FileCommands, PlaySendsOnlySoundFiles) {
+    for (const std::string name : {"song.rso", "T\xF6ne.rmd", "prog.rxe"}) {
+        selectBrick(name);
+        EXPECT_TRUE(press(widgets::playFileButton).empty()) << name;
+    }
+    const std::vector<nxtsim::SoundEvent> played = sim_->brick.soundLog();
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0].fileName, "song.rso");
+    EXPECT_FALSE(played[0].loop);
+    EXPECT_EQ(played[1].fileName, "T\xF6ne.rmd");
+}
+
+TEST_F(FileCommands, ACategoryNodeOrNoSelectionMakesBrickCommandsDoNothing) {
+    writePcFile(pcDir_.file("b.txt"), {0x55});
+    selectPc(pcDir_.file("b.txt"));
+    for (bool nodeSelected : {false, true}) {
+        if (nodeSelected) {
+            selectBrick("Sounds");
+        } else {
+            ui::testing::selectTreeItem(widgets::brickFileTree, -1);
+            handleQueuedEvents();
+        }
+        for (ui::WidgetId button : {widgets::uploadButton, widgets::deleteButton, widgets::playFileButton}) {
+            EXPECT_TRUE(press(button).empty()) << "button " << button << " node " << nodeSelected;
+        }
+    }
+    EXPECT_TRUE(sim_->brick.soundLog().empty());
+    EXPECT_EQ(sim_->brick.files().size(), 3u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pcDir_.path()), {}), 1);
+}
+
+TEST_F(FileCommands, UploadWithoutAPcSelectionDoesNothing) {
+    selectBrick("song.rso");
+    EXPECT_TRUE(press(widgets::uploadButton).empty());
+}
+
+}  // namespace

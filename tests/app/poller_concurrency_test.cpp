@@ -1,0 +1,135 @@
+// The status poller running beside the event loop's own work on the same brick: a long transfer,
+// refreshes, a connection made while a pass was looking at the old brick, and shut-down while a
+// pass is in flight. Under ThreadSanitizer these show whether the threads share anything
+// unguarded.
+#include "app_session.h"
+
+#include "app/content_view.h"
+#include "app/quit.h"
+#include "app/status_poller.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<uint8_t> patternBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    uint32_t state = 7;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
+TEST_F(AppSession, PassesDuringATransferLeaveTheFileIntactAndTheBrickConnected) {
+    nxtsim::BrickConfig config;
+    config.latencyMicroseconds = 1000;  // stretches the transfer over several passes
+    SimulatedBrick& sim = addBrick(config);
+    connectUsb();
+    const std::vector<uint8_t> content = patternBytes(40000);
+    {
+        std::ofstream out(pcDir_.file("big.rdt"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    }
+    ASSERT_TRUE(selectPcPath(pcDir_.file("big.rdt")));
+    const auto boxes = boxesShownBy([&] { click(widgets::downloadButton); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Download erfolgreich.");
+    ASSERT_TRUE(sim.brick.file("big.rdt").has_value());
+    EXPECT_EQ(sim.brick.file("big.rdt")->data, content);
+
+    // And back: the brick file uploaded over the PC file's old place.
+    click(widgets::refreshButton);
+    ASSERT_TRUE(selectTreeItem("big.rdt"));
+    std::filesystem::remove(pcDir_.file("big.rdt"));
+    ASSERT_TRUE(selectPcPath(pcDir_.path().string()));
+    const auto uploadBoxes = boxesShownBy([&] { click(widgets::uploadButton); });
+    ASSERT_EQ(uploadBoxes.size(), 1u);
+    EXPECT_EQ(uploadBoxes[0].text, "Upload erfolgreich.");
+    std::ifstream in(pcDir_.file("big.rdt"), std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), content);
+    EXPECT_GT(currentBrickHandle.load(), 0);
+    EXPECT_TRUE(waitUntil([] { return ui::statusText(statusFields::connection) == "Verbunden mit NXT"; }));
+}
+
+TEST_F(AppSession, RefreshesBesideThePollerGiveTheWholeTreeEachTime) {
+    nxtsim::BrickConfig config;
+    config.latencyMicroseconds = 200;
+    SimulatedBrick& sim = addBrick(config);
+    std::vector<std::string> expected = {"0 Sounds"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".rso";
+        ASSERT_TRUE(sim.brick.addFile(name, {0x01}));
+        expected.push_back("1 " + name);
+    }
+    connectUsb();
+    for (int round = 0; round < 5; ++round) {
+        click(widgets::refreshButton);
+        EXPECT_EQ(treeItems(), expected);
+        // Let the pollers' posted work in between the refreshes.
+        ui::testing::processEventsUntil([] { return false; }, 150);
+        EXPECT_EQ(treeItems(), expected);
+    }
+}
+
+TEST_F(AppSession, AStaleDisconnectedUpdateDoesNotEmptyANewConnection) {
+    SimulatedBrick& sim = addBrick();
+    sim.brick.addFile("keep.rso", {0x01});
+    connectUsb();
+    const BrickHandle connected = currentBrickHandle.load();
+    // What a pass that looked while no brick was current would hand over, arriving late.
+    PassReport stale;
+    stale.handle = 0;
+    ui::post([stale] { applyPassReport(stale); });
+    ui::testing::processEvents();
+    EXPECT_EQ(currentBrickHandle.load(), connected);
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 keep.rso"}));
+    EXPECT_TRUE(ui::statusText(statusFields::connection).starts_with("Verbunden"));
+}
+
+TEST_F(AppSession, APassDropsOnlyTheHandleItFoundLost) {
+    addBrick();
+    connectUsb();
+    stopStatusPollers();
+    const BrickHandle connected = currentBrickHandle.load();
+    const std::atomic<bool> noStop{false};
+
+    // A brick that answers is kept.
+    std::optional<PassReport> report = collectPass(noStop);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->handle, connected);
+    EXPECT_EQ(currentBrickHandle.load(), connected);
+    EXPECT_EQ(report->connectionText, "Verbunden mit NXT");
+
+    // A handle the driver does not know fails its battery reading and is dropped.
+    currentBrickHandle.store(connected + 1000);
+    report = collectPass(noStop);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->handle, 0);
+    EXPECT_EQ(currentBrickHandle.load(), 0);
+
+    // A pass asked to stop gives up without a report.
+    currentBrickHandle.store(connected);
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(collectPass(stop).has_value());
+    EXPECT_EQ(currentBrickHandle.load(), connected);
+}
+
+TEST_F(AppSession, TheCloseBoxDuringAPassEndsTheProgramWithThePollersJoined) {
+    nxtsim::BrickConfig config;
+    config.latencyMicroseconds = 20000;  // a pass takes about a quarter of a second
+    SimulatedBrick& sim = addBrick(config);
+    connectUsb();
+    // Wait for the long-running poller to be in the middle of a pass.
+    const uint32_t seen = sim.brick.telegramCount();
+    ASSERT_TRUE(waitUntil([&] { return sim.brick.telegramCount() > seen + 2; }));
+    ASSERT_TRUE(ui::testing::requestClose());
+    runEventLoop();
+    EXPECT_EQ(quitFlag.load(), 1);
+    shutDown();  // returns only once every poller is joined, before the driver closes
+    started_ = false;
+}
+
+}  // namespace
