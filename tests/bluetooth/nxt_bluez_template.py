@@ -136,8 +136,8 @@ class Adapter(mockobject.DBusMockObject):
         if self.props[ADAPTER_IFACE]['Discovering']:
             raise bluez_error('InProgress')
         self.set_discovering(True)
-        for spec in self.pending_devices:
-            later(spec['appear_after_ms'], lambda spec=spec: self.appear(spec))
+        for plan in self.pending_devices:
+            later(plan['appear_after_ms'], lambda plan=plan: self.appear(plan))
         for path in list(mockobject.objects):
             device = mockobject.objects[path]
             if isinstance(device, Device) and device.adapter is self:
@@ -158,35 +158,35 @@ class Adapter(mockobject.DBusMockObject):
             raise bluez_error('DoesNotExist')
         device.remove()
 
-    def appear(self, spec):
-        self.pending_devices.remove(spec)
-        device = Device(self, spec)
+    def appear(self, plan):
+        self.pending_devices.remove(plan)
+        device = Device(self, plan)
         root().EmitSignal(OBJECT_MANAGER_IFACE, 'InterfacesAdded', 'oa{sa{sv}}',
                           [dbus.ObjectPath(device.path), {DEVICE_IFACE: device.props[DEVICE_IFACE]}])
         device.schedule_discovery_events()
 
 
 class Device(mockobject.DBusMockObject):
-    def __init__(self, adapter, spec):
+    def __init__(self, adapter, plan):
         self.adapter = adapter
-        self.spec = spec
-        address = spec['address']
+        self.plan = plan
+        address = plan['address']
         path = adapter.path + '/dev_' + address.replace(':', '_')
         props = {
             'Address': dbus.String(address, variant_level=1),
             'AddressType': dbus.String('public', variant_level=1),
             'Adapter': dbus.ObjectPath(adapter.path, variant_level=1),
-            'Paired': dbus.Boolean(spec['paired'], variant_level=1),
+            'Paired': dbus.Boolean(plan['paired'], variant_level=1),
             'Trusted': dbus.Boolean(False, variant_level=1),
             'Connected': dbus.Boolean(False, variant_level=1),
             'LegacyPairing': dbus.Boolean(True, variant_level=1),
         }
-        if spec['details_after_ms'] == 0:
+        if plan['details_after_ms'] == 0:
             props.update(self.details())
         else:
             # Until the inquiry's name request comes back BlueZ shows the address as alias.
             props['Alias'] = dbus.String(address.replace(':', '-'), variant_level=1)
-        if spec['appear_after_ms'] > 0:
+        if plan['appear_after_ms'] > 0:
             props['RSSI'] = dbus.Int16(-60, variant_level=1)
         super().__init__(adapter.bus_name, path, DEVICE_IFACE, props)
         self.pairing = False
@@ -194,21 +194,21 @@ class Device(mockobject.DBusMockObject):
 
     def details(self):
         details = {}
-        if self.spec['name']:
-            details['Name'] = dbus.String(self.spec['name'], variant_level=1)
-            details['Alias'] = dbus.String(self.spec['alias'] or self.spec['name'], variant_level=1)
-        elif self.spec['alias']:
-            details['Alias'] = dbus.String(self.spec['alias'], variant_level=1)
-        if self.spec['class'] is not None:
-            details['Class'] = dbus.UInt32(self.spec['class'], variant_level=1)
+        if self.plan['name']:
+            details['Name'] = dbus.String(self.plan['name'], variant_level=1)
+            details['Alias'] = dbus.String(self.plan['alias'] or self.plan['name'], variant_level=1)
+        elif self.plan['alias']:
+            details['Alias'] = dbus.String(self.plan['alias'], variant_level=1)
+        if self.plan['class'] is not None:
+            details['Class'] = dbus.UInt32(self.plan['class'], variant_level=1)
         return details
 
     def schedule_discovery_events(self):
-        if self.spec['seen_after_ms'] is not None:
-            later(self.spec['seen_after_ms'], self.seen)
-        if self.spec['details_after_ms'] > 0 and 'Class' not in self.props[DEVICE_IFACE] \
+        if self.plan['seen_after_ms'] is not None:
+            later(self.plan['seen_after_ms'], self.seen)
+        if self.plan['details_after_ms'] > 0 and 'Class' not in self.props[DEVICE_IFACE] \
                 and 'Name' not in self.props[DEVICE_IFACE]:
-            later(self.spec['details_after_ms'], self.details_arrive)
+            later(self.plan['details_after_ms'], self.details_arrive)
 
     def seen(self):
         self.update({'RSSI': dbus.Int16(-55, variant_level=1)})
@@ -240,7 +240,7 @@ class Device(mockobject.DBusMockObject):
         if self.pairing:
             fail(bluez_error('InProgress'))
             return
-        if not self.spec['reachable']:
+        if not self.plan['reachable']:
             later(REFUSE_DELAY_MS, lambda: fail(bluez_error('ConnectionAttemptFailed', 'Page Timeout')))
             return
         agent_path = mockobject.objects['/org/bluez'].agents.get(sender)
@@ -261,12 +261,12 @@ class Device(mockobject.DBusMockObject):
         def pin_received(pin):
             if not self.pairing:
                 return
-            if str(pin) != self.spec['passkey']:
+            if str(pin) != self.plan['passkey']:
                 finish('AuthenticationFailed')
-            elif not self.spec['confirm_on_brick']:
+            elif not self.plan['confirm_on_brick']:
                 later(REFUSE_DELAY_MS, lambda: finish('AuthenticationTimeout'))
             else:
-                later(self.spec['pin_delay_ms'], finish)
+                later(self.plan['pin_delay_ms'], finish)
 
         def pin_refused(_error):
             if self.pairing:
@@ -277,12 +277,12 @@ class Device(mockobject.DBusMockObject):
                                  reply_handler=pin_received, error_handler=pin_refused,
                                  timeout=AGENT_CALL_TIMEOUT_S)
 
-        if self.spec['probe_agent']:
+        if self.plan['probe_agent']:
             probe_agent(agent, self.path, ask_pin)
-        elif self.spec['hold_until_released']:
+        elif self.plan['hold_until_released']:
             STATE['held_pairings'].append(ask_pin)
         else:
-            later(self.spec['pin_delay_ms'], ask_pin)
+            later(self.plan['pin_delay_ms'], ask_pin)
 
 
 def probe_agent(agent, device_path, then):
@@ -377,11 +377,11 @@ def AddDevice(_self, adapter_name, address, options):
     RSSI that long after StartDiscovery), DetailsAfterMs (name and class arrive late), ConfirmOnBrick,
     ProbeAgent, PinDelayMs, HoldUntilReleased (Pair() asks for the PIN only after ReleasePairings).'''
     adapter = mockobject.objects['/org/bluez/' + adapter_name]
-    spec = device_spec(address, options)
-    if spec['appear_after_ms'] > 0:
-        adapter.pending_devices.append(spec)
+    plan = device_spec(address, options)
+    if plan['appear_after_ms'] > 0:
+        adapter.pending_devices.append(plan)
     else:
-        Device(adapter, spec)
+        Device(adapter, plan)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='u')
