@@ -9,8 +9,8 @@
 #include "link_types.h"
 
 // Copies the PC file to the brick under `brickFileName`, replacing a brick file of that name.
-// 1 when the brick received the whole file, else 0. The old brick file is deleted only once the
-// new one is known to fit and its name to be acceptable.
+// 1 when the brick received the whole file and closed it, else 0. The old brick file is deleted
+// only once the new one is known to fit and its name to be acceptable.
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName);
 // Copies the brick file into the PC file. 1 when the whole brick file was read and the PC file
 // replaced by it, else 0; on failure an existing PC file is left exactly as it was.

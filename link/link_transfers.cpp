@@ -16,22 +16,29 @@ namespace {
 
 constexpr size_t kBrickFileNameMaxBytes = 19;
 
-// Closes and then destroys a file object when the transfer ends, whatever its outcome: the link
-// keeps no driver object beyond the operation that made it. Closing an object that never got
-// opened is refused by the driver and does no harm.
+// Closes (unless close() already did) and then destroys a file object when the transfer ends,
+// whatever its outcome: the link keeps no driver object beyond the operation that made it.
+// Closing an object that never got opened is refused by the driver and does no harm.
 class TransferFile {
 public:
     TransferFile(BrickHandle brick, BrickFileHandle file) : brick_(brick), file_(file) {}
     ~TransferFile() {
-        closeBrickFile(file_);
+        if (!closed_) closeBrickFile(file_);
         destroyBrickFile(brick_, file_);
     }
     TransferFile(const TransferFile&) = delete;
     TransferFile& operator=(const TransferFile&) = delete;
 
+    // The result of closeBrickFile.
+    int32_t close() {
+        closed_ = true;
+        return closeBrickFile(file_);
+    }
+
 private:
     BrickHandle brick_;
     BrickFileHandle file_;
+    bool closed_ = false;
 };
 
 // The size of the brick file of that name, 0 when there is none.
@@ -71,11 +78,14 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
     deleteBrickFile(brick, brickFileName);  // a missing old file is no failure
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
     if (file <= 0) return 0;
-    const TransferFile transfer(brick, file);
+    TransferFile transfer(brick, file);
     const auto size32 = static_cast<uint32_t>(sizeBytes);
     if (openBrickFileForWrite(file, size32) != 1) return 0;
     const int32_t writtenBytes = writeBrickFile(file, content->data(), size32);
-    return writtenBytes == sizeBytes ? 1 : 0;
+    // The brick keeps a written file only once it is closed (it holds the last bytes until
+    // then), so a close that fails leaves no whole file there, however many bytes went out.
+    const bool closed = transfer.close() == 1;
+    return writtenBytes == sizeBytes && closed ? 1 : 0;
 }
 
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath) {
@@ -83,7 +93,8 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
     if (file <= 0) return 0;
     const TransferFile transfer(brick, file);
     const int32_t sizeBytes = getBrickFileSize(file);
-    if (sizeBytes < 0 || openBrickFileForRead(file) != 1) return 0;
+    const int32_t opened = openBrickFileForRead(file);
+    if (sizeBytes < 0 || opened != 1) return 0;
     std::optional<linkdetail::PcReplacementFile> replacement =
         linkdetail::PcReplacementFile::create(pcPath);
     if (!replacement) return 0;

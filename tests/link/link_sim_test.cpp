@@ -3,6 +3,7 @@
 // transfers including the mended faults and a brick lost in the middle of a transfer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,30 @@ TEST_F(SimLink, MotorCommandsSetTheOutputsState) {
     EXPECT_EQ(c.regulationMode, 0);
     EXPECT_EQ(c.runState, 0x00);
     EXPECT_EQ(brick_->output(0).power, 0);  // untouched
+}
+
+// The brick's clock stands still, so the link's reading and the brick's own answer are the same.
+TEST_F(SimLink, SensorValueIsTheScaledValueTheBrickReports) {
+    nxtsim::BrickConfig config = defaultConfig();
+    const auto frozen = std::chrono::steady_clock::now();
+    config.clock = [frozen] { return frozen + 1234ms; };
+    start(config);
+    const auto brickScaledValue = [this](uint8_t port) {
+        const std::vector<uint8_t> getInputValues = {0x00, 0x07, port};
+        const auto reply = brick_->handleTelegram(getInputValues);
+        EXPECT_TRUE(reply.has_value() && reply->size() == 16);
+        return static_cast<int16_t>(reply->at(12) | (reply->at(13) << 8));
+    };
+    // Light sensor, active, percent of full scale; sound sensor dB, raw mode; touch, boolean.
+    const std::vector<std::vector<uint8_t>> inputModes = {
+        {0x80, 0x05, 0, 0x05, 0x80}, {0x80, 0x05, 1, 0x07, 0x00}, {0x80, 0x05, 3, 0x01, 0x20}};
+    for (const auto& setInputMode : inputModes) brick_->handleTelegram(setInputMode);
+    for (uint8_t port = 0; port < 4; ++port) {
+        EXPECT_EQ(getSensorValue(brickHandle_, port), brickScaledValue(port)) << int{port};
+    }
+    EXPECT_GE(getSensorValue(brickHandle_, 1), 100);  // a raw reading: 100 at the least
+    // Port 4 does not exist: the brick's error status is no failure, the field is read all the same.
+    EXPECT_EQ(getSensorValue(brickHandle_, 4), 0);
 }
 
 TEST_F(SimLink, NoBrickHandleGivesTheDriversFailure) {
@@ -313,6 +338,33 @@ TEST_F(SimLink, DownloadCutShortByALostLinkReportsFailure) {
     // The brick keeps a file only once all its bytes were written and it was closed.
     EXPECT_FALSE(brick_->file("big.bin").has_value());
     EXPECT_LT(keepAlive(brickHandle_), -1);  // the connection is lost for good
+}
+
+// The link is lost at each telegram of a small download in turn, its last one (the close)
+// included: the download reports success only when the brick kept the whole file.
+TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
+    const auto content = patternBytes(100, 15);
+    writePcFile(pcDir_.file("tail.txt"), content);
+    start();
+    const uint32_t connectedTelegrams = brick_->telegramCount();
+    ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("tail.txt"), "tail.txt"), 1);
+    const uint32_t downloadedTelegrams = brick_->telegramCount();
+    ASSERT_GT(downloadedTelegrams, connectedTelegrams);
+
+    // A drop after 0 telegrams means none, so the lost telegram is the second one at the earliest.
+    for (uint32_t lost = std::max(connectedTelegrams + 1, 2u); lost <= downloadedTelegrams; ++lost) {
+        SCOPED_TRACE("link lost at telegram " + std::to_string(lost));
+        stopLink();
+        server_.reset();
+        nxtsim::BrickConfig config = defaultConfig();
+        config.dropLinkAfterTelegrams = lost - 1;
+        start(config);
+        ASSERT_EQ(brick_->telegramCount(), connectedTelegrams);
+        const int32_t result = downloadFile(brickHandle_, pcDir_.file("tail.txt"), "tail.txt");
+        const auto onBrick = brick_->file("tail.txt");
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(onBrick.has_value() && onBrick->data != content);
+    }
 }
 
 // The brick is unplugged from another thread while a large upload is running.

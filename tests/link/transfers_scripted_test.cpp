@@ -67,6 +67,8 @@ TEST_F(ScriptedTransfer, DownloadFailuresAfterTheDeletionGiveZero) {
         {"open warns", "iFile_openForWrite", {1, {}, {}, {}}},
         {"short write", "iFile_write", {0, 199, {}, {}}},
         {"write fails part way", "iFile_write", {NXT_ERR_LINK_LOST, 61, {}, {}}},
+        {"close fails after a whole write", "iFile_close", {NXT_ERR_LINK_LOST, {}, {}, {}}},
+        {"close warns after a whole write", "iFile_close", {2, {}, {}, {}}},
     };
     writePcFile(dir_.file("a.rso"), patternBytes(200));
     for (const Case& c : cases) {
@@ -173,6 +175,14 @@ TEST_F(ScriptedTransfer, FailedUploadsLeaveTheExistingPcFileAsItWas) {
             EXPECT_EQ(driver.callsOf("iNXT_destroyFile").size(), 1u) << c.name;
         }
     }
+}
+
+TEST_F(ScriptedTransfer, UploadOpensTheBrickFileEvenWhenItsSizeIsUnknown) {
+    driver_.queue("iFile_getSize", {NXT_ERR_TIMEOUT, {}, {}, {}});
+    EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("a.rso")), 0);
+    EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_getSize", "iFile_openForRead",
+                                                "iFile_close", "iNXT_destroyFile"}));
+    EXPECT_TRUE(dir_.entries().empty());
 }
 
 TEST_F(ScriptedTransfer, UploadIntoAFolderThatCannotTakeTheFileReadsNothing) {
