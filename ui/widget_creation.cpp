@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -49,6 +50,67 @@ bool enter(WidgetId id, WidgetKind kind, Rect place, QWidget* widget) {
     state.creationOrder.push_back(id);
     return true;
 }
+
+// A track bar ends each move by key or by a click beside its thumb with one more notification,
+// when the key or the button comes up; QSlider has no signal for that. A drag ends with
+// sliderReleased instead, so its steps (SliderMove, like the wheel's) leave nothing pending.
+class SliderMoveEnds : public QObject {
+public:
+    SliderMoveEnds(WidgetId id, QSlider* slider) : QObject(slider), id_(id) {
+        slider->installEventFilter(this);
+    }
+
+    void noteAction(int action) {
+        if (action != QAbstractSlider::SliderMove) {
+            pending_ = lastInput_;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            lastInput_ = Input::Key;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            lastInput_ = Input::Mouse;
+            break;
+        case QEvent::KeyRelease:
+            // A held key repeats its step; its move ends when the key really comes up.
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+                endMove(Input::Key);
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            endMove(Input::Mouse);
+            break;
+        case QEvent::FocusOut:
+            // The key now comes up elsewhere; a later, unrelated release must not end the move.
+            if (pending_ == Input::Key) {
+                pending_ = Input::None;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    enum class Input { None, Key, Mouse };
+
+    void endMove(Input released) {
+        if (pending_ == released) {
+            pending_ = Input::None;
+            queueUserWidgetEvent(id_);
+        }
+    }
+
+    WidgetId id_;
+    Input lastInput_ = Input::None;
+    Input pending_ = Input::None;
+};
 
 QTreeWidget* newItemView(int columnCount) {
     auto* view = new QTreeWidget(toolkit().clientArea);
@@ -137,8 +199,13 @@ bool createSlider(WidgetId id, Rect place, int32_t minimum, int32_t maximum, int
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(std::max(1, tickInterval));
     // actionTriggered comes only from the user (drag steps, page clicks, keys, wheel); the end
-    // of a drag is sliderReleased. setValue from the program raises neither.
-    QObject::connect(slider, &QSlider::actionTriggered, slider, [id](int) { queueUserWidgetEvent(id); });
+    // of a drag is sliderReleased, that of a key or a page click comes from SliderMoveEnds.
+    // setValue from the program raises none of them.
+    auto* moveEnds = new SliderMoveEnds(id, slider);
+    QObject::connect(slider, &QSlider::actionTriggered, slider, [id, moveEnds](int action) {
+        queueUserWidgetEvent(id);
+        moveEnds->noteAction(action);
+    });
     QObject::connect(slider, &QSlider::sliderReleased, slider, [id] { queueUserWidgetEvent(id); });
     return enter(id, WidgetKind::Slider, place, slider);
 }

@@ -22,7 +22,7 @@ struct MotorCase {
     int kind;         // -1: a slider moved with the keyboard to `sliderTarget`
     int sliderTarget; // the slider's position afterwards
     OutputExpectation output;
-    uint32_t exchanges;
+    uint32_t exchanges;  // the telegrams of every action the input ran
 };
 
 // The long-running poller is stopped once the brick is shown, so that every telegram the brick
@@ -43,8 +43,8 @@ TEST_P(MotorPanel, ReachesTheOutputWithItsTelegrams) {
     const MotorCase& c = GetParam();
     const ui::WidgetId slider = widgets::motorSlider(c.port);
     if (c.kind < 0) {
-        // Bring the slider next to its target by program (no event), then one key press: one
-        // scroll notification, one action.
+        // Bring the slider next to its target by program (no event), then one key press: its
+        // step and, when the key comes up, the end of the move, so the action runs twice.
         ui::setSliderPosition(slider, c.sliderTarget + (c.sliderTarget >= 100 ? -1 : 1));
         const uint32_t before = sim_->brick.telegramCount();
         ASSERT_TRUE(ui::testing::pressKey(slider, c.sliderTarget >= 100 ? ui::testing::Key::Right
@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         MotorCase{"BCoast", 1, 1, 100, {0, 0x00, 0, 0x00}, 3},
         MotorCase{"BBrake", 1, 2, 100, {0, 0x03, 1, 0x20}, 3},
         MotorCase{"CFullReverse", 2, 3, 0, {-100, 0x03, 0, 0x20}, 4},
-        MotorCase{"ASliderTo150", 0, -1, 150, {50, 0x03, 0, 0x20}, 4},
-        MotorCase{"ASliderTo50", 0, -1, 50, {-50, 0x03, 0, 0x20}, 4},
-        MotorCase{"CSliderTo100Brakes", 2, -1, 100, {0, 0x03, 1, 0x20}, 3}),
+        MotorCase{"ASliderTo150", 0, -1, 150, {50, 0x03, 0, 0x20}, 2 * 4},
+        MotorCase{"ASliderTo50", 0, -1, 50, {-50, 0x03, 0, 0x20}, 2 * 4},
+        MotorCase{"CSliderTo100Brakes", 2, -1, 100, {0, 0x03, 1, 0x20}, 2 * 3}),
     [](const testing::TestParamInfo<MotorCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, PollerShowsTheBricksPowerOnTheSliders) {

@@ -36,16 +36,18 @@ TEST_P(SliderEvents, EachUserScrollRaisesAnEventAndMovesTheThumb) {
     EXPECT_EQ(ui::sliderPosition(sliderId), GetParam().expectedPosition);
 }
 
-// A page is a fifth of the range: 40. A drag of n moves reports n steps and its end.
+// A page is a fifth of the range: 40. A key or a click beside the thumb reports its step and,
+// when the key or the button comes up, the end of that move; a drag of n moves reports n steps
+// and its end.
 INSTANTIATE_TEST_SUITE_P(
     UserActions, SliderEvents,
     ::testing::Values(
-        SliderCase{"ArrowRight", [] { return ui::testing::pressKey(sliderId, Key::Right); }, 101, 1},
-        SliderCase{"ArrowLeft", [] { return ui::testing::pressKey(sliderId, Key::Left); }, 99, 1},
-        SliderCase{"PageUp", [] { return ui::testing::pressKey(sliderId, Key::PageUp); }, 140, 1},
-        SliderCase{"End", [] { return ui::testing::pressKey(sliderId, Key::End); }, 200, 1},
-        SliderCase{"ClickRightOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, true); }, 140, 1},
-        SliderCase{"ClickLeftOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, false); }, 60, 1},
+        SliderCase{"ArrowRight", [] { return ui::testing::pressKey(sliderId, Key::Right); }, 101, 2},
+        SliderCase{"ArrowLeft", [] { return ui::testing::pressKey(sliderId, Key::Left); }, 99, 2},
+        SliderCase{"PageUp", [] { return ui::testing::pressKey(sliderId, Key::PageUp); }, 140, 2},
+        SliderCase{"End", [] { return ui::testing::pressKey(sliderId, Key::End); }, 200, 2},
+        SliderCase{"ClickRightOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, true); }, 140, 2},
+        SliderCase{"ClickLeftOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, false); }, 60, 2},
         SliderCase{"DragFiveSteps", [] { return ui::testing::dragSlider(sliderId, 150, 5); }, 150, 6},
         SliderCase{"DragToTheEnd", [] { return ui::testing::dragSlider(sliderId, 0, 2); }, 0, 3}),
     [](const auto& info) { return info.param.name; });
