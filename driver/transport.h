@@ -53,7 +53,8 @@ std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, in
 // Connects to a Unix stream socket. nullptr with *status on failure.
 std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath,
                                                    int replyTimeoutMs, int32_t* status);
-// Connects a Unix stream socket and returns its descriptor, or -1 with *status.
+// Connects a Unix stream socket without waiting and returns its (non-blocking) descriptor, or -1
+// with *status; a listener whose backlog is full fails at once.
 int connectUnixSocket(const std::string& socketPath, int32_t* status);
 
 // Test seam: wraps an already made transport in a brick connection with a new brick handle,

@@ -20,13 +20,14 @@ int connectUnixSocket(const std::string& socketPath, int32_t* status) {
         return -1;
     }
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a local connect then succeeds or fails at once. A blocking one waits, with no
+    // bound, for a place in the backlog of a simulator that has stopped accepting; non-blocking,
+    // that full backlog is EAGAIN, an open that failed.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *status = statusFromOpenErrno(errno);
         return -1;
     }
-    // A local connect either succeeds or fails at once (a full backlog gives EAGAIN), so it is
-    // made blocking; the stream transport switches the descriptor to non-blocking afterwards.
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         const int err = errno;
         close(fd);

@@ -1,9 +1,16 @@
 // Several threads on one brick: file transfers on one thread while another polls with direct
 // commands never mix telegrams; a brick unplugged while a transfer runs ends it with a
-// negative status; sdk_close waits for an exchange in flight.
+// negative status; sdk_close waits for an exchange in flight; opening a simulator that accepts
+// no connection fails at once instead of blocking the opening thread.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <future>
 #include <thread>
 
 #include "sim_fixture.h"
@@ -93,6 +100,69 @@ TEST_F(SharedBrick, CloseWaitsForTheExchangeInFlight) {
     EXPECT_TRUE(lastStatus == NXT_ERR_NOT_STARTED || lastStatus == NXT_ERR_LINK_LOST)
         << nxtStatusName(lastStatus);
     sdk_init();  // for the fixture's own sdk_close
+}
+
+// A simulator that has stopped accepting (frozen, or its server thread wedged): its socket is
+// still there, but the listen backlog is full. A blocking connect would wait for a place in it
+// for ever; opening the brick must fail within a bound instead.
+class StuckSimulator : public SimFixture {
+protected:
+    void SetUp() override {
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener_, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = temp_.path() + "/usb-0016530A757B.sock";
+        ASSERT_LT(path.size(), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(listen(listener_, 0), 0);
+        // Fill the backlog with connections nobody accepts.
+        for (int i = 0; i < 64; ++i) {
+            const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ASSERT_GE(client, 0);
+            if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+                ASSERT_EQ(errno, EAGAIN) << std::strerror(errno);
+                close(client);
+                break;
+            }
+            queued_.push_back(client);
+        }
+        ASSERT_FALSE(queued_.empty());
+    }
+    void TearDown() override {
+        closeListener();
+        for (int fd : queued_) close(fd);
+    }
+    // Closing the listener also wakes a connect that is waiting for the backlog.
+    void closeListener() {
+        if (listener_ >= 0) close(listener_);
+        listener_ = -1;
+    }
+
+    int listener_ = -1;
+    std::vector<int> queued_;
+};
+
+TEST_F(StuckSimulator, OpeningItFailsAtOnce) {
+    int32_t status = 0;
+    const int32_t iterator = nFANTOM100_createNXTIterator(0, 0, &status);
+    ASSERT_EQ(status, NXT_OK);
+    std::promise<std::pair<int32_t, int32_t>> opened;
+    std::future<std::pair<int32_t, int32_t>> result = opened.get_future();
+    std::thread opener([&] {
+        int32_t openStatus = 0;
+        const int32_t nxt = nFANTOM100_iNXTIterator_getNXT(iterator, &openStatus);
+        opened.set_value({nxt, openStatus});
+    });
+    const bool finished = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    closeListener();  // frees the opener if it is stuck, so that the test can end either way
+    opener.join();
+    EXPECT_TRUE(finished) << "opening blocked on the full backlog";
+    const auto [nxt, openStatus] = result.get();
+    EXPECT_EQ(nxt, 0);
+    EXPECT_LT(openStatus, 0) << nxtStatusName(openStatus);
+    nFANTOM100_destroyNXTIterator(iterator, &status);
 }
 
 }  // namespace
