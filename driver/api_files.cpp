@@ -50,6 +50,22 @@ int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
     return NXT_OK;
 }
 
+// The size a reading would deliver, asked before the file is opened: OPEN READ reports a data
+// file's data size, where a listing reports the space allocated for it, and a copy made from
+// the listed size of a part-filled data log would come up short. The brick cannot open an empty
+// file, nor one that is being written, so those are sized from the listing.
+int32_t sizeBeforeOpening(FileObject& file, uint32_t* sizeBytes) {
+    std::vector<uint8_t> reply;
+    int32_t status = exchangeWithReply(*file.connection, syscmd::encodeOpenRead(file.name), reply);
+    if (status != NXT_OK) return status;
+    syscmd::OpenReadReply opened;
+    if (syscmd::decodeOpenRead(reply, &opened) != NXT_OK) return sizeFromSearch(file, sizeBytes);
+    std::vector<uint8_t> closeReply;
+    exchangeWithReply(*file.connection, syscmd::encodeClose(opened.handle), closeReply);
+    *sizeBytes = opened.sizeBytes;
+    return NXT_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -223,7 +239,7 @@ uint32_t nFANTOM100_iFile_getSize(int32_t fileHandle, int32_t* statusOut) {
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Closed) return file->sizeBytes;
     uint32_t sizeBytes = 0;
-    status.set(sizeFromSearch(*file, &sizeBytes));
+    status.set(sizeBeforeOpening(*file, &sizeBytes));
     return sizeBytes;
 }
 

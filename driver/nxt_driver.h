@@ -151,7 +151,9 @@ uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
  * createFile makes no exchange. openForWrite is OPEN WRITE with the final size; write sends as
  * many WRITE telegrams as the data needs; openForRead is OPEN READ; read sends READs; close
  * sends CLOSE; remove sends DELETE (the object stays, closed). getSize works before opening
- * (it then asks the brick through a file search). A file object may be opened again after close. */
+ * and then gives the size a reading delivers: the data size of a data file, not the space
+ * allocated for it (it opens the file briefly, or looks an empty or busy file up in a listing).
+ * A file object may be opened again after close. */
 int32_t nFANTOM100_iNXT_createFile(int32_t nxt, const char *fileName, int32_t *status);
 void nFANTOM100_iNXT_destroyFile(int32_t nxt, int32_t file, int32_t *status);
 void nFANTOM100_iFile_openForRead(int32_t file, int32_t *status);

@@ -156,6 +156,19 @@ TEST_F(SimSocket, EmptyFileOpensForReadingAndMissingOneDoesNot) {
     EXPECT_EQ(status, NXT_ERR_FILE_STATE);
 }
 
+// A data log closed early is listed with its allocated size but holds less; the size asked
+// before opening is what a reading delivers, so a copy made with it is whole.
+TEST_F(SimSocket, SizeBeforeOpeningIsTheDataSizeOfAPartFilledDataLog) {
+    serve();
+    brick_->addDemoFiles();
+    const auto log = brick_->file("Messung.log");
+    ASSERT_TRUE(log.has_value());
+    const int32_t nxt = openFirstBrick();
+    const Transfer copy = readBrickFile(nxt, "Messung.log");
+    EXPECT_EQ(copy.status, NXT_OK);
+    EXPECT_EQ(copy.data, log->data);
+}
+
 TEST_F(SimSocket, GetSizeBeforeOpeningAndRemove) {
     serve();
     ASSERT_TRUE(brick_->addFile("Tune.rso", patternBytes(300)));
