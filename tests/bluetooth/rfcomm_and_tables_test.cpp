@@ -1,11 +1,14 @@
 // Tests of the BlueZ side that need no bus: the RFCOMM socket address as the kernel reads it,
-// address parsing, the errno table of the data connection, and what counts as an NXT.
+// address parsing, the errno table of the data connection, the BlueZ error table, and what
+// counts as an NXT.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "bluetooth.h"
 #include "bluez/bluez_objects.h"
@@ -84,6 +87,28 @@ TEST(RfcommErrors, EachSocketErrorBecomesTheStatusThatExplainsIt) {
         {EMFILE, NXT_ERR_OPEN_FAILED},
     };
     for (const auto& c : cases) EXPECT_EQ(c.status, statusFromRfcommErrno(c.error)) << std::strerror(c.error);
+}
+
+// Pair() failures the user must tell apart (wrong PIN, nobody at the brick, brick off, device gone
+// ...) each give a status of their own; "already paired" is success.
+TEST(BluezErrors, EachPairingFailureHasItsOwnStatusAndAlreadyPairedIsSuccess) {
+    EXPECT_EQ(NXT_OK, statusFromBluezError("org.bluez.Error.AlreadyExists"));
+    const char* failures[] = {
+        "org.bluez.Error.AuthenticationFailed",    "org.bluez.Error.AuthenticationTimeout",
+        "org.bluez.Error.AuthenticationRejected",  "org.bluez.Error.AuthenticationCanceled",
+        "org.bluez.Error.ConnectionAttemptFailed", "org.bluez.Error.InProgress",
+        "org.bluez.Error.Failed",                  "org.freedesktop.DBus.Error.UnknownObject",
+    };
+    std::map<int32_t, std::string> seen;
+    for (const char* name : failures) {
+        const int32_t status = statusFromBluezError(name);
+        EXPECT_LT(status, 0) << name;
+        const auto [it, fresh] = seen.emplace(status, name);
+        EXPECT_TRUE(fresh) << name << " shares status " << status << " with " << it->second;
+    }
+    EXPECT_EQ(NXT_ERR_BT_UNKNOWN_DEVICE, statusFromBluezError("org.freedesktop.DBus.Error.UnknownObject"));
+    // A name BlueZ may add later is still a failure.
+    EXPECT_EQ(NXT_ERR_BT_FAILED, statusFromBluezError("org.bluez.Error.SomethingNew"));
 }
 
 TEST(NxtRecognition, ByToyRobotClassWhateverTheServiceBitsOrByLegoAddress) {
