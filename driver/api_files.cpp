@@ -33,6 +33,12 @@ int32_t closeOpenFile(FileObject& file) {
     return status;
 }
 
+// CLOSE of a brick handle the driver holds only for a moment; its reply changes nothing.
+void releaseBrickHandle(BrickConnection& connection, uint8_t brickHandle) {
+    std::vector<uint8_t> reply;
+    exchangeWithReply(connection, syscmd::encodeClose(brickHandle), reply);
+}
+
 // The size the brick lists for the name, asked by a search for exactly that name.
 int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
     std::vector<uint8_t> reply;
@@ -41,9 +47,7 @@ int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
     syscmd::FindReply found;
     status = syscmd::decodeFind(reply, syscmd::kFindFirst, &found);
     if (status != NXT_OK) return status;  // no match: the brick has already freed the search
-    // The search handle stays open on success; release it, whatever its reply.
-    std::vector<uint8_t> closeReply;
-    exchangeWithReply(*file.connection, syscmd::encodeClose(found.handle), closeReply);
+    releaseBrickHandle(*file.connection, found.handle);  // a found search stays open
     // A name with wildcards would have matched another file.
     if (strcasecmp(found.name.c_str(), file.name.c_str()) != 0) return NXT_ERR_BRICK_FILE_NOT_FOUND;
     *sizeBytes = found.sizeBytes;
@@ -60,8 +64,7 @@ int32_t sizeBeforeOpening(FileObject& file, uint32_t* sizeBytes) {
     if (status != NXT_OK) return status;
     syscmd::OpenReadReply opened;
     if (syscmd::decodeOpenRead(reply, &opened) != NXT_OK) return sizeFromSearch(file, sizeBytes);
-    std::vector<uint8_t> closeReply;
-    exchangeWithReply(*file.connection, syscmd::encodeClose(opened.handle), closeReply);
+    releaseBrickHandle(*file.connection, opened.handle);
     *sizeBytes = opened.sizeBytes;
     return NXT_OK;
 }
