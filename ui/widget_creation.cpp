@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -274,6 +276,16 @@ bool createLabel(WidgetId id, Rect place, const std::string& text) {
     }
     auto* label = new QLabel(toQt(text), toolkit().clientArea);
     label->setTextFormat(Qt::PlainText);
+    // The layout was drawn for a narrow dialog font: a caption that would be cut at the label's
+    // right edge ("Motor A" in 40 pixels) is set narrower instead, as far as the font allows.
+    for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
+        if (label->fontMetrics().horizontalAdvance(label->text()) <= place.width) {
+            break;
+        }
+        QFont narrower = label->font();
+        narrower.setStretch(stretch);
+        label->setFont(narrower);
+    }
     return enter(id, WidgetKind::Label, place, label);
 }
 
