@@ -71,11 +71,20 @@ int32_t decodeOpenRead(std::span<const uint8_t> reply, OpenReadReply* out) {
     return NXT_OK;
 }
 
-int32_t decodeOpenWrite(std::span<const uint8_t> reply, HandleReply* out) {
-    const int32_t status = checkSystemReply(reply, kOpenWrite, 4);
+namespace {
+
+// OPEN WRITE and CLOSE both answer with the handle alone.
+int32_t decodeHandleReply(std::span<const uint8_t> reply, uint8_t opcode, HandleReply* out) {
+    const int32_t status = checkSystemReply(reply, opcode, 4);
     if (status != NXT_OK) return status;
     out->handle = reply[3];
     return NXT_OK;
+}
+
+}  // namespace
+
+int32_t decodeOpenWrite(std::span<const uint8_t> reply, HandleReply* out) {
+    return decodeHandleReply(reply, kOpenWrite, out);
 }
 
 int32_t decodeRead(std::span<const uint8_t> reply, uint16_t requestedBytes, ReadReply* out) {
@@ -104,10 +113,7 @@ int32_t decodeWrite(std::span<const uint8_t> reply, WriteReply* out) {
 }
 
 int32_t decodeClose(std::span<const uint8_t> reply, HandleReply* out) {
-    const int32_t status = checkSystemReply(reply, kClose, 4);
-    if (status != NXT_OK) return status;
-    out->handle = reply[3];
-    return NXT_OK;
+    return decodeHandleReply(reply, kClose, out);
 }
 
 int32_t decodeDelete(std::span<const uint8_t> reply) { return checkSystemReply(reply, kDelete, 23); }
