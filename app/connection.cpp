@@ -3,7 +3,7 @@
 #include "app/connection.h"
 
 #include "app/app_state.h"
-#include "app/lifecycle_hooks.h"
+#include "app/connection_report.h"
 #include "link/brick_link.h"
 
 namespace {
@@ -16,7 +16,5 @@ constexpr int32_t nxtBrickKind = 6;
 void connectionAttempt(int32_t portSelector) {
     const BrickHandle handle = connectBrick(nxtBrickKind, portSelector);
     currentBrickHandle.store(handle);
-    if (lifecycleHooks().reportConnectResult != nullptr) {
-        lifecycleHooks().reportConnectResult(handle);
-    }
+    reportConnectResult(handle);
 }

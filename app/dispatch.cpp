@@ -9,9 +9,7 @@ template <typename Row>
 void runRow(std::span<const Row> table, int32_t id, int32_t Row::*key) {
     for (const Row& row : table) {
         if (row.*key == id) {
-            if (row.action != nullptr) {
-                row.action(row.argument);
-            }
+            row.action(row.argument);
             return;
         }
     }

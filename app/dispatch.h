@@ -13,7 +13,7 @@ using Action = void (*)(int32_t argument);
 
 struct WidgetAction {
     ui::WidgetId widgetId;
-    Action action;  // null: the widget's action has not landed yet, its events do nothing
+    Action action;
     int32_t argument;
 };
 

@@ -6,8 +6,8 @@
 #include "app/app_state.h"
 #include "app/dispatch.h"
 #include "app/interface_texts.h"
-#include "app/lifecycle_hooks.h"
 #include "app/main_window.h"
+#include "app/status_poller.h"
 #include "link/brick_link.h"
 #include "resources/resources.h"
 #include "ui/ui.h"
@@ -26,9 +26,7 @@ StartResult startUp() {
     if (!buildMainWindow()) {
         return StartResult::NoWindow;
     }
-    if (lifecycleHooks().startStatusPoller != nullptr) {
-        lifecycleHooks().startStatusPoller();
-    }
+    startStatusPoller();
     return StartResult::Started;
 }
 
@@ -40,9 +38,7 @@ void runEventLoop() {
 
 void shutDown() {
     // The pollers must be off the link before the driver closes under them.
-    if (lifecycleHooks().stopStatusPollers != nullptr) {
-        lifecycleHooks().stopStatusPollers();
-    }
+    stopStatusPollers();
     stopLink();
     freeIcons();
     ui::closeMainWindow();
