@@ -8,5 +8,6 @@
 #include "link_files.h"
 #include "link_info.h"
 #include "link_passkey.h"
+#include "link_programs.h"
 #include "link_searches.h"
 #include "link_types.h"

@@ -2,9 +2,9 @@
 // and reads its one value from the reply. Lengths are those of the published telegrams.
 #include "link_commands.h"
 
-#include <array>
 #include <cstring>
 
+#include "detail/direct_exchange.h"
 #include "detail/link_text.h"
 #include "link_connection.h"
 #include "nxt_driver.h"
@@ -27,34 +27,14 @@ constexpr uint8_t kRunStateRunning = 0x20;
 
 constexpr size_t kSoundFileNameMaxBytes = 19;
 
-template <size_t N>
-using Telegram = std::array<uint8_t, N>;
-
-// One exchange: 0 when the driver reports 0 and the reply echoes the opcode, else the
-// LinkStatus of the failure (a mismatched echo with status 0 clamps to -1 as well).
-template <size_t CommandBytes, size_t ReplyBytes>
-int32_t exchange(BrickHandle brick, const Telegram<CommandBytes>& command,
-                 Telegram<ReplyBytes>& reply) {
-    int32_t status = 0;
-    nFANTOM100_iNXT_sendDirectCommand(brick, 1, command.data(), CommandBytes, reply.data(),
-                                      ReplyBytes, &status);
-    if (status != 0 || reply[0] != command[0]) return clampStatus(status);
-    return 0;
-}
-
-uint8_t low8(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
+using linkdetail::exchange;
+using linkdetail::low8;
+using linkdetail::sendForStatusByte;
+using linkdetail::Telegram;
 
 void putUint16(uint8_t* field, int32_t value) {
     field[0] = low8(value);
     field[1] = low8(value >> 8);
-}
-
-// The two-byte status reply of the write-only commands; its status byte is the result.
-template <size_t CommandBytes>
-int32_t sendForStatusByte(BrickHandle brick, const Telegram<CommandBytes>& command) {
-    Telegram<2> reply = {};
-    const int32_t failure = exchange(brick, command, reply);
-    return failure != 0 ? failure : reply[1];
 }
 
 int32_t readOutputState(BrickHandle brick, int32_t port, Telegram<24>& reply) {

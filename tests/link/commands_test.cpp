@@ -1,4 +1,4 @@
-// The direct commands and brick queries against the scripted driver: the telegram bytes and
+// The direct commands, program control and brick queries against the scripted driver: the telegram bytes and
 // lengths handed to the driver, the value read from the reply, and the failure rules (warnings,
 // errors, a mismatched echo, a failed read before a write).
 #include <gtest/gtest.h>
@@ -101,7 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SensorValueMinusOne", [] { return getSensorValue(kBrick, 0); },
                     {{"07 00", 15, "07 00 00 01 00 01 20 00 00 00 00 FF FF 00 00"}}, -1},
         CommandCase{"SensorValueMostNegative", [] { return getSensorValue(kBrick, 1); },
-                    {{"07 01", 15, "07 00 01 01 00 01 20 00 00 00 00 00 80 00 00"}}, -32768}),
+                    {{"07 01", 15, "07 00 01 01 00 01 20 00 00 00 00 00 80 00 00"}}, -32768},
+        CommandCase{"StartProgram", [] { return startProgram(kBrick, "Try-Touch.rtm"); },
+                    {{"00 54 72 79 2D 54 6F 75 63 68 2E 72 74 6D 00 00 00 00 00 00 00", 2, "00 00"}}, 0},
+        CommandCase{"StartProgramNineteenCharactersMissingFile",
+                    [] { return startProgram(kBrick, "ABCDEFGHIJKLMNO.rxe"); },
+                    {{"00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 2E 72 78 65 00", 2, "00 C0"}}, 0xC0},
+        CommandCase{"StopProgram", [] { return stopProgram(kBrick); }, {{"01", 2, "01 00"}}, 0},
+        CommandCase{"StopProgramWithNoneRunning", [] { return stopProgram(kBrick); },
+                    {{"01", 2, "01 EC"}}, kNoActiveProgram}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -129,8 +137,11 @@ TEST_P(CommandFailure, GivesTheClampedStatusAndSendsNothingMore) {
         SCOPED_TRACE(std::to_string(o.status) + " " + o.replyHex);
         scripted::Driver& driver = scripted::reset();
         driver.queue("iNXT_sendDirectCommand", {o.status, {}, {}, fromHex(o.replyHex)});
-        EXPECT_EQ(GetParam().call(), o.expected);
-        EXPECT_EQ(driver.calls.size(), 1u);
+        const int32_t result = GetParam().call();
+        ASSERT_EQ(driver.calls.size(), 1u);
+        // A zero-filled reply does echo opcode 00 (START PROGRAM).
+        if (o.replyHex == "00 00" && driver.calls[0].bytes.at(0) == 0x00) continue;
+        EXPECT_EQ(result, o.expected);
     }
 }
 
@@ -144,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"keepAlive", [] { return keepAlive(kBrick); }},
                     FailureCase{"getBatteryLevel", [] { return getBatteryLevel(kBrick); }},
                     FailureCase{"getMotorPower", [] { return getMotorPower(kBrick, 0); }},
-                    FailureCase{"getSensorValue", [] { return getSensorValue(kBrick, 0); }}),
+                    FailureCase{"getSensorValue", [] { return getSensorValue(kBrick, 0); }},
+                    FailureCase{"startProgram", [] { return startProgram(kBrick, "a.rxe"); }},
+                    FailureCase{"stopProgram", [] { return stopProgram(kBrick); }},
+                    FailureCase{"getCurrentProgramName", [] { return getCurrentProgramName(kBrick).status; }}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandFailure, AFailedWriteAfterAGoodReadIsTheResult) {
@@ -166,6 +180,37 @@ TEST(PlaySoundFile, RefusesANameTheFieldCannotHoldAndSendsNothing) {
     EXPECT_EQ(playSoundFile(kBrick, "ABCDEFGHIJKLMNOP.rso", 0), -1);  // 20 characters
     EXPECT_EQ(playSoundFile(kBrick, std::string(255, 'x'), 0), -1);
     EXPECT_TRUE(driver.calls.empty());
+}
+
+TEST(StartProgram, RefusesANameTheFieldCannotHoldAndSendsNothing) {
+    scripted::Driver& driver = scripted::reset();
+    EXPECT_EQ(startProgram(kBrick, "ABCDEFGHIJKLMNOP.rxe"), -1);  // 20 characters
+    EXPECT_EQ(startProgram(kBrick, std::string("a\0b.rxe", 7)), -1);
+    EXPECT_TRUE(driver.calls.empty());
+}
+
+TEST(CurrentProgramName, NameOrTheBrickStatus) {
+    struct Case {
+        std::string replyHex;  // after the echoed opcode 11
+        int32_t status;
+        std::string fileName;
+    };
+    const std::vector<Case> cases = {
+        {"00 44 65 6D 6F 2E 72 78 65 00 00 00 00 00 00 00 00 00 00 00 00", 0, "Demo.rxe"},
+        // A name filling all twenty bytes of the field, without a terminating zero byte.
+        {"00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54", 0, "ABCDEFGHIJKLMNOPQRST"},
+        {"EC 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", kNoActiveProgram, ""},
+    };
+    for (const Case& c : cases) {
+        scripted::Driver& driver = scripted::reset();
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex("11 " + c.replyHex)});
+        const CurrentProgram program = getCurrentProgramName(kBrick);
+        EXPECT_EQ(program.status, c.status) << c.replyHex;
+        EXPECT_EQ(program.fileName, c.fileName) << c.replyHex;
+        ASSERT_EQ(driver.calls.size(), 1u);
+        EXPECT_EQ(toHex(driver.calls[0].bytes), "11");
+        EXPECT_EQ(driver.calls[0].numbers, (std::vector<int64_t>{kBrick, 1, 1, 22}));
+    }
 }
 
 TEST(VersionText, PadsWithTheFixedZerosOnly) {

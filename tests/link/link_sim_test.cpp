@@ -168,6 +168,27 @@ TEST_F(SimLink, SensorValueIsTheScaledValueTheBrickReports) {
     EXPECT_EQ(getSensorValue(brickHandle_, 4), 0);
 }
 
+TEST_F(SimLink, ProgramsStartAndStopOnTheBrick) {
+    start();
+    ASSERT_TRUE(brick_->addFile("Demo.rxe", patternBytes(40)));
+    EXPECT_EQ(getCurrentProgramName(brickHandle_).status, kNoActiveProgram);
+    EXPECT_EQ(stopProgram(brickHandle_), kNoActiveProgram);
+    EXPECT_EQ(startProgram(brickHandle_, "Missing.rxe"), 0xC0);
+    EXPECT_FALSE(brick_->runningProgram().has_value());
+
+    EXPECT_EQ(startProgram(brickHandle_, "Demo.rxe"), 0);
+    ASSERT_TRUE(waitFor([this] { return getCurrentProgramName(brickHandle_).status == 0; }));
+    const CurrentProgram running = getCurrentProgramName(brickHandle_);
+    EXPECT_EQ(running.fileName, "Demo.rxe");
+    EXPECT_EQ(brick_->runningProgram(), "Demo.rxe");
+
+    EXPECT_EQ(stopProgram(brickHandle_), 0);
+    EXPECT_FALSE(brick_->runningProgram().has_value());
+    const CurrentProgram stopped = getCurrentProgramName(brickHandle_);
+    EXPECT_EQ(stopped.status, kNoActiveProgram);
+    EXPECT_EQ(stopped.fileName, "");
+}
+
 TEST_F(SimLink, NoBrickHandleGivesTheDriversFailure) {
     start();
     for (const BrickHandle handle : {0, -1}) {

@@ -1,0 +1,40 @@
+// The one exchange every direct command of the link makes: a zero-filled telegram handed to the
+// driver with a reply requested, and the rule that decides whether it counts as done (the driver
+// reports 0 and the reply echoes the opcode). Shared by the command, program and sensor sources.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "link_connection.h"
+#include "link_types.h"
+#include "nxt_driver.h"
+
+namespace linkdetail {
+
+template <size_t N>
+using Telegram = std::array<uint8_t, N>;
+
+// 0 when the driver reports 0 and the reply echoes the opcode, else the LinkStatus of the
+// failure (a mismatched echo with status 0 clamps to -1 as well).
+template <size_t CommandBytes, size_t ReplyBytes>
+int32_t exchange(BrickHandle brick, const Telegram<CommandBytes>& command, Telegram<ReplyBytes>& reply) {
+    int32_t status = 0;
+    nFANTOM100_iNXT_sendDirectCommand(brick, 1, command.data(), CommandBytes, reply.data(), ReplyBytes,
+                                      &status);
+    if (status != 0 || reply[0] != command[0]) return clampStatus(status);
+    return 0;
+}
+
+// The two-byte status reply of the commands that only act; its status byte is the result.
+template <size_t CommandBytes>
+int32_t sendForStatusByte(BrickHandle brick, const Telegram<CommandBytes>& command) {
+    Telegram<2> reply = {};
+    const int32_t failure = exchange(brick, command, reply);
+    return failure != 0 ? failure : reply[1];
+}
+
+inline uint8_t low8(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
+
+}  // namespace linkdetail

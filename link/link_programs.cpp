@@ -1,0 +1,51 @@
+// START PROGRAM, STOP PROGRAM and GET CURRENT PROGRAM NAME with their published telegram lengths.
+#include "link_programs.h"
+
+#include <cstring>
+
+#include "detail/direct_exchange.h"
+#include "detail/link_text.h"
+
+namespace {
+
+constexpr uint8_t kStartProgram = 0x00;
+constexpr uint8_t kStopProgram = 0x01;
+constexpr uint8_t kGetCurrentProgramName = 0x11;
+
+constexpr size_t kNameFieldBytes = 20;
+constexpr size_t kFileNameMaxBytes = kNameFieldBytes - 1;
+
+using linkdetail::Telegram;
+
+}  // namespace
+
+int32_t startProgram(BrickHandle brick, const std::string& fileName) {
+    // A longer name would have to be cut, and the brick would start another file than asked for.
+    if (fileName.size() > kFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
+    Telegram<1 + kNameFieldBytes> command = {};
+    command[0] = kStartProgram;
+    std::memcpy(&command[1], fileName.data(), fileName.size());
+    return linkdetail::sendForStatusByte(brick, command);
+}
+
+int32_t stopProgram(BrickHandle brick) {
+    const Telegram<1> command = {kStopProgram};
+    return linkdetail::sendForStatusByte(brick, command);
+}
+
+CurrentProgram getCurrentProgramName(BrickHandle brick) {
+    const Telegram<1> command = {kGetCurrentProgramName};
+    Telegram<2 + kNameFieldBytes> reply = {};
+    CurrentProgram program;
+    const int32_t failure = linkdetail::exchange(brick, command, reply);
+    if (failure != 0) {
+        program.status = failure;
+    } else if (reply[1] != 0) {
+        program.status = reply[1];
+    } else {
+        // The field may be full without a terminating zero byte.
+        const char* name = reinterpret_cast<const char*>(&reply[2]);
+        program.fileName.assign(name, strnlen(name, kNameFieldBytes));
+    }
+    return program;
+}

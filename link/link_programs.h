@@ -1,0 +1,29 @@
+// Program control on an opened brick: starting a program file, stopping the running program and
+// asking which one runs. Each is one direct command with a reply requested. As with the other
+// direct commands, the brick's own status byte is a value (0xC0: no such file, 0xEC: no program
+// runs), and a negative LinkStatus means the exchange itself failed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link_types.h"
+
+// The brick's status byte for the brick status "no active program".
+constexpr int32_t kNoActiveProgram = 0xEC;
+
+// Asks the brick to start the program file. The reply's status byte: 0 when the brick took the
+// request (the program may start a moment later, and a file that is no program is taken as
+// well), 0xC0 when no such file exists. A name of more than 19 bytes, or one holding a zero
+// byte, is refused with -1 and nothing is sent.
+int32_t startProgram(BrickHandle brick, const std::string& fileName);
+// Stops the running program. The reply's status byte: 0, or 0xEC when no program runs.
+int32_t stopProgram(BrickHandle brick);
+
+struct CurrentProgram {
+    // 0 while a program runs; the brick's status byte otherwise (0xEC: none runs); or a negative
+    // LinkStatus when the exchange failed.
+    int32_t status = 0;
+    std::string fileName;  // the running program's file name when status is 0, else empty
+};
+CurrentProgram getCurrentProgramName(BrickHandle brick);
