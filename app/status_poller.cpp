@@ -33,9 +33,11 @@ public:
         std::lock_guard lock(mutex_);
         reapFinished();
         auto finished = std::make_shared<std::atomic<bool>>(false);
-        threads_.push_back({std::thread([singlePass, finished] {
+        running_.fetch_add(1);
+        threads_.push_back({std::thread([this, singlePass, finished] {
                                 statusPoller(singlePass);
                                 finished->store(true);
+                                running_.fetch_sub(1);
                             }),
                             finished});
     }
@@ -63,6 +65,8 @@ public:
 
     const std::atomic<bool>& stopRequested() const { return stopRequested_; }
 
+    int32_t running() const { return running_.load(); }
+
 private:
     struct Poller {
         std::thread thread;
@@ -83,6 +87,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> stopRequested_{false};
+    // Threads started and not yet through their body, whether recorded or already reaped.
+    std::atomic<int32_t> running_{0};
     std::vector<Poller> threads_;
 };
 
@@ -207,4 +213,8 @@ void startSinglePassPoller() {
 
 void stopStatusPollers() {
     pollerThreads().stopAll();
+}
+
+int32_t runningStatusPollers() {
+    return pollerThreads().running();
 }

@@ -46,3 +46,6 @@ void startSinglePassPoller();
 // Shut-down, before stopLink: wakes every poller from its pause, lets a pass in flight finish
 // its current exchange and give up, and joins them all. Pollers may be started again afterwards.
 void stopStatusPollers();
+// Poller threads started and not yet ended: 0 once stopStatusPollers has returned, since the
+// driver must not close under one still running.
+int32_t runningStatusPollers();

@@ -128,7 +128,10 @@ TEST_F(AppSession, TheCloseBoxDuringAPassEndsTheProgramWithThePollersJoined) {
     ASSERT_TRUE(ui::testing::requestClose());
     runEventLoop();
     EXPECT_EQ(quitFlag.load(), 1);
-    shutDown();  // returns only once every poller is joined, before the driver closes
+    ASSERT_GT(runningStatusPollers(), 0);
+    shutDown();
+    // The pass in flight has ended: it cannot outlive the driver it was talking to.
+    EXPECT_EQ(runningStatusPollers(), 0);
     started_ = false;
 }
 

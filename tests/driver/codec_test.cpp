@@ -2,7 +2,6 @@
 // puts on the wire, and how each decoder judges well-formed, short, foreign and failed replies.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "nxt_driver.h"
@@ -188,19 +187,92 @@ TEST(SystemReplyDecoding, FindAndModuleLayouts) {
               NXT_ERR_BRICK_MODULE_NOT_FOUND);
 }
 
-TEST(StatusNames, EveryCodeHasItsOwnName) {
-    std::set<std::string> names;
-    std::vector<int32_t> codes = {NXT_OK};
-    for (int32_t code = -100; code >= -140; --code) codes.push_back(code);
-    for (int brick = 0x81; brick <= 0x9B; ++brick) codes.push_back(NXT_ERR_BRICK_STATUS_BASE - brick);
-    for (int32_t code : codes) {
-        const std::string name = nxtStatusName(code);
-        if (name == "UNKNOWN_STATUS") continue;  // gaps between the named driver codes
-        EXPECT_TRUE(names.insert(name).second) << "name used twice: " << name;
-    }
-    EXPECT_EQ(std::string(nxtStatusName(NXT_ERR_BRICK_FILE_NOT_FOUND)), "BRICK_FILE_NOT_FOUND");
-    EXPECT_EQ(std::string(nxtStatusName(-99999)), "UNKNOWN_STATUS");
-    EXPECT_EQ(std::string(nxtStatusName(5)), "WARNING");
+struct NamedStatus {
+    int32_t status;
+    const char* name;
+};
+
+// Every status the driver gives out, and every brick status byte, with the name a log shows.
+#define DRIVER_STATUS(code) {code, #code}
+#define BRICK_STATUS(code) {NXT_ERR_##code, #code}
+constexpr NamedStatus kEveryStatus[] = {
+    DRIVER_STATUS(NXT_OK),
+    DRIVER_STATUS(NXT_ERR_NOT_STARTED),
+    DRIVER_STATUS(NXT_ERR_INVALID_HANDLE),
+    DRIVER_STATUS(NXT_ERR_WRONG_HANDLE_KIND),
+    DRIVER_STATUS(NXT_ERR_INVALID_ARGUMENT),
+    DRIVER_STATUS(NXT_ERR_NAME_TOO_LONG),
+    DRIVER_STATUS(NXT_ERR_NO_BRICK_FOUND),
+    DRIVER_STATUS(NXT_ERR_NO_MORE_BRICKS),
+    DRIVER_STATUS(NXT_ERR_FILE_STATE),
+    DRIVER_STATUS(NXT_ERR_TIMEOUT),
+    DRIVER_STATUS(NXT_ERR_LINK_LOST),
+    DRIVER_STATUS(NXT_ERR_SHORT_REPLY),
+    DRIVER_STATUS(NXT_ERR_MALFORMED_REPLY),
+    DRIVER_STATUS(NXT_ERR_OPCODE_MISMATCH),
+    DRIVER_STATUS(NXT_ERR_OPEN_FAILED),
+    DRIVER_STATUS(NXT_ERR_ACCESS_DENIED),
+    DRIVER_STATUS(NXT_ERR_USB),
+    DRIVER_STATUS(NXT_ERR_IO),
+    DRIVER_STATUS(NXT_ERR_REPLY_TOO_LARGE),
+    DRIVER_STATUS(NXT_ERR_BT_UNAVAILABLE),
+    DRIVER_STATUS(NXT_ERR_BT_NOT_PAIRED),
+    DRIVER_STATUS(NXT_ERR_BT_AUTH_FAILED),
+    DRIVER_STATUS(NXT_ERR_BT_AUTH_TIMEOUT),
+    DRIVER_STATUS(NXT_ERR_BT_AUTH_REJECTED),
+    DRIVER_STATUS(NXT_ERR_BT_AUTH_CANCELED),
+    DRIVER_STATUS(NXT_ERR_BT_UNREACHABLE),
+    DRIVER_STATUS(NXT_ERR_BT_IN_PROGRESS),
+    DRIVER_STATUS(NXT_ERR_BT_FAILED),
+    DRIVER_STATUS(NXT_ERR_BT_UNKNOWN_DEVICE),
+    DRIVER_STATUS(NXT_ERR_BT_INVALID_PASSKEY),
+    BRICK_STATUS(BRICK_NO_MORE_HANDLES),
+    BRICK_STATUS(BRICK_NO_SPACE),
+    BRICK_STATUS(BRICK_NO_MORE_FILES),
+    BRICK_STATUS(BRICK_EOF_EXPECTED),
+    BRICK_STATUS(BRICK_END_OF_FILE),
+    BRICK_STATUS(BRICK_NOT_LINEAR_FILE),
+    BRICK_STATUS(BRICK_FILE_NOT_FOUND),
+    BRICK_STATUS(BRICK_HANDLE_ALREADY_CLOSED),
+    BRICK_STATUS(BRICK_NO_LINEAR_SPACE),
+    BRICK_STATUS(BRICK_UNDEFINED_ERROR),
+    BRICK_STATUS(BRICK_FILE_IS_BUSY),
+    BRICK_STATUS(BRICK_NO_WRITE_BUFFERS),
+    BRICK_STATUS(BRICK_APPEND_NOT_POSSIBLE),
+    BRICK_STATUS(BRICK_FILE_IS_FULL),
+    BRICK_STATUS(BRICK_FILE_EXISTS),
+    BRICK_STATUS(BRICK_MODULE_NOT_FOUND),
+    BRICK_STATUS(BRICK_OUT_OF_BOUNDARY),
+    BRICK_STATUS(BRICK_ILLEGAL_FILE_NAME),
+    BRICK_STATUS(BRICK_ILLEGAL_HANDLE),
+    {NXT_ERR_BRICK_STATUS_BASE - 0x94, "BRICK_BT_BUSY"},
+    {NXT_ERR_BRICK_STATUS_BASE - 0x95, "BRICK_BT_CONNECT_FAIL"},
+    {NXT_ERR_BRICK_STATUS_BASE - 0x96, "BRICK_BT_TIMEOUT"},
+    {NXT_ERR_BRICK_STATUS_BASE - 0x97, "BRICK_FILE_TX_TIMEOUT"},
+    {NXT_ERR_BRICK_STATUS_BASE - 0x98, "BRICK_FILE_TX_DST_EXISTS"},
+    {NXT_ERR_BRICK_STATUS_BASE - 0x99, "BRICK_FILE_TX_SRC_MISSING"},
+    {NXT_ERR_BRICK_STATUS_BASE - 0x9A, "BRICK_FILE_TX_STREAM_ERROR"},
+    {NXT_ERR_BRICK_STATUS_BASE - 0x9B, "BRICK_FILE_TX_CLOSE_ERROR"},
+};
+#undef DRIVER_STATUS
+#undef BRICK_STATUS
+
+class StatusNames : public testing::TestWithParam<NamedStatus> {};
+
+TEST_P(StatusNames, EachStatusHasItsOwnName) {
+    EXPECT_STREQ(nxtStatusName(GetParam().status), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStatus, StatusNames, testing::ValuesIn(kEveryStatus),
+                         [](const testing::TestParamInfo<NamedStatus>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(StatusNamesOutsideTheTable, SayWhatKindOfCodeTheyAre) {
+    EXPECT_STREQ(nxtStatusName(-99999), "UNKNOWN_STATUS");
+    EXPECT_STREQ(nxtStatusName(-108), "UNKNOWN_STATUS");
+    EXPECT_STREQ(nxtStatusName(NXT_ERR_BRICK_STATUS_BASE - 0xC0), "BRICK_STATUS_UNNAMED");
+    EXPECT_STREQ(nxtStatusName(5), "WARNING");
 }
 
 }  // namespace
