@@ -6,15 +6,8 @@
 #include "app/connection_report.h"
 #include "link/brick_link.h"
 
-namespace {
-
-// The brick kind the link accepts: an NXT.
-constexpr int32_t nxtBrickKind = 6;
-
-}  // namespace
-
 void connectionAttempt(int32_t portSelector) {
-    const BrickHandle handle = connectBrick(nxtBrickKind, portSelector);
+    const BrickHandle handle = connectBrick(kNxtBrickKind, portSelector);
     currentBrickHandle.store(handle);
     reportConnectResult(handle);
 }

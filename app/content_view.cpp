@@ -11,19 +11,19 @@
 
 namespace {
 
-const std::string everyFile = "*.*";
+const std::string kEveryFile = "*.*";
 
 void readFiles(BrickHandle brick, BrickContent& content) {
-    std::array<std::vector<std::string>, treeCategoryOrder.size()> namesByNode;
+    std::array<std::vector<std::string>, kTreeCategoryOrder.size()> namesByNode;
     auto nodeOf = [](FileCategory category) {
-        for (size_t node = 0; node < treeCategoryOrder.size(); ++node) {
-            if (treeCategoryOrder[node] == category) {
+        for (size_t node = 0; node < kTreeCategoryOrder.size(); ++node) {
+            if (kTreeCategoryOrder[node] == category) {
                 return node;
             }
         }
-        return treeCategoryOrder.size() - 1;
+        return kTreeCategoryOrder.size() - 1;
     };
-    const FileSearchHandle search = createFileSearch(brick, everyFile);
+    const FileSearchHandle search = createFileSearch(brick, kEveryFile);
     if (search > 0) {
         // The end of the listing and a failure to move on look the same: both end it.
         do {
@@ -34,13 +34,13 @@ void readFiles(BrickHandle brick, BrickContent& content) {
     }
     for (size_t node = 0; node < namesByNode.size(); ++node) {
         if (!namesByNode[node].empty()) {
-            content.categories.push_back({treeCategoryOrder[node], std::move(namesByNode[node])});
+            content.categories.push_back({kTreeCategoryOrder[node], std::move(namesByNode[node])});
         }
     }
 }
 
 void readModules(BrickHandle brick, BrickContent& content) {
-    const ModuleSearchHandle search = createModuleSearch(brick, everyFile);
+    const ModuleSearchHandle search = createModuleSearch(brick, kEveryFile);
     if (search <= 0) {
         return;
     }
@@ -64,16 +64,16 @@ BrickContent readBrickContent(BrickHandle brick) {
 }
 
 void showBrickContent(const BrickContent& content) {
-    ui::removeAllItems(widgets::brickFileTree);
+    ui::removeAllItems(widgets::kBrickFileTree);
     for (const BrickContent::CategoryFiles& files : content.categories) {
-        ui::appendTreeItem(widgets::brickFileTree, 0, categoryNodeText(files.category));
+        ui::appendTreeItem(widgets::kBrickFileTree, 0, categoryNodeText(files.category));
         for (const std::string& name : files.names) {
-            ui::appendTreeItem(widgets::brickFileTree, 1, name);
+            ui::appendTreeItem(widgets::kBrickFileTree, 1, name);
         }
     }
-    ui::removeAllItems(widgets::moduleList);
+    ui::removeAllItems(widgets::kModuleList);
     for (const std::string& row : content.moduleRows) {
-        ui::appendReportRow(widgets::moduleList, row);
+        ui::appendReportRow(widgets::kModuleList, row);
     }
 }
 

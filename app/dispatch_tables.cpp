@@ -10,68 +10,68 @@
 #include "app/motor_panel.h"
 #include "app/quit.h"
 #include "app/tone_panel.h"
+#include "app/widget_ids.h"
 
 namespace {
 
-// Motor button kinds, the fourth argument of a motor button row: full forward, coast, brake,
-// full reverse. The argument of a motor row is port * 4 + kind.
-constexpr int32_t motorButtonArgument(int32_t port, int32_t kind) { return port * 4 + kind; }
-
-const WidgetAction widgetTable[] = {
-    {7, sliderAction, 0},    // slider action, output A
-    {8, sliderAction, 1},    // slider action, output B
-    {9, sliderAction, 2},    // slider action, output C
-    {22, downloadSelectedFile, 0},   // Download
-    {23, uploadSelectedFile, 0},   // Upload
-    {24, deleteSelectedFile, 0},   // Delete, after a question
-    {28, motorButtonAction, motorButtonArgument(0, 0)},
-    {29, motorButtonAction, motorButtonArgument(0, 1)},
-    {30, motorButtonAction, motorButtonArgument(0, 2)},
-    {31, motorButtonAction, motorButtonArgument(0, 3)},
-    {32, motorButtonAction, motorButtonArgument(1, 0)},
-    {33, motorButtonAction, motorButtonArgument(1, 1)},
-    {34, motorButtonAction, motorButtonArgument(1, 2)},
-    {35, motorButtonAction, motorButtonArgument(1, 3)},
-    {36, motorButtonAction, motorButtonArgument(2, 0)},
-    {37, motorButtonAction, motorButtonArgument(2, 1)},
-    {38, motorButtonAction, motorButtonArgument(2, 2)},
-    {39, motorButtonAction, motorButtonArgument(2, 3)},
-    {40, refreshBrickContent, 0},   // refreshBrickContent
-    {42, playSelectedSoundFile, 0},   // Play the selected sound file
-    {54, playToneAction, 1},   // tone 1 .. 5
-    {55, playToneAction, 2},
-    {56, playToneAction, 3},
-    {57, playToneAction, 4},
-    {58, playToneAction, 5},
-    {69, playToneAction, 6},   // tone 6 .. 10
-    {70, playToneAction, 7},
-    {71, playToneAction, 8},
-    {72, playToneAction, 9},
-    {73, playToneAction, 10},
-    {74, playMelody, 0},   // melody: tones 1 to 10
+// Motor rows: the argument names the output and the button kind (full forward, coast, brake,
+// full reverse).
+const WidgetAction kWidgetTable[] = {
+    {widgets::motorSlider(0), sliderAction, 0},
+    {widgets::motorSlider(1), sliderAction, 1},
+    {widgets::motorSlider(2), sliderAction, 2},
+    {widgets::kDownloadButton, downloadSelectedFile, 0},
+    {widgets::kUploadButton, uploadSelectedFile, 0},
+    {widgets::kDeleteButton, deleteSelectedFile, 0},  // after a question
+    {widgets::motorButton(0, 0), motorButtonAction, motorButtonArgument(0, 0)},
+    {widgets::motorButton(0, 1), motorButtonAction, motorButtonArgument(0, 1)},
+    {widgets::motorButton(0, 2), motorButtonAction, motorButtonArgument(0, 2)},
+    {widgets::motorButton(0, 3), motorButtonAction, motorButtonArgument(0, 3)},
+    {widgets::motorButton(1, 0), motorButtonAction, motorButtonArgument(1, 0)},
+    {widgets::motorButton(1, 1), motorButtonAction, motorButtonArgument(1, 1)},
+    {widgets::motorButton(1, 2), motorButtonAction, motorButtonArgument(1, 2)},
+    {widgets::motorButton(1, 3), motorButtonAction, motorButtonArgument(1, 3)},
+    {widgets::motorButton(2, 0), motorButtonAction, motorButtonArgument(2, 0)},
+    {widgets::motorButton(2, 1), motorButtonAction, motorButtonArgument(2, 1)},
+    {widgets::motorButton(2, 2), motorButtonAction, motorButtonArgument(2, 2)},
+    {widgets::motorButton(2, 3), motorButtonAction, motorButtonArgument(2, 3)},
+    {widgets::kRefreshButton, refreshBrickContent, 0},
+    {widgets::kPlayFileButton, playSelectedSoundFile, 0},
+    {widgets::tonePlayButton(1), playToneAction, 1},
+    {widgets::tonePlayButton(2), playToneAction, 2},
+    {widgets::tonePlayButton(3), playToneAction, 3},
+    {widgets::tonePlayButton(4), playToneAction, 4},
+    {widgets::tonePlayButton(5), playToneAction, 5},
+    {widgets::tonePlayButton(6), playToneAction, 6},
+    {widgets::tonePlayButton(7), playToneAction, 7},
+    {widgets::tonePlayButton(8), playToneAction, 8},
+    {widgets::tonePlayButton(9), playToneAction, 9},
+    {widgets::tonePlayButton(10), playToneAction, 10},
+    {widgets::kMelodyButton, playMelody, 0},  // tones 1 to 10
 };
 
-const MenuAction menuTable[] = {
-    {0, requestQuit, 0},          // "Beenden"
-    {1, connectionAttempt, 1},    // "COM1" .. "COM8": PortSelector 1 .. 8
-    {2, connectionAttempt, 2},
-    {3, connectionAttempt, 3},
-    {4, connectionAttempt, 4},
-    {5, connectionAttempt, 5},
-    {6, connectionAttempt, 6},
-    {7, connectionAttempt, 7},
-    {8, connectionAttempt, 8},
-    {9, connectionAttempt, 0},    // "USB"
-    {10, connectionAttempt, -1},  // "Bluetooth"
-    {12, showInformationBox, 0},  // "Informationen"
+// Connection rows: the argument is the PortSelector.
+const MenuAction kMenuTable[] = {
+    {menuItems::kQuit, requestQuit, 0},
+    {menuItems::comItem(1), connectionAttempt, 1},  // PortSelector 1
+    {menuItems::comItem(2), connectionAttempt, 2},  // PortSelector 2
+    {menuItems::comItem(3), connectionAttempt, 3},  // PortSelector 3
+    {menuItems::comItem(4), connectionAttempt, 4},  // PortSelector 4
+    {menuItems::comItem(5), connectionAttempt, 5},  // PortSelector 5
+    {menuItems::comItem(6), connectionAttempt, 6},  // PortSelector 6
+    {menuItems::comItem(7), connectionAttempt, 7},  // PortSelector 7
+    {menuItems::comItem(8), connectionAttempt, 8},  // PortSelector 8
+    {menuItems::kUsb, connectionAttempt, 0},
+    {menuItems::kBluetooth, connectionAttempt, -1},
+    {menuItems::kInformation, showInformationBox, 0},
 };
 
 }  // namespace
 
 std::span<const WidgetAction> widgetActions() {
-    return widgetTable;
+    return kWidgetTable;
 }
 
 std::span<const MenuAction> menuActions() {
-    return menuTable;
+    return kMenuTable;
 }

@@ -20,7 +20,7 @@ enum class FileCategory : int32_t {
 FileCategory fileCategoryOf(const std::string& name);
 
 // The order of the category nodes in the brick file tree (not the numeric order).
-constexpr std::array<FileCategory, 5> treeCategoryOrder = {
+constexpr std::array<FileCategory, 5> kTreeCategoryOrder = {
     FileCategory::Sound, FileCategory::Program, FileCategory::Graphic, FileCategory::Data,
     FileCategory::Other,
 };

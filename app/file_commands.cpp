@@ -17,8 +17,8 @@
 
 namespace {
 
-const char* const successTitle = "Erfolgreich";
-const char* const failureTitle = "Fehlgeschlagen";
+const char* const kSuccessTitle = "Erfolgreich";
+const char* const kFailureTitle = "Fehlgeschlagen";
 
 // The size of a regular file in bytes; negative for a missing file, a folder or anything else
 // that is not a file.
@@ -32,12 +32,12 @@ int64_t pcFileSize(const std::string& path) {
 
 // The selected brick file's name, when a file (level 1, not a category node) is selected.
 std::optional<std::string> selectedBrickFile() {
-    const int32_t item = ui::selectedTreeItem(widgets::brickFileTree);
+    const int32_t item = ui::selectedTreeItem(widgets::kBrickFileTree);
     if (item < 0) {
         return std::nullopt;
     }
-    std::string name = ui::treeItemText(widgets::brickFileTree, item);
-    if (name.empty() || ui::treeItemLevel(widgets::brickFileTree, item) != 1) {
+    std::string name = ui::treeItemText(widgets::kBrickFileTree, item);
+    if (name.empty() || ui::treeItemLevel(widgets::kBrickFileTree, item) != 1) {
         return std::nullopt;
     }
     return name;
@@ -45,16 +45,16 @@ std::optional<std::string> selectedBrickFile() {
 
 void reportOutcome(bool succeeded, const char* successText, const char* failureText) {
     if (succeeded) {
-        ui::showMessage(successTitle, successText);
+        ui::showMessage(kSuccessTitle, successText);
     } else {
-        ui::showMessage(failureTitle, failureText);
+        ui::showMessage(kFailureTitle, failureText);
     }
 }
 
 }  // namespace
 
 void downloadSelectedFile(int32_t /*unused*/) {
-    const std::string pcPath = ui::widgetText(widgets::explorerTree);
+    const std::string pcPath = ui::widgetText(widgets::kExplorerTree);
     if (pcFileSize(pcPath) <= 0) {
         return;
     }
@@ -65,7 +65,7 @@ void downloadSelectedFile(int32_t /*unused*/) {
 }
 
 void uploadSelectedFile(int32_t /*unused*/) {
-    const std::string pcFolder = folderPartOf(ui::widgetText(widgets::explorerTree));
+    const std::string pcFolder = folderPartOf(ui::widgetText(widgets::kExplorerTree));
     const std::optional<std::string> brickName = selectedBrickFile();
     if (pcFolder.empty() || !brickName) {
         return;
@@ -87,20 +87,20 @@ void deleteSelectedFile(int32_t /*unused*/) {
     }
     const int32_t result = deleteBrickFile(currentBrickHandle.load(), *brickName);
     if (result > 0) {
-        ui::showMessage(successTitle, "L\xF6schen erfolgreich.");
+        ui::showMessage(kSuccessTitle, "L\xF6schen erfolgreich.");
     } else if (result < 0) {
-        ui::showMessage(failureTitle, "L\xF6schen fehlgeschlagen!");
+        ui::showMessage(kFailureTitle, "L\xF6schen fehlgeschlagen!");
     }
 }
 
 void playSelectedSoundFile(int32_t /*unused*/) {
-    const int32_t item = ui::selectedTreeItem(widgets::brickFileTree);
-    const std::string name = item < 0 ? std::string() : ui::treeItemText(widgets::brickFileTree, item);
+    const int32_t item = ui::selectedTreeItem(widgets::kBrickFileTree);
+    const std::string name = item < 0 ? std::string() : ui::treeItemText(widgets::kBrickFileTree, item);
     // Tested in this order: a name, a sound file, a file rather than a category node.
     if (name.empty() || fileCategoryOf(name) != FileCategory::Sound ||
-        ui::treeItemLevel(widgets::brickFileTree, item) != 1) {
+        ui::treeItemLevel(widgets::kBrickFileTree, item) != 1) {
         return;
     }
-    constexpr int32_t playOnce = 0;
-    playSoundFile(currentBrickHandle.load(), name, playOnce);
+    constexpr int32_t kPlayOnce = 0;
+    playSoundFile(currentBrickHandle.load(), name, kPlayOnce);
 }

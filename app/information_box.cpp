@@ -3,11 +3,11 @@
 
 #include "ui/ui.h"
 
-const char* const informationBoxText =
+const char* const kInformationBoxText =
     "Quarvel Version 1.0\n"
     "Geschrieben von den Quarvel-Entwicklern\n"
     "Symbole: eigene Zeichnungen";
 
 void showInformationBox(int32_t /*unused*/) {
-    ui::showMessage("Informationen", informationBoxText);
+    ui::showMessage("Informationen", kInformationBoxText);
 }

@@ -12,18 +12,18 @@
 
 namespace {
 
-constexpr int windowLeft = 230;
-constexpr int windowTop = 26;
-constexpr int clientWidth = 804;
-constexpr int clientHeight = 444;
+constexpr int kWindowLeft = 230;
+constexpr int kWindowTop = 26;
+constexpr int kClientWidth = 804;
+constexpr int kClientHeight = 444;
 
-constexpr int sliderMinimum = 0;
-constexpr int sliderMaximum = 200;
-constexpr int sliderTickInterval = 10;
-constexpr int frequencyMinimumHz = 200;
-constexpr int frequencyMaximumHz = 14000;
+constexpr int kSliderMinimum = 0;
+constexpr int kSliderMaximum = 200;
+constexpr int kSliderTickInterval = 10;
+constexpr int kFrequencyMinimumHz = 200;
+constexpr int kFrequencyMaximumHz = 14000;
 
-const char* const dropDownItem = "--------------------";
+const char* const kDropDownItem = "--------------------";
 
 // The icon of an image number as the widget layer takes it, or null when it did not decode.
 std::optional<ui::RgbaImage> iconView(int imageNumber) {
@@ -48,66 +48,66 @@ void setWindowIconFromResources() {
 
 void buildMenuBar() {
     const ui::MenuId fileMenu = ui::addMenu(interfaceText(0));
-    ui::addMenuItem(fileMenu, menuItems::quit, interfaceText(1));
+    ui::addMenuItem(fileMenu, menuItems::kQuit, interfaceText(1));
 
     const ui::MenuId connectionMenu = ui::addMenu(interfaceText(2));
     const ui::MenuId comMenu = ui::addSubmenu(connectionMenu, interfaceText(3));
     for (int port = 1; port <= 8; ++port) {
-        ui::addMenuItem(comMenu, menuItems::firstCom + port - 1, interfaceText(3 + port));
+        ui::addMenuItem(comMenu, menuItems::comItem(port), interfaceText(3 + port));
     }
-    ui::addMenuItem(connectionMenu, menuItems::usb, interfaceText(12));
-    ui::addMenuItem(connectionMenu, menuItems::bluetooth, interfaceText(13));
+    ui::addMenuItem(connectionMenu, menuItems::kUsb, interfaceText(12));
+    ui::addMenuItem(connectionMenu, menuItems::kBluetooth, interfaceText(13));
 
     const ui::MenuId helpMenu = ui::addMenu(interfaceText(15));
-    ui::addMenuItem(helpMenu, menuItems::information, interfaceText(16));
+    ui::addMenuItem(helpMenu, menuItems::kInformation, interfaceText(16));
 }
 
 void buildStatusBar() {
     if (!ui::createStatusBar({100, 150, 150, 150, 150})) {
         return;
     }
-    ui::setStatusText(statusFields::version, interfaceText(18));
-    ui::setStatusText(statusFields::connection, interfaceText(19));
-    ui::setStatusText(statusFields::brickVersion, interfaceText(20));
-    ui::setStatusText(statusFields::battery, interfaceText(21));
-    ui::setStatusText(statusFields::freeFlash, "");
+    ui::setStatusText(statusFields::kVersion, interfaceText(18));
+    ui::setStatusText(statusFields::kConnection, interfaceText(19));
+    ui::setStatusText(statusFields::kBrickVersion, interfaceText(20));
+    ui::setStatusText(statusFields::kBattery, interfaceText(21));
+    ui::setStatusText(statusFields::kFreeFlash, "");
 }
 
 void buildWidgets() {
-    ui::createFrame(widgets::filesFrame, {10, 10, 460, 200}, interfaceText(22));
-    ui::createFrame(widgets::modulesFrame, {10, 220, 190, 170}, interfaceText(23));
-    ui::createFrame(widgets::motorsFrame, {480, 10, 310, 200}, interfaceText(24));
-    ui::createFrame(widgets::sensorsFrame, {480, 220, 310, 170}, interfaceText(25));
-    ui::createExplorerTree(widgets::explorerTree, {260, 30, 200, 170});
-    ui::createTree(widgets::brickFileTree, {20, 30, 200, 170});
-    ui::createReportList(widgets::moduleList, {20, 240, 170, 140},
+    ui::createFrame(widgets::kFilesFrame, {10, 10, 460, 200}, interfaceText(22));
+    ui::createFrame(widgets::kModulesFrame, {10, 220, 190, 170}, interfaceText(23));
+    ui::createFrame(widgets::kMotorsFrame, {480, 10, 310, 200}, interfaceText(24));
+    ui::createFrame(widgets::kSensorsFrame, {480, 220, 310, 170}, interfaceText(25));
+    ui::createExplorerTree(widgets::kExplorerTree, {260, 30, 200, 170});
+    ui::createTree(widgets::kBrickFileTree, {20, 30, 200, 170});
+    ui::createReportList(widgets::kModuleList, {20, 240, 170, 140},
                          {{interfaceText(26), 70}, {interfaceText(27), 35}, {interfaceText(28), 40}});
     // The sliders get no position here: the status poller's first pass sets them.
-    for (int port = 0; port < 3; ++port) {
-        ui::createSlider(widgets::motorSlider(port), {490, 60 + 50 * port, 290, 30}, sliderMinimum,
-                         sliderMaximum, sliderTickInterval);
+    for (int port = 0; port < widgets::kMotorCount; ++port) {
+        ui::createSlider(widgets::motorSlider(port), {490, 60 + 50 * port, 290, 30}, kSliderMinimum,
+                         kSliderMaximum, kSliderTickInterval);
     }
-    for (int input = 0; input < 4; ++input) {
+    for (int input = 0; input < widgets::kSensorCount; ++input) {
         ui::createTextField(widgets::sensorField(input), {550, 250 + 30 * input, 100, 20});
     }
     for (int row = 0; row < 4; ++row) {
-        ui::createDropDownList(widgets::firstDropDownList + row, {660, 250 + 30 * row, 120, 20},
-                               {dropDownItem});
+        ui::createDropDownList(widgets::kFirstDropDownList + row, {660, 250 + 30 * row, 120, 20},
+                               {kDropDownItem});
     }
-    ui::createCheckBox(widgets::sensorUpdateCheckBox, {490, 360, 110, 20}, interfaceText(36), true);
-    ui::createFrame(widgets::tonesFrame, {210, 220, 260, 170}, interfaceText(37));
+    ui::createCheckBox(widgets::kSensorUpdateCheckBox, {490, 360, 110, 20}, interfaceText(36), true);
+    ui::createFrame(widgets::kTonesFrame, {210, 220, 260, 170}, interfaceText(37));
     for (int tone = 1; tone <= 10; ++tone) {
         const int row = (tone - 1) % 5;
         const int x = tone <= 5 ? 260 : 370;
         ui::createSpinField(widgets::toneSpinField(tone), {x, 240 + 30 * row, 40, 20},
-                            frequencyMinimumHz, frequencyMaximumHz, 100 * tone + 100);
+                            kFrequencyMinimumHz, kFrequencyMaximumHz, 100 * tone + 100);
     }
-    for (int input = 0; input < 4; ++input) {
-        ui::createLabel(widgets::firstSensorLabel + input, {490, 250 + 30 * input, 50, 20},
+    for (int input = 0; input < widgets::kSensorCount; ++input) {
+        ui::createLabel(widgets::kFirstSensorLabel + input, {490, 250 + 30 * input, 50, 20},
                         interfaceText(29 + input));
     }
-    for (int port = 0; port < 3; ++port) {
-        ui::createLabel(widgets::firstMotorLabel + port, {490, 40 + 50 * port, 40, 20},
+    for (int port = 0; port < widgets::kMotorCount; ++port) {
+        ui::createLabel(widgets::kFirstMotorLabel + port, {490, 40 + 50 * port, 40, 20},
                         interfaceText(33 + port));
     }
     // Tone labels: "Ton 1" and "Ton 2" fit in 30 pixels, the others get 40 in the left column;
@@ -119,30 +119,30 @@ void buildWidgets() {
         ui::createLabel(widgets::toneLabel(tone), {x, 240 + 30 * row, width, 20},
                         interfaceText(37 + tone));
     }
-    imageButton(widgets::downloadButton, {230, 30, 20, 30}, 0);
-    imageButton(widgets::uploadButton, {230, 70, 20, 30}, 1);
-    imageButton(widgets::deleteButton, {230, 150, 20, 20}, 2);
+    imageButton(widgets::kDownloadButton, {230, 30, 20, 30}, 0);
+    imageButton(widgets::kUploadButton, {230, 70, 20, 30}, 1);
+    imageButton(widgets::kDeleteButton, {230, 150, 20, 20}, 2);
     // Per motor row, from right to left: full forward, coast, brake, full reverse.
-    for (int port = 0; port < 3; ++port) {
-        for (int kind = 0; kind < 4; ++kind) {
+    for (int port = 0; port < widgets::kMotorCount; ++port) {
+        for (int kind = 0; kind < widgets::kMotorButtonKinds; ++kind) {
             imageButton(widgets::motorButton(port, kind), {720 - 60 * kind, 40 + 50 * port, 50, 20},
                         3 + kind);
         }
     }
-    imageButton(widgets::refreshButton, {230, 180, 20, 20}, 15);
-    imageButton(widgets::playFileButton, {230, 110, 20, 30}, 16);
+    imageButton(widgets::kRefreshButton, {230, 180, 20, 20}, 15);
+    imageButton(widgets::kPlayFileButton, {230, 110, 20, 30}, 16);
     for (int tone = 1; tone <= 10; ++tone) {
         const int row = (tone - 1) % 5;
         const int x = tone <= 5 ? 300 : 410;
         imageButton(widgets::tonePlayButton(tone), {x, 240 + 30 * row, 20, 20}, 17);
     }
-    imageButton(widgets::melodyButton, {440, 240, 20, 140}, 16);
+    imageButton(widgets::kMelodyButton, {440, 240, 20, 140}, 16);
 }
 
 }  // namespace
 
 bool buildMainWindow() {
-    if (!ui::createMainWindow("Quarvel", windowLeft, windowTop, clientWidth, clientHeight)) {
+    if (!ui::createMainWindow("Quarvel", kWindowLeft, kWindowTop, kClientWidth, kClientHeight)) {
         return false;
     }
     setWindowIconFromResources();

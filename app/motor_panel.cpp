@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t noPowerPosition = 100;
-constexpr int32_t motorCount = 3;
 
 enum class FinalCommand { Run, Coast, Brake };
 
@@ -21,22 +19,22 @@ struct MotorButton {
 };
 
 // By button kind: full forward, coast, brake, full reverse.
-constexpr MotorButton motorButtons[] = {
-    {200, FinalCommand::Run},
-    {100, FinalCommand::Coast},
-    {100, FinalCommand::Brake},
-    {0, FinalCommand::Run},
+constexpr MotorButton kMotorButtons[] = {
+    {kNoPowerPosition + 100, FinalCommand::Run},
+    {kNoPowerPosition, FinalCommand::Coast},
+    {kNoPowerPosition, FinalCommand::Brake},
+    {kNoPowerPosition - 100, FinalCommand::Run},
 };
 
 }  // namespace
 
 void sliderAction(int32_t port) {
-    if (port < 0 || port >= motorCount) {
+    if (port < 0 || port >= widgets::kMotorCount) {
         return;
     }
     const int32_t position = ui::sliderPosition(widgets::motorSlider(port));
-    setMotorPower(currentBrickHandle.load(), port, position - noPowerPosition);
-    if (position == noPowerPosition) {
+    setMotorPower(currentBrickHandle.load(), port, position - kNoPowerPosition);
+    if (position == kNoPowerPosition) {
         stopMotor(currentBrickHandle.load(), port, 0);
     } else {
         runMotor(currentBrickHandle.load(), port);
@@ -44,14 +42,14 @@ void sliderAction(int32_t port) {
 }
 
 void motorButtonAction(int32_t portAndKind) {
-    const int32_t port = portAndKind / 4;
-    const int32_t kind = portAndKind % 4;
-    if (portAndKind < 0 || port >= motorCount) {
+    const int32_t port = portAndKind / widgets::kMotorButtonKinds;
+    const int32_t kind = portAndKind % widgets::kMotorButtonKinds;
+    if (portAndKind < 0 || port >= widgets::kMotorCount) {
         return;
     }
-    const MotorButton& button = motorButtons[kind];
+    const MotorButton& button = kMotorButtons[kind];
     ui::setSliderPosition(widgets::motorSlider(port), button.sliderPosition);
-    setMotorPower(currentBrickHandle.load(), port, button.sliderPosition - noPowerPosition);
+    setMotorPower(currentBrickHandle.load(), port, button.sliderPosition - kNoPowerPosition);
     switch (button.finalCommand) {
     case FinalCommand::Run:
         runMotor(currentBrickHandle.load(), port);

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/interface_texts.h"
+#include "app/motor_panel.h"
 #include "app/status_texts.h"
 #include "app/widget_ids.h"
 #include "ui/ui.h"
@@ -23,8 +24,7 @@
 
 namespace {
 
-constexpr int32_t noPowerPosition = 100;
-constexpr auto pauseAfterPass = std::chrono::milliseconds(1000);
+constexpr auto kPauseAfterPass = std::chrono::milliseconds(1000);
 
 // The poller threads the program started, and the signal that ends their pause early.
 class PollerThreads {
@@ -112,15 +112,15 @@ bool fillConnectedState(BrickHandle brick, const std::atomic<bool>& stopRequeste
     report.batteryText = batteryStatusText(getBatteryLevel(brick));
     if (stopping()) return false;
     report.freeFlashText = freeFlashStatusText(getFreeFlash(brick));
-    for (int32_t port = 0; port < 3; ++port) {
+    for (int32_t port = 0; port < widgets::kMotorCount; ++port) {
         if (stopping()) return false;
-        report.sliderPositions[port] = getMotorPower(brick, port) + noPowerPosition;
+        report.sliderPositions[port] = getMotorPower(brick, port) + kNoPowerPosition;
     }
-    if (!ui::checkBoxStateCopy(widgets::sensorUpdateCheckBox)) {
+    if (!ui::checkBoxStateCopy(widgets::kSensorUpdateCheckBox)) {
         return !stopping();
     }
     std::array<int32_t, 4> values{};
-    for (int32_t input = 0; input < 4; ++input) {
+    for (int32_t input = 0; input < widgets::kSensorCount; ++input) {
         if (stopping()) return false;
         values[input] = getSensorValue(brick, input);
     }
@@ -129,27 +129,27 @@ bool fillConnectedState(BrickHandle brick, const std::atomic<bool>& stopRequeste
 }
 
 void showDisconnectedState() {
-    ui::setStatusText(statusFields::connection, interfaceText(19));
-    ui::setStatusText(statusFields::brickVersion, interfaceText(20));
-    ui::setStatusText(statusFields::battery, interfaceText(21));
-    ui::setStatusText(statusFields::freeFlash, "");
-    for (int32_t port = 0; port < 3; ++port) {
-        ui::setSliderPosition(widgets::motorSlider(port), noPowerPosition);
+    ui::setStatusText(statusFields::kConnection, interfaceText(19));
+    ui::setStatusText(statusFields::kBrickVersion, interfaceText(20));
+    ui::setStatusText(statusFields::kBattery, interfaceText(21));
+    ui::setStatusText(statusFields::kFreeFlash, "");
+    for (int32_t port = 0; port < widgets::kMotorCount; ++port) {
+        ui::setSliderPosition(widgets::motorSlider(port), kNoPowerPosition);
     }
-    ui::removeAllItems(widgets::brickFileTree);
-    ui::removeAllItems(widgets::moduleList);
+    ui::removeAllItems(widgets::kBrickFileTree);
+    ui::removeAllItems(widgets::kModuleList);
 }
 
 void showConnectedState(const PassReport& report) {
-    ui::setStatusText(statusFields::connection, report.connectionText);
-    ui::setStatusText(statusFields::brickVersion, report.versionText);
-    ui::setStatusText(statusFields::battery, report.batteryText);
-    ui::setStatusText(statusFields::freeFlash, report.freeFlashText);
-    for (int32_t port = 0; port < 3; ++port) {
+    ui::setStatusText(statusFields::kConnection, report.connectionText);
+    ui::setStatusText(statusFields::kBrickVersion, report.versionText);
+    ui::setStatusText(statusFields::kBattery, report.batteryText);
+    ui::setStatusText(statusFields::kFreeFlash, report.freeFlashText);
+    for (int32_t port = 0; port < widgets::kMotorCount; ++port) {
         ui::setSliderPosition(widgets::motorSlider(port), report.sliderPositions[port]);
     }
     if (report.sensorValues) {
-        for (int32_t input = 0; input < 4; ++input) {
+        for (int32_t input = 0; input < widgets::kSensorCount; ++input) {
             ui::setWidgetText(widgets::sensorField(input), std::to_string((*report.sensorValues)[input]));
         }
     }
@@ -196,7 +196,7 @@ int32_t statusPoller(int32_t singlePass) {
         if (report) {
             ui::post([report = std::move(*report)] { applyPassReport(report); });
         }
-        if (threads.pause(pauseAfterPass)) {
+        if (threads.pause(kPauseAfterPass)) {
             break;
         }
     } while (quitFlag.load() == 0 && singlePass != 1);

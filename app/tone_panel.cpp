@@ -12,27 +12,27 @@
 
 namespace {
 
-constexpr int32_t toneCount = 10;
-constexpr int32_t singleToneDurationMs = 500;
-constexpr int32_t melodyToneDurationMs = 200;
-constexpr int32_t melodyPauseMs = 200;
+constexpr int32_t kToneCount = 10;
+constexpr int32_t kSingleToneDurationMs = 500;
+constexpr int32_t kMelodyToneDurationMs = 200;
+constexpr int32_t kMelodyPauseMs = 200;
 
 }  // namespace
 
 void playToneAction(int32_t tone) {
-    if (tone < 1 || tone > toneCount) {
+    if (tone < 1 || tone > kToneCount) {
         return;
     }
     const int32_t frequencyHz = ui::spinNumber(widgets::toneSpinField(tone));
-    playTone(currentBrickHandle.load(), frequencyHz, singleToneDurationMs);
+    playTone(currentBrickHandle.load(), frequencyHz, kSingleToneDurationMs);
 }
 
 void playMelody(int32_t /*unused*/) {
-    for (int32_t tone = 1; tone <= toneCount; ++tone) {
+    for (int32_t tone = 1; tone <= kToneCount; ++tone) {
         const int32_t frequencyHz = ui::spinNumber(widgets::toneSpinField(tone));
-        playTone(currentBrickHandle.load(), frequencyHz, melodyToneDurationMs);
-        if (tone < toneCount) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(melodyPauseMs));
+        playTone(currentBrickHandle.load(), frequencyHz, kMelodyToneDurationMs);
+        if (tone < kToneCount) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kMelodyPauseMs));
         }
     }
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kAcceptedBrickKind = 6;
 constexpr int32_t kBluetoothSearchTimeoutMs = 10000;
 
 // Pairs with the brick the search stands on. Its resource name is read afresh for the pairing;
@@ -83,7 +82,7 @@ int32_t closeBrickSearch(int32_t brickSearch) {
 }
 
 int32_t connectBrick(int32_t kind, PortSelector selector) {
-    if (kind != kAcceptedBrickKind) return -1;
+    if (kind != kNxtBrickKind) return -1;
     const bool bluetooth = selector == -1;
     const int32_t search = bluetooth ? createBrickSearch(1, kBluetoothSearchTimeoutMs)
                                      : createBrickSearch(0, 0);

@@ -12,8 +12,12 @@ int32_t startLink();
 // Closes the driver; no link operation may follow. Always 0.
 int32_t stopLink();
 
+// The one brick kind connectBrick accepts: an NXT.
+constexpr int32_t kNxtBrickKind = 6;
+
 // Opens the first brick the driver reports whose resource name classifies as `selector`.
-// The brick handle (> 0), 0 when none was opened, -1 when `kind` is not 6 (no driver call).
+// The brick handle (> 0), 0 when none was opened, -1 when `kind` is not kNxtBrickKind (no
+// driver call).
 int32_t connectBrick(int32_t kind, PortSelector selector);
 
 // The PortSelector a resource name stands for ("BTH..." -1, "USB..." 0, "COM<d>..." d for

@@ -42,7 +42,7 @@ bool readable(int fd) {
     char byte = 0;
     if (::read(startFd, &byte, 1) != 1) ::_exit(2);
     if (startUp() != StartResult::Started) ::_exit(3);
-    currentBrickHandle.store(connectBrick(6, 0));
+    currentBrickHandle.store(connectBrick(kNxtBrickKind, 0));
     if (currentBrickHandle.load() <= 0) ::_exit(4);
     ui::testing::processEventsUntil([closeFd] { return readable(closeFd); }, 30000);
     ui::testing::requestClose();

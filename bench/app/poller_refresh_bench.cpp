@@ -47,7 +47,7 @@ public:
         ui::initToolkit();
         startLink();
         buildMainWindow();
-        currentBrickHandle.store(connectBrick(6, 0));
+        currentBrickHandle.store(connectBrick(kNxtBrickKind, 0));
     }
     ~ConnectedWindow() {
         stopLink();

@@ -111,9 +111,9 @@ protected:
     }
     // Connects over USB and waits until a pass has shown the brick.
     void connectUsb() {
-        const auto box = connectThrough(menuItems::usb);
+        const auto box = connectThrough(menuItems::kUsb);
         ASSERT_EQ(box.title, "Verbindung erfolgreich");
-        ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::connection).starts_with("Verbunden"); }));
+        ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection).starts_with("Verbunden"); }));
     }
 
     // Runs the toolkit (posted work of the pollers included) until `condition` holds.
@@ -143,17 +143,17 @@ protected:
 
     static std::vector<std::string> treeItems() {
         std::vector<std::string> items;
-        for (int32_t i = 0; i < ui::itemCount(widgets::brickFileTree); ++i) {
-            items.push_back(std::to_string(ui::treeItemLevel(widgets::brickFileTree, i)) + " " +
-                            ui::treeItemText(widgets::brickFileTree, i));
+        for (int32_t i = 0; i < ui::itemCount(widgets::kBrickFileTree); ++i) {
+            items.push_back(std::to_string(ui::treeItemLevel(widgets::kBrickFileTree, i)) + " " +
+                            ui::treeItemText(widgets::kBrickFileTree, i));
         }
         return items;
     }
     // Selects the tree item with this text, as a click on it would.
     bool selectTreeItem(const std::string& text) {
-        for (int32_t i = 0; i < ui::itemCount(widgets::brickFileTree); ++i) {
-            if (ui::treeItemText(widgets::brickFileTree, i) == text) {
-                const bool selected = ui::testing::selectTreeItem(widgets::brickFileTree, i);
+        for (int32_t i = 0; i < ui::itemCount(widgets::kBrickFileTree); ++i) {
+            if (ui::treeItemText(widgets::kBrickFileTree, i) == text) {
+                const bool selected = ui::testing::selectTreeItem(widgets::kBrickFileTree, i);
                 handleQueuedEvents();
                 return selected;
             }
@@ -161,7 +161,7 @@ protected:
         return false;
     }
     bool selectPcPath(const std::string& path) {
-        const bool selected = ui::testing::selectExplorerPath(widgets::explorerTree, path);
+        const bool selected = ui::testing::selectExplorerPath(widgets::kExplorerTree, path);
         handleQueuedEvents();
         return selected;
     }

@@ -37,8 +37,8 @@ TEST_P(ConnectThroughMenu, ShowsItsBoxAndThenTheBrick) {
         EXPECT_EQ(box.text, "Konnte keine Verbindung herstellen.");
         EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
         EXPECT_EQ(currentBrickHandle.load(), 0);
-        EXPECT_EQ(ui::statusText(statusFields::connection), "Keine Verbindung");
-        EXPECT_EQ(ui::itemCount(widgets::brickFileTree), 0);
+        EXPECT_EQ(ui::statusText(statusFields::kConnection), "Keine Verbindung");
+        EXPECT_EQ(ui::itemCount(widgets::kBrickFileTree), 0);
         return;
     }
     EXPECT_EQ(box.title, "Verbindung erfolgreich");
@@ -47,31 +47,31 @@ TEST_P(ConnectThroughMenu, ShowsItsBoxAndThenTheBrick) {
     EXPECT_GT(currentBrickHandle.load(), 0);
     // The refresh ran right after the box, before any further event.
     EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso"}));
-    ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::connection) == "Verbunden mit Robo"; }));
-    EXPECT_EQ(ui::statusText(statusFields::version), "Version 1.0");
-    EXPECT_EQ(ui::statusText(statusFields::brickVersion), "Version: 01.1240 / 01.029");
-    EXPECT_EQ(ui::statusText(statusFields::battery), "Batterie: 7321 mV");
-    EXPECT_EQ(ui::statusText(statusFields::freeFlash),
+    ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection) == "Verbunden mit Robo"; }));
+    EXPECT_EQ(ui::statusText(statusFields::kVersion), "Version 1.0");
+    EXPECT_EQ(ui::statusText(statusFields::kBrickVersion), "Version: 01.1240 / 01.029");
+    EXPECT_EQ(ui::statusText(statusFields::kBattery), "Batterie: 7321 mV");
+    EXPECT_EQ(ui::statusText(statusFields::kFreeFlash),
               "Freier Speicher: " + std::to_string(sim.brick.freeFlashBytes()) + " byte");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Attachments, ConnectThroughMenu,
     testing::Values(
-        ConnectCase{"Usb", nxtsim::Attachment::Usb, 1, "1234", menuItems::usb, true},
-        ConnectCase{"Com3", nxtsim::Attachment::Serial, 3, "1234", menuItems::firstCom + 2, true},
-        ConnectCase{"Com3BrickOnCom4", nxtsim::Attachment::Serial, 4, "1234", menuItems::firstCom + 2, false},
-        ConnectCase{"UsbBrickAsked", nxtsim::Attachment::Usb, 1, "1234", menuItems::bluetooth, false},
-        ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::bluetooth, true},
-        ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::bluetooth, false}),
+        ConnectCase{"Usb", nxtsim::Attachment::Usb, 1, "1234", menuItems::kUsb, true},
+        ConnectCase{"Com3", nxtsim::Attachment::Serial, 3, "1234", menuItems::kFirstCom + 2, true},
+        ConnectCase{"Com3BrickOnCom4", nxtsim::Attachment::Serial, 4, "1234", menuItems::kFirstCom + 2, false},
+        ConnectCase{"UsbBrickAsked", nxtsim::Attachment::Usb, 1, "1234", menuItems::kBluetooth, false},
+        ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::kBluetooth, true},
+        ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::kBluetooth, false}),
     [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, StartsDisconnectedWithSlidersInTheMiddle) {
     ASSERT_TRUE(waitUntil([] { return ui::sliderPosition(widgets::motorSlider(2)) == 100; }));
-    EXPECT_EQ(ui::statusText(statusFields::connection), "Keine Verbindung");
-    EXPECT_EQ(ui::statusText(statusFields::brickVersion), "Keine Brick Version");
-    EXPECT_EQ(ui::statusText(statusFields::battery), "Keine Brick Batterie");
-    EXPECT_EQ(ui::statusText(statusFields::freeFlash), "");
+    EXPECT_EQ(ui::statusText(statusFields::kConnection), "Keine Verbindung");
+    EXPECT_EQ(ui::statusText(statusFields::kBrickVersion), "Keine Brick Version");
+    EXPECT_EQ(ui::statusText(statusFields::kBattery), "Keine Brick Batterie");
+    EXPECT_EQ(ui::statusText(statusFields::kFreeFlash), "");
     for (int port = 0; port < 3; ++port) EXPECT_EQ(ui::sliderPosition(widgets::motorSlider(port)), 100);
 }
 
@@ -80,21 +80,21 @@ TEST_F(AppSession, ABrickWithoutANameShowsVerbundenAlone) {
     config.name = "";
     addBrick(config);
     connectUsb();
-    EXPECT_EQ(ui::statusText(statusFields::connection), "Verbunden");
+    EXPECT_EQ(ui::statusText(statusFields::kConnection), "Verbunden");
 }
 
 TEST_F(AppSession, AFailedAttemptWhileConnectedLeavesTheProgramDisconnected) {
     SimulatedBrick& sim = addBrick();
     sim.brick.addFile("prog.rxe", {0x01});
     connectUsb();
-    ASSERT_EQ(ui::itemCount(widgets::brickFileTree), 2);
+    ASSERT_EQ(ui::itemCount(widgets::kBrickFileTree), 2);
 
-    const MessageBoxTexts box = connectThrough(menuItems::firstCom + 4);  // COM5: no brick there
+    const MessageBoxTexts box = connectThrough(menuItems::kFirstCom + 4);  // COM5: no brick there
     EXPECT_EQ(box.title, "Keine Verbindung");
     EXPECT_EQ(currentBrickHandle.load(), 0);
     EXPECT_TRUE(waitUntil([] {
-        return ui::statusText(statusFields::connection) == "Keine Verbindung" &&
-               ui::itemCount(widgets::brickFileTree) == 0;
+        return ui::statusText(statusFields::kConnection) == "Keine Verbindung" &&
+               ui::itemCount(widgets::kBrickFileTree) == 0;
     }));
 }
 
@@ -102,20 +102,20 @@ TEST_F(AppSession, AnUnpluggedBrickIsShownDisconnectedWithItsContentGone) {
     SimulatedBrick& sim = addBrick();
     sim.brick.addDemoFiles();
     connectUsb();
-    ASSERT_GT(ui::itemCount(widgets::brickFileTree), 0);
-    ASSERT_GT(ui::itemCount(widgets::moduleList), 0);
+    ASSERT_GT(ui::itemCount(widgets::kBrickFileTree), 0);
+    ASSERT_GT(ui::itemCount(widgets::kModuleList), 0);
     ui::setSliderPosition(widgets::motorSlider(0), 180);
 
     sim.server->unplug();
     // A pass is at most a second of pause plus its exchanges; two passes fit well in the bound.
     EXPECT_TRUE(waitUntil([] { return currentBrickHandle.load() == 0; }, 2 * waitBoundMs));
     EXPECT_TRUE(waitUntil([] {
-        return ui::statusText(statusFields::connection) == "Keine Verbindung" &&
-               ui::itemCount(widgets::brickFileTree) == 0 && ui::itemCount(widgets::moduleList) == 0;
+        return ui::statusText(statusFields::kConnection) == "Keine Verbindung" &&
+               ui::itemCount(widgets::kBrickFileTree) == 0 && ui::itemCount(widgets::kModuleList) == 0;
     }));
-    EXPECT_EQ(ui::statusText(statusFields::brickVersion), "Keine Brick Version");
-    EXPECT_EQ(ui::statusText(statusFields::battery), "Keine Brick Batterie");
-    EXPECT_EQ(ui::statusText(statusFields::freeFlash), "");
+    EXPECT_EQ(ui::statusText(statusFields::kBrickVersion), "Keine Brick Version");
+    EXPECT_EQ(ui::statusText(statusFields::kBattery), "Keine Brick Batterie");
+    EXPECT_EQ(ui::statusText(statusFields::kFreeFlash), "");
     EXPECT_EQ(ui::sliderPosition(widgets::motorSlider(0)), 100);
 }
 
@@ -123,7 +123,7 @@ TEST_F(AppSession, ABatteryReadingOfZeroCountsAsALostBrick) {
     SimulatedBrick& sim = addBrick();
     connectUsb();
     sim.brick.setBatteryMillivolts(0);
-    EXPECT_TRUE(waitUntil([] { return ui::statusText(statusFields::connection) == "Keine Verbindung"; }));
+    EXPECT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection) == "Keine Verbindung"; }));
     EXPECT_EQ(currentBrickHandle.load(), 0);
 }
 
@@ -134,18 +134,18 @@ TEST_F(AppSession, SensorFieldsFollowTheCheckBox) {
 
     // Waits for the status bar to be written again by a pass.
     auto waitForPass = [] {
-        ui::setStatusText(statusFields::battery, "");
-        return waitUntil([] { return !ui::statusText(statusFields::battery).empty(); });
+        ui::setStatusText(statusFields::kBattery, "");
+        return waitUntil([] { return !ui::statusText(statusFields::kBattery).empty(); });
     };
-    click(widgets::sensorUpdateCheckBox);  // clears it
-    ASSERT_EQ(ui::checkBoxState(widgets::sensorUpdateCheckBox), 0);
+    click(widgets::kSensorUpdateCheckBox);  // clears it
+    ASSERT_EQ(ui::checkBoxState(widgets::kSensorUpdateCheckBox), 0);
     ASSERT_TRUE(waitForPass());  // one that may have read the box before the click
     for (int input = 0; input < 4; ++input) ui::setWidgetText(widgets::sensorField(input), "frozen");
     ASSERT_TRUE(waitForPass());
     ASSERT_TRUE(waitForPass());
     for (int input = 0; input < 4; ++input) EXPECT_EQ(ui::widgetText(widgets::sensorField(input)), "frozen");
 
-    click(widgets::sensorUpdateCheckBox);  // ticks it again
+    click(widgets::kSensorUpdateCheckBox);  // ticks it again
     EXPECT_TRUE(waitUntil([] { return ui::widgetText(widgets::sensorField(0)) != "frozen"; }));
     const std::string value = ui::widgetText(widgets::sensorField(0));
     EXPECT_FALSE(value.empty());

@@ -9,8 +9,8 @@ namespace {
 
 std::vector<std::string> moduleRows() {
     std::vector<std::string> rows;
-    for (int32_t row = 0; row < ui::itemCount(widgets::moduleList); ++row) {
-        rows.push_back(ui::reportRowText(widgets::moduleList, row));
+    for (int32_t row = 0; row < ui::itemCount(widgets::kModuleList); ++row) {
+        rows.push_back(ui::reportRowText(widgets::kModuleList, row));
     }
     return rows;
 }
@@ -40,12 +40,12 @@ TEST_P(RefreshByCategory, ListsNodesInFixedOrderAndNamesInTheBricksOrder) {
 
     // Twice: the second refresh replaces the content, it does not add to it.
     for (int round = 0; round < 2; ++round) {
-        click(widgets::refreshButton);
+        click(widgets::kRefreshButton);
         EXPECT_EQ(treeItems(), GetParam().tree);
         EXPECT_EQ(moduleRows(), expectedModuleRows());
     }
-    for (int32_t i = 0; i < ui::itemCount(widgets::brickFileTree); ++i) {
-        EXPECT_FALSE(ui::testing::treeItemExpanded(widgets::brickFileTree, i));
+    for (int32_t i = 0; i < ui::itemCount(widgets::kBrickFileTree); ++i) {
+        EXPECT_FALSE(ui::testing::treeItemExpanded(widgets::kBrickFileTree, i));
     }
 }
 
@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, RefreshWithoutABrickLeavesBothWidgetsEmpty) {
-    click(widgets::refreshButton);
-    EXPECT_EQ(ui::itemCount(widgets::brickFileTree), 0);
-    EXPECT_EQ(ui::itemCount(widgets::moduleList), 0);
+    click(widgets::kRefreshButton);
+    EXPECT_EQ(ui::itemCount(widgets::kBrickFileTree), 0);
+    EXPECT_EQ(ui::itemCount(widgets::kModuleList), 0);
 }
 
 TEST_F(AppSession, TheViewKeepsItsContentUntilTheNextRefresh) {
@@ -73,9 +73,9 @@ TEST_F(AppSession, TheViewKeepsItsContentUntilTheNextRefresh) {
     sim.brick.addFile("old.rso", {0x01});
     connectUsb();
     sim.brick.addFile("new.rso", {0x02});
-    ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::battery).starts_with("Batterie"); }));
+    ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kBattery).starts_with("Batterie"); }));
     EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 old.rso"}));
-    click(widgets::refreshButton);
+    click(widgets::kRefreshButton);
     EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 old.rso", "1 new.rso"}));
 }
 

@@ -74,7 +74,7 @@ TEST_F(FileCommands, DownloadCopiesThePcFileUnderItsNamePart) {
     selectPc(pcDir_.file("Prog2.RXE"));
     sim_->brick.addFile("other.rdt", {0x01});  // the brick selection plays no part
 
-    EXPECT_EQ(press(widgets::downloadButton),
+    EXPECT_EQ(press(widgets::kDownloadButton),
               std::vector{box("Erfolgreich", "Download erfolgreich.")});
     const auto onBrick = sim_->brick.file("Prog2.RXE");
     ASSERT_TRUE(onBrick.has_value());
@@ -88,7 +88,7 @@ TEST_F(FileCommands, DownloadCopiesThePcFileUnderItsNamePart) {
 TEST_F(FileCommands, DownloadConvertsTheNameToTheBricksCodePage) {
     writePcFile(pcDir_.file("Kl\xC3\xA4nge.rso"), {0x01, 0x02, 0x03});  // "Klänge" in UTF-8
     selectPc(pcDir_.file("Kl\xC3\xA4nge.rso"));
-    EXPECT_EQ(press(widgets::downloadButton), std::vector{box("Erfolgreich", "Download erfolgreich.")});
+    EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Erfolgreich", "Download erfolgreich.")});
     EXPECT_TRUE(sim_->brick.file("Kl\xE4nge.rso").has_value());
 }
 
@@ -96,7 +96,7 @@ TEST_F(FileCommands, DownloadFailsForANameWithoutAWindows1252Form) {
     writePcFile(pcDir_.file("\xE6\x97\xA5.rso"), {0x01});
     selectPc(pcDir_.file("\xE6\x97\xA5.rso"));
     const size_t filesBefore = sim_->brick.files().size();
-    EXPECT_EQ(press(widgets::downloadButton),
+    EXPECT_EQ(press(widgets::kDownloadButton),
               std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
     EXPECT_EQ(sim_->brick.files().size(), filesBefore);
     EXPECT_FALSE(sim_->brick.file("?.rso").has_value());
@@ -105,11 +105,11 @@ TEST_F(FileCommands, DownloadFailsForANameWithoutAWindows1252Form) {
 TEST_F(FileCommands, DownloadDoesNothingForAFolderAnEmptyFileOrNoSelection) {
     writePcFile(pcDir_.file("empty.rso"), {});
     std::filesystem::create_directory(pcDir_.file("folder.rso"));
-    EXPECT_TRUE(press(widgets::downloadButton).empty());  // nothing selected
+    EXPECT_TRUE(press(widgets::kDownloadButton).empty());  // nothing selected
     selectPc(pcDir_.file("empty.rso"));
-    EXPECT_TRUE(press(widgets::downloadButton).empty());
+    EXPECT_TRUE(press(widgets::kDownloadButton).empty());
     selectPc(pcDir_.file("folder.rso"));
-    EXPECT_TRUE(press(widgets::downloadButton).empty());
+    EXPECT_TRUE(press(widgets::kDownloadButton).empty());
     EXPECT_FALSE(sim_->brick.file("empty.rso").has_value());
     EXPECT_FALSE(sim_->brick.file("folder.rso").has_value());
 }
@@ -118,7 +118,7 @@ TEST_F(FileCommands, DownloadWithoutABrickShowsTheFailureBox) {
     writePcFile(pcDir_.file("a.rso"), {0x01});
     selectPc(pcDir_.file("a.rso"));
     currentBrickHandle.store(0);
-    EXPECT_EQ(press(widgets::downloadButton), std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+    EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
 }
 
 TEST_F(FileCommands, UploadWritesIntoTheFolderOfTheSelectedFileOrTheSelectedFolder) {
@@ -128,19 +128,19 @@ TEST_F(FileCommands, UploadWritesIntoTheFolderOfTheSelectedFileOrTheSelectedFold
 
     selectBrick("song.rso");
     selectPc(pcDir_.file("b.txt"));
-    EXPECT_EQ(press(widgets::uploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
+    EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
     EXPECT_EQ(readPcFile(pcDir_.file("song.rso")), expected);
 
     selectBrick("song.rso");
     selectPc(pcDir_.file("sub"));
-    EXPECT_EQ(press(widgets::uploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
+    EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
     EXPECT_EQ(readPcFile(pcDir_.file("sub/song.rso")), expected);
 }
 
 TEST_F(FileCommands, UploadGivesAWindows1252NameItsUtf8Form) {
     selectBrick("T\xF6ne.rmd");
     selectPc(pcDir_.path().string());
-    EXPECT_EQ(press(widgets::uploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
+    EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
     EXPECT_EQ(readPcFile(pcDir_.file("T\xC3\xB6ne.rmd")), sim_->brick.file("T\xF6ne.rmd")->data);
 }
 
@@ -150,7 +150,7 @@ TEST_F(FileCommands, UploadOfAFileTheBrickNoLongerHoldsFailsAndLeavesThePcFile) 
     selectPc(pcDir_.file("song.rso"));
     // Deleted behind the view's back, through the program's own link.
     ASSERT_EQ(deleteBrickFile(currentBrickHandle.load(), "song.rso"), 1);
-    EXPECT_EQ(press(widgets::uploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
+    EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
     EXPECT_EQ(readPcFile(pcDir_.file("song.rso")), (std::vector<uint8_t>{0x09, 0x09}));
 }
 
@@ -159,24 +159,24 @@ TEST_F(FileCommands, DeleteAsksAndRemovesOnlyOnYes) {
     const MessageBoxTexts question = {
         "Wirklich l\xF6schen?", "Soll die Datei 'prog.rxe' gel\xF6scht werden?", {"Yes", "No"}};
 
-    EXPECT_EQ(press(widgets::deleteButton, {Answer::No, Answer::Ok}), std::vector{question});
+    EXPECT_EQ(press(widgets::kDeleteButton, {Answer::No, Answer::Ok}), std::vector{question});
     EXPECT_TRUE(sim_->brick.file("prog.rxe").has_value());
 
-    EXPECT_EQ(press(widgets::deleteButton, {Answer::Yes, Answer::Ok}),
+    EXPECT_EQ(press(widgets::kDeleteButton, {Answer::Yes, Answer::Ok}),
               (std::vector{question, box("Erfolgreich", "L\xF6schen erfolgreich.")}));
     EXPECT_FALSE(sim_->brick.file("prog.rxe").has_value());
 
     // Still listed until the next refresh; deleting it again fails.
     EXPECT_TRUE(ui::testing::windowShowsText("prog.rxe"));
     selectBrick("prog.rxe");
-    EXPECT_EQ(press(widgets::deleteButton, {Answer::Yes, Answer::Ok}),
+    EXPECT_EQ(press(widgets::kDeleteButton, {Answer::Yes, Answer::Ok}),
               (std::vector{question, box("Fehlgeschlagen", "L\xF6schen fehlgeschlagen!")}));
 }
 
 TEST_F(FileCommands, PlaySendsOnlySoundFiles) {
     for (const std::string name : {"song.rso", "T\xF6ne.rmd", "prog.rxe"}) {
         selectBrick(name);
-        EXPECT_TRUE(press(widgets::playFileButton).empty()) << name;
+        EXPECT_TRUE(press(widgets::kPlayFileButton).empty()) << name;
     }
     const std::vector<nxtsim::SoundEvent> played = sim_->brick.soundLog();
     ASSERT_EQ(played.size(), 2u);
@@ -192,10 +192,10 @@ TEST_F(FileCommands, ACategoryNodeOrNoSelectionMakesBrickCommandsDoNothing) {
         if (nodeSelected) {
             selectBrick("Sounds");
         } else {
-            ui::testing::selectTreeItem(widgets::brickFileTree, -1);
+            ui::testing::selectTreeItem(widgets::kBrickFileTree, -1);
             handleQueuedEvents();
         }
-        for (ui::WidgetId button : {widgets::uploadButton, widgets::deleteButton, widgets::playFileButton}) {
+        for (ui::WidgetId button : {widgets::kUploadButton, widgets::kDeleteButton, widgets::kPlayFileButton}) {
             EXPECT_TRUE(press(button).empty()) << "button " << button << " node " << nodeSelected;
         }
     }
@@ -206,7 +206,7 @@ TEST_F(FileCommands, ACategoryNodeOrNoSelectionMakesBrickCommandsDoNothing) {
 
 TEST_F(FileCommands, UploadWithoutAPcSelectionDoesNothing) {
     selectBrick("song.rso");
-    EXPECT_TRUE(press(widgets::uploadButton).empty());
+    EXPECT_TRUE(press(widgets::kUploadButton).empty());
 }
 
 }  // namespace

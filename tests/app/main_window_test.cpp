@@ -328,7 +328,7 @@ TEST_F(QuarvelWindow, InformationBoxShowsThreeLinesAndChangesNothing) {
     const auto boxes = ui::testing::takeAnsweredMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Informationen");
-    EXPECT_EQ(boxes[0].text, informationBoxText);
+    EXPECT_EQ(boxes[0].text, kInformationBoxText);
     EXPECT_EQ(std::count(boxes[0].text.begin(), boxes[0].text.end(), '\n'), 2);
     EXPECT_EQ(boxes[0].text.rfind("Quarvel Version 1.0", 0), 0u);
     EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"OK"});

@@ -125,7 +125,7 @@ TEST_F(AppSession, ToneButtonsPlayTheirSpinFieldFor500Ms) {
 TEST_F(AppSession, TheMelodyPlaysTheTenFieldsInOrderAndReadsThemAfresh) {
     SimulatedBrick& sim = addBrick();
     connectUsb();
-    click(widgets::melodyButton);
+    click(widgets::kMelodyButton);
     std::vector<std::pair<uint16_t, uint16_t>> expected;
     for (uint16_t hz = 200; hz <= 1100; hz += 100) expected.emplace_back(hz, 200);
     // The brick raises a tone below its lowest one, 220 Hz, to that.
@@ -133,7 +133,7 @@ TEST_F(AppSession, TheMelodyPlaysTheTenFieldsInOrderAndReadsThemAfresh) {
     EXPECT_EQ(tones(sim.brick), expected);
 
     ASSERT_TRUE(ui::setSpinNumber(widgets::toneSpinField(6), 2500));
-    click(widgets::melodyButton);
+    click(widgets::kMelodyButton);
     expected[5].first = 2500;
     const std::vector<std::pair<uint16_t, uint16_t>> played = tones(sim.brick);
     ASSERT_EQ(played.size(), 20u);

@@ -34,24 +34,24 @@ TEST_F(AppSession, PassesDuringATransferLeaveTheFileIntactAndTheBrickConnected) 
         out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     }
     ASSERT_TRUE(selectPcPath(pcDir_.file("big.rdt")));
-    const auto boxes = boxesShownBy([&] { click(widgets::downloadButton); });
+    const auto boxes = boxesShownBy([&] { click(widgets::kDownloadButton); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Download erfolgreich.");
     ASSERT_TRUE(sim.brick.file("big.rdt").has_value());
     EXPECT_EQ(sim.brick.file("big.rdt")->data, content);
 
     // And back: the brick file uploaded over the PC file's old place.
-    click(widgets::refreshButton);
+    click(widgets::kRefreshButton);
     ASSERT_TRUE(selectTreeItem("big.rdt"));
     std::filesystem::remove(pcDir_.file("big.rdt"));
     ASSERT_TRUE(selectPcPath(pcDir_.path().string()));
-    const auto uploadBoxes = boxesShownBy([&] { click(widgets::uploadButton); });
+    const auto uploadBoxes = boxesShownBy([&] { click(widgets::kUploadButton); });
     ASSERT_EQ(uploadBoxes.size(), 1u);
     EXPECT_EQ(uploadBoxes[0].text, "Upload erfolgreich.");
     std::ifstream in(pcDir_.file("big.rdt"), std::ios::binary);
     EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), content);
     EXPECT_GT(currentBrickHandle.load(), 0);
-    EXPECT_TRUE(waitUntil([] { return ui::statusText(statusFields::connection) == "Verbunden mit NXT"; }));
+    EXPECT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection) == "Verbunden mit NXT"; }));
 }
 
 TEST_F(AppSession, RefreshesBesideThePollerGiveTheWholeTreeEachTime) {
@@ -66,7 +66,7 @@ TEST_F(AppSession, RefreshesBesideThePollerGiveTheWholeTreeEachTime) {
     }
     connectUsb();
     for (int round = 0; round < 5; ++round) {
-        click(widgets::refreshButton);
+        click(widgets::kRefreshButton);
         EXPECT_EQ(treeItems(), expected);
         // Let the pollers' posted work in between the refreshes.
         ui::testing::processEventsUntil([] { return false; }, 150);
@@ -86,7 +86,7 @@ TEST_F(AppSession, AStaleDisconnectedUpdateDoesNotEmptyANewConnection) {
     ui::testing::processEvents();
     EXPECT_EQ(currentBrickHandle.load(), connected);
     EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 keep.rso"}));
-    EXPECT_TRUE(ui::statusText(statusFields::connection).starts_with("Verbunden"));
+    EXPECT_TRUE(ui::statusText(statusFields::kConnection).starts_with("Verbunden"));
 }
 
 TEST_F(AppSession, APassDropsOnlyTheHandleItFoundLost) {

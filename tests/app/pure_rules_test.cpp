@@ -69,7 +69,7 @@ TEST(FileCategoryOf, SortsByTheLastExtensionExactly) {
 
 TEST(CategoryNodes, AreInTreeOrderWithTheirGermanTexts) {
     std::vector<std::string> texts;
-    for (FileCategory category : treeCategoryOrder) {
+    for (FileCategory category : kTreeCategoryOrder) {
         texts.push_back(categoryNodeText(category));
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Sounds", "Programme", "Grafiken", "Daten", "Anderes"}));

@@ -192,10 +192,9 @@ struct NamedStatus {
     const char* name;
 };
 
-// Every status the driver gives out, and every brick status byte, with the name a log shows.
+// Every status the driver gives out, with the name a log shows.
 #define DRIVER_STATUS(code) {code, #code}
-#define BRICK_STATUS(code) {NXT_ERR_##code, #code}
-constexpr NamedStatus kEveryStatus[] = {
+constexpr NamedStatus kDriverStatuses[] = {
     DRIVER_STATUS(NXT_OK),
     DRIVER_STATUS(NXT_ERR_NOT_STARTED),
     DRIVER_STATUS(NXT_ERR_INVALID_HANDLE),
@@ -226,36 +225,52 @@ constexpr NamedStatus kEveryStatus[] = {
     DRIVER_STATUS(NXT_ERR_BT_FAILED),
     DRIVER_STATUS(NXT_ERR_BT_UNKNOWN_DEVICE),
     DRIVER_STATUS(NXT_ERR_BT_INVALID_PASSKEY),
-    BRICK_STATUS(BRICK_NO_MORE_HANDLES),
-    BRICK_STATUS(BRICK_NO_SPACE),
-    BRICK_STATUS(BRICK_NO_MORE_FILES),
-    BRICK_STATUS(BRICK_EOF_EXPECTED),
-    BRICK_STATUS(BRICK_END_OF_FILE),
-    BRICK_STATUS(BRICK_NOT_LINEAR_FILE),
-    BRICK_STATUS(BRICK_FILE_NOT_FOUND),
-    BRICK_STATUS(BRICK_HANDLE_ALREADY_CLOSED),
-    BRICK_STATUS(BRICK_NO_LINEAR_SPACE),
-    BRICK_STATUS(BRICK_UNDEFINED_ERROR),
-    BRICK_STATUS(BRICK_FILE_IS_BUSY),
-    BRICK_STATUS(BRICK_NO_WRITE_BUFFERS),
-    BRICK_STATUS(BRICK_APPEND_NOT_POSSIBLE),
-    BRICK_STATUS(BRICK_FILE_IS_FULL),
-    BRICK_STATUS(BRICK_FILE_EXISTS),
-    BRICK_STATUS(BRICK_MODULE_NOT_FOUND),
-    BRICK_STATUS(BRICK_OUT_OF_BOUNDARY),
-    BRICK_STATUS(BRICK_ILLEGAL_FILE_NAME),
-    BRICK_STATUS(BRICK_ILLEGAL_HANDLE),
-    {NXT_ERR_BRICK_STATUS_BASE - 0x94, "BRICK_BT_BUSY"},
-    {NXT_ERR_BRICK_STATUS_BASE - 0x95, "BRICK_BT_CONNECT_FAIL"},
-    {NXT_ERR_BRICK_STATUS_BASE - 0x96, "BRICK_BT_TIMEOUT"},
-    {NXT_ERR_BRICK_STATUS_BASE - 0x97, "BRICK_FILE_TX_TIMEOUT"},
-    {NXT_ERR_BRICK_STATUS_BASE - 0x98, "BRICK_FILE_TX_DST_EXISTS"},
-    {NXT_ERR_BRICK_STATUS_BASE - 0x99, "BRICK_FILE_TX_SRC_MISSING"},
-    {NXT_ERR_BRICK_STATUS_BASE - 0x9A, "BRICK_FILE_TX_STREAM_ERROR"},
-    {NXT_ERR_BRICK_STATUS_BASE - 0x9B, "BRICK_FILE_TX_CLOSE_ERROR"},
 };
 #undef DRIVER_STATUS
-#undef BRICK_STATUS
+
+// Every status byte a brick may answer with, and its name; the driver's status for byte B is
+// NXT_ERR_BRICK_STATUS_BASE - B.
+constexpr NamedStatus kBrickStatusBytes[] = {
+    {0x81, "BRICK_NO_MORE_HANDLES"},
+    {0x82, "BRICK_NO_SPACE"},
+    {0x83, "BRICK_NO_MORE_FILES"},
+    {0x84, "BRICK_EOF_EXPECTED"},
+    {0x85, "BRICK_END_OF_FILE"},
+    {0x86, "BRICK_NOT_LINEAR_FILE"},
+    {0x87, "BRICK_FILE_NOT_FOUND"},
+    {0x88, "BRICK_HANDLE_ALREADY_CLOSED"},
+    {0x89, "BRICK_NO_LINEAR_SPACE"},
+    {0x8A, "BRICK_UNDEFINED_ERROR"},
+    {0x8B, "BRICK_FILE_IS_BUSY"},
+    {0x8C, "BRICK_NO_WRITE_BUFFERS"},
+    {0x8D, "BRICK_APPEND_NOT_POSSIBLE"},
+    {0x8E, "BRICK_FILE_IS_FULL"},
+    {0x8F, "BRICK_FILE_EXISTS"},
+    {0x90, "BRICK_MODULE_NOT_FOUND"},
+    {0x91, "BRICK_OUT_OF_BOUNDARY"},
+    {0x92, "BRICK_ILLEGAL_FILE_NAME"},
+    {0x93, "BRICK_ILLEGAL_HANDLE"},
+    {0x94, "BRICK_BT_BUSY"},
+    {0x95, "BRICK_BT_CONNECT_FAIL"},
+    {0x96, "BRICK_BT_TIMEOUT"},
+    {0x97, "BRICK_FILE_TX_TIMEOUT"},
+    {0x98, "BRICK_FILE_TX_DST_EXISTS"},
+    {0x99, "BRICK_FILE_TX_SRC_MISSING"},
+    {0x9A, "BRICK_FILE_TX_STREAM_ERROR"},
+    {0x9B, "BRICK_FILE_TX_CLOSE_ERROR"},
+};
+
+std::vector<NamedStatus> everyStatus() {
+    std::vector<NamedStatus> statuses(std::begin(kDriverStatuses), std::end(kDriverStatuses));
+    for (const NamedStatus& brick : kBrickStatusBytes) {
+        statuses.push_back({NXT_ERR_BRICK_STATUS_BASE - brick.status, brick.name});
+    }
+    return statuses;
+}
+
+void PrintTo(const NamedStatus& status, std::ostream* out) {
+    *out << status.name << " (" << status.status << ")";
+}
 
 class StatusNames : public testing::TestWithParam<NamedStatus> {};
 
@@ -263,7 +278,7 @@ TEST_P(StatusNames, EachStatusHasItsOwnName) {
     EXPECT_STREQ(nxtStatusName(GetParam().status), GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStatus, StatusNames, testing::ValuesIn(kEveryStatus),
+INSTANTIATE_TEST_SUITE_P(EveryStatus, StatusNames, testing::ValuesIn(everyStatus()),
                          [](const testing::TestParamInfo<NamedStatus>& info) {
                              return std::string(info.param.name);
                          });
