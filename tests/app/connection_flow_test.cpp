@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     Attachments, ConnectThroughMenu,
     testing::Values(
         ConnectCase{"Usb", nxtsim::Attachment::Usb, 1, "1234", menuItems::kUsb, true},
-        ConnectCase{"Com3", nxtsim::Attachment::Serial, 3, "1234", menuItems::kFirstCom + 2, true},
-        ConnectCase{"Com3BrickOnCom4", nxtsim::Attachment::Serial, 4, "1234", menuItems::kFirstCom + 2, false},
+        ConnectCase{"Com3", nxtsim::Attachment::Serial, 3, "1234", menuItems::comItem(3), true},
+        ConnectCase{"Com3BrickOnCom4", nxtsim::Attachment::Serial, 4, "1234", menuItems::comItem(3), false},
         ConnectCase{"UsbBrickAsked", nxtsim::Attachment::Usb, 1, "1234", menuItems::kBluetooth, false},
         ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::kBluetooth, true},
         ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::kBluetooth, false}),
@@ -89,7 +89,7 @@ TEST_F(AppSession, AFailedAttemptWhileConnectedLeavesTheProgramDisconnected) {
     connectUsb();
     ASSERT_EQ(ui::itemCount(widgets::kBrickFileTree), 2);
 
-    const MessageBoxTexts box = connectThrough(menuItems::kFirstCom + 4);  // COM5: no brick there
+    const MessageBoxTexts box = connectThrough(menuItems::comItem(5));  // COM5: no brick there
     EXPECT_EQ(box.title, "Keine Verbindung");
     EXPECT_EQ(currentBrickHandle.load(), 0);
     EXPECT_TRUE(waitUntil([] {
