@@ -18,12 +18,11 @@ void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress,
     if (name) std::memset(name, 0, NXT_NAME_BUFFER_SIZE);
     auto brick = lookupBrick(nxt, status);
     if (!brick) return;
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*brick->connection, syscmd::encodeGetDeviceInfo(), reply)) != NXT_OK) {
+    syscmd::DeviceInfo info;
+    if (status.set(request(*brick->connection, syscmd::encodeGetDeviceInfo(), syscmd::decodeDeviceInfo,
+                           &info)) != NXT_OK) {
         return;
     }
-    syscmd::DeviceInfo info;
-    if (status.set(syscmd::decodeDeviceInfo(reply, &info)) != NXT_OK) return;
     if (name) std::memcpy(name, info.name.data(), info.name.size());
     if (btAddress) {
         // Six address bytes; the seventh byte on the wire is not part of the address.
@@ -40,13 +39,11 @@ void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t* protocolMajor,
     StatusSlot status(statusOut);
     auto brick = lookupBrick(nxt, status);
     if (!brick) return;
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*brick->connection, syscmd::encodeGetFirmwareVersion(), reply)) !=
-        NXT_OK) {
+    syscmd::FirmwareVersion version;
+    if (status.set(request(*brick->connection, syscmd::encodeGetFirmwareVersion(),
+                           syscmd::decodeFirmwareVersion, &version)) != NXT_OK) {
         return;
     }
-    syscmd::FirmwareVersion version;
-    if (status.set(syscmd::decodeFirmwareVersion(reply, &version)) != NXT_OK) return;
     if (protocolMajor) *protocolMajor = version.protocolMajor;
     if (protocolMinor) *protocolMinor = version.protocolMinor;
     if (firmwareMajor) *firmwareMajor = version.firmwareMajor;
@@ -74,13 +71,14 @@ uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
         status.set(brick->connection->exchange(telegram, nullptr));
         return 0;
     }
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*brick->connection, telegram, reply)) != NXT_OK) return 0;
-    if (status.set(checkReplyHead(reply, command[0])) != NXT_OK) return 0;
-    const size_t replyBytes = reply.size() - 1;  // without the type byte
-    const size_t stored = std::min<size_t>(replyBytes, responseSize);
-    std::copy_n(reply.begin() + 1, stored, response);
-    if (replyBytes > responseSize) status.set(NXT_ERR_REPLY_TOO_LARGE);
+    size_t stored = 0;
+    status.set(request(*brick->connection, telegram, [&](std::span<const uint8_t> reply) -> int32_t {
+        if (int32_t head = checkReplyHead(reply, command[0]); head != NXT_OK) return head;
+        const size_t replyBytes = reply.size() - 1;  // without the type byte
+        stored = std::min<size_t>(replyBytes, responseSize);
+        std::copy_n(reply.begin() + 1, stored, response);
+        return replyBytes > responseSize ? NXT_ERR_REPLY_TOO_LARGE : NXT_OK;
+    }));
     return static_cast<uint32_t>(stored);
 }
 

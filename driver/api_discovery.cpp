@@ -10,11 +10,6 @@ using namespace nxtdriver;
 
 namespace {
 
-void copyName(const std::string& text, char* buffer) {
-    std::memset(buffer, 0, NXT_NAME_BUFFER_SIZE);
-    std::memcpy(buffer, text.data(), std::min(text.size(), size_t{NXT_NAME_BUFFER_SIZE - 1}));
-}
-
 int32_t addBrick(std::shared_ptr<BrickConnection> connection, StatusSlot& status) {
     auto brick = std::make_shared<BrickObject>();
     brick->connection = std::move(connection);

@@ -25,27 +25,24 @@ int32_t closeOpenFile(FileObject& file) {
         return NXT_OK;
     }
     file.holdsBrickHandle = false;
-    std::vector<uint8_t> reply;
-    int32_t status = exchangeWithReply(*file.connection, syscmd::encodeClose(file.brickHandle), reply);
     syscmd::HandleReply closed;
-    if (status == NXT_OK) status = syscmd::decodeClose(reply, &closed);
+    const int32_t status =
+        request(*file.connection, syscmd::encodeClose(file.brickHandle), syscmd::decodeClose, &closed);
     file.mode = FileMode::Closed;
     return status;
 }
 
 // CLOSE of a brick handle the driver holds only for a moment; its reply changes nothing.
 void releaseBrickHandle(BrickConnection& connection, uint8_t brickHandle) {
-    std::vector<uint8_t> reply;
-    exchangeWithReply(connection, syscmd::encodeClose(brickHandle), reply);
+    syscmd::HandleReply closed;
+    request(connection, syscmd::encodeClose(brickHandle), syscmd::decodeClose, &closed);
 }
 
 // The size the brick lists for the name, asked by a search for exactly that name.
 int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
-    std::vector<uint8_t> reply;
-    int32_t status = exchangeWithReply(*file.connection, syscmd::encodeFindFirst(file.name), reply);
-    if (status != NXT_OK) return status;
     syscmd::FindReply found;
-    status = syscmd::decodeFind(reply, syscmd::kFindFirst, &found);
+    const int32_t status = request(*file.connection, syscmd::encodeFindFirst(file.name), syscmd::decodeFind,
+                                   syscmd::kFindFirst, &found);
     if (status != NXT_OK) return status;  // no match: the brick has already freed the search
     releaseBrickHandle(*file.connection, found.handle);  // a found search stays open
     // A name with wildcards would have matched another file.
@@ -59,11 +56,15 @@ int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
 // the listed size of a part-filled data log would come up short. The brick cannot open an empty
 // file, nor one that is being written, so those are sized from the listing.
 int32_t sizeBeforeOpening(FileObject& file, uint32_t* sizeBytes) {
-    std::vector<uint8_t> reply;
-    int32_t status = exchangeWithReply(*file.connection, syscmd::encodeOpenRead(file.name), reply);
-    if (status != NXT_OK) return status;
     syscmd::OpenReadReply opened;
-    if (syscmd::decodeOpenRead(reply, &opened) != NXT_OK) return sizeFromSearch(file, sizeBytes);
+    int32_t decoded = NXT_OK;
+    const int32_t status = request(*file.connection, syscmd::encodeOpenRead(file.name),
+                                   [&](std::span<const uint8_t> reply) -> int32_t {
+                                       decoded = syscmd::decodeOpenRead(reply, &opened);
+                                       return NXT_OK;
+                                   });
+    if (status != NXT_OK) return status;
+    if (decoded != NXT_OK) return sizeFromSearch(file, sizeBytes);
     releaseBrickHandle(*file.connection, opened.handle);
     *sizeBytes = opened.sizeBytes;
     return NXT_OK;
@@ -103,12 +104,9 @@ void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
     if (!file) return;
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*file->connection, syscmd::encodeOpenRead(file->name), reply)) != NXT_OK) {
-        return;
-    }
     syscmd::OpenReadReply opened;
-    const int32_t decoded = syscmd::decodeOpenRead(reply, &opened);
+    const int32_t decoded =
+        request(*file->connection, syscmd::encodeOpenRead(file->name), syscmd::decodeOpenRead, &opened);
     if (decoded == NXT_ERR_BRICK_FILE_NOT_FOUND) {
         // The brick answers "file not found" for an empty file as well. One that its listing
         // shows with size 0 opens here as an empty file, so that copying it gives an empty copy.
@@ -135,13 +133,11 @@ void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int
     if (!file) return;
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*file->connection, syscmd::encodeOpenWrite(file->name, sizeInBytes),
-                                     reply)) != NXT_OK) {
+    syscmd::HandleReply opened;
+    if (status.set(request(*file->connection, syscmd::encodeOpenWrite(file->name, sizeInBytes),
+                           syscmd::decodeOpenWrite, &opened)) != NXT_OK) {
         return;
     }
-    syscmd::HandleReply opened;
-    if (status.set(syscmd::decodeOpenWrite(reply, &opened)) != NXT_OK) return;
     file->mode = FileMode::Writing;
     file->holdsBrickHandle = true;
     file->brickHandle = opened.handle;
@@ -165,11 +161,7 @@ void nFANTOM100_iFile_remove(int32_t fileHandle, int32_t* statusOut) {
     std::lock_guard lock(file->mutex);
     // The brick refuses to delete a file that is open; its CLOSE result does not matter here.
     if (file->mode != FileMode::Closed) closeOpenFile(*file);
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*file->connection, syscmd::encodeDelete(file->name), reply)) != NXT_OK) {
-        return;
-    }
-    status.set(syscmd::decodeDelete(reply));
+    status.set(request(*file->connection, syscmd::encodeDelete(file->name), syscmd::decodeDelete));
 }
 
 uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t count, int32_t* statusOut) {
@@ -180,7 +172,6 @@ uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t cou
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Reading) return status.set(NXT_ERR_FILE_STATE), 0;
     uint32_t moved = 0;
-    std::vector<uint8_t> reply;
     while (moved < count) {
         // Never ask past the end: the brick would pad the reply and answer "end of file".
         const uint32_t remaining = file->sizeBytes - file->positionBytes;
@@ -190,13 +181,16 @@ uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t cou
         }
         const auto chunk = static_cast<uint16_t>(
             std::min({count - moved, remaining, uint32_t{syscmd::kMaxReadChunkBytes}}));
-        if (status.set(exchangeWithReply(*file->connection, syscmd::encodeRead(file->brickHandle, chunk),
-                                         reply)) != NXT_OK) {
+        const auto copyData = [&](std::span<const uint8_t> reply) -> int32_t {
+            syscmd::ReadReply got;
+            const int32_t decoded = syscmd::decodeRead(reply, chunk, &got);
+            if (decoded == NXT_OK) std::copy(got.data.begin(), got.data.end(), buffer + moved);
+            return decoded;
+        };
+        if (status.set(request(*file->connection, syscmd::encodeRead(file->brickHandle, chunk), copyData)) !=
+            NXT_OK) {
             break;
         }
-        syscmd::ReadReply got;
-        if (status.set(syscmd::decodeRead(reply, chunk, &got)) != NXT_OK) break;
-        std::copy(got.data.begin(), got.data.end(), buffer + moved);
         moved += chunk;
         file->positionBytes += chunk;
     }
@@ -212,16 +206,12 @@ uint32_t nFANTOM100_iFile_write(int32_t fileHandle, const uint8_t* buffer, uint3
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Writing) return status.set(NXT_ERR_FILE_STATE), 0;
     uint32_t moved = 0;
-    std::vector<uint8_t> reply;
     while (moved < count) {
         const auto chunk = static_cast<uint16_t>(std::min(count - moved, uint32_t{syscmd::kMaxWriteChunkBytes}));
         const std::span<const uint8_t> data(buffer + moved, chunk);
-        if (status.set(exchangeWithReply(*file->connection, syscmd::encodeWrite(file->brickHandle, data),
-                                         reply)) != NXT_OK) {
-            break;
-        }
         syscmd::WriteReply wrote;
-        const int32_t decoded = syscmd::decodeWrite(reply, &wrote);
+        const int32_t decoded =
+            request(*file->connection, syscmd::encodeWrite(file->brickHandle, data), syscmd::decodeWrite, &wrote);
         // Also after a refusal (written past the declared size) the brick says how much it took.
         const uint16_t taken = std::min(wrote.countWrittenBytes, chunk);
         moved += taken;

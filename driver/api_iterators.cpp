@@ -13,10 +13,49 @@ using namespace nxtdriver;
 
 namespace {
 
-void copyName(const std::string& text, char* buffer) {
-    std::memset(buffer, 0, NXT_NAME_BUFFER_SIZE);
-    std::memcpy(buffer, text.data(), std::min(text.size(), size_t{NXT_NAME_BUFFER_SIZE - 1}));
-}
+// What tells a file search from a module search: its telegrams, its end, how its brick handle is
+// given back, and the most matches a brick can list (its file table holds 127 files; firmware
+// 1.29 has eleven modules; the bound leaves room for firmware versions with a few more).
+struct FileSearch {
+    using Object = FileIteratorObject;
+    static constexpr HandleKind kKind = HandleKind::FileIterator;
+    static constexpr uint8_t kFirstOpcode = syscmd::kFindFirst;
+    static constexpr uint8_t kNextOpcode = syscmd::kFindNext;
+    static constexpr int32_t kEndStatus = NXT_ERR_BRICK_FILE_NOT_FOUND;
+    static constexpr uint32_t kMaxMatches = 127;
+    static std::vector<uint8_t> encodeFirst(const char* pattern) { return syscmd::encodeFindFirst(pattern); }
+    static std::vector<uint8_t> encodeNext(uint8_t handle) { return syscmd::encodeFindNext(handle); }
+    static int32_t decode(std::span<const uint8_t> reply, uint8_t opcode, syscmd::FindReply* out) {
+        return syscmd::decodeFind(reply, opcode, out);
+    }
+    static int32_t close(BrickConnection& connection, uint8_t handle) {
+        syscmd::HandleReply closed;
+        return request(connection, syscmd::encodeClose(handle), syscmd::decodeClose, &closed);
+    }
+    // No match: the brick frees the search handle itself.
+    static void afterNoMatch(BrickConnection&) {}
+};
+
+struct ModuleSearch {
+    using Object = ModuleIteratorObject;
+    static constexpr HandleKind kKind = HandleKind::ModuleIterator;
+    static constexpr uint8_t kFirstOpcode = syscmd::kRequestFirstModule;
+    static constexpr uint8_t kNextOpcode = syscmd::kRequestNextModule;
+    static constexpr int32_t kEndStatus = NXT_ERR_BRICK_MODULE_NOT_FOUND;
+    static constexpr uint32_t kMaxMatches = 32;
+    static std::vector<uint8_t> encodeFirst(const char* pattern) {
+        return syscmd::encodeRequestFirstModule(pattern);
+    }
+    static std::vector<uint8_t> encodeNext(uint8_t handle) { return syscmd::encodeRequestNextModule(handle); }
+    static int32_t decode(std::span<const uint8_t> reply, uint8_t opcode, syscmd::ModuleReply* out) {
+        return syscmd::decodeModule(reply, opcode, out);
+    }
+    static int32_t close(BrickConnection& connection, uint8_t handle) {
+        return request(connection, syscmd::encodeCloseModuleHandle(handle), syscmd::decodeCloseModuleHandle);
+    }
+    // The brick's one module search may stay taken after a search without a match.
+    static void afterNoMatch(BrickConnection& connection) { close(connection, 0); }
+};
 
 int32_t checkPattern(const char* pattern) {
     if (!pattern) return NXT_ERR_INVALID_ARGUMENT;
@@ -24,55 +63,60 @@ int32_t checkPattern(const char* pattern) {
     return NXT_OK;
 }
 
-int32_t closeFileSearch(FileIteratorObject& iterator) {
-    std::vector<uint8_t> reply;
-    int32_t status =
-        exchangeWithReply(*iterator.connection, syscmd::encodeClose(iterator.current.handle), reply);
-    syscmd::HandleReply closed;
-    if (status == NXT_OK) status = syscmd::decodeClose(reply, &closed);
+// Gives the search handle back to the brick. The caller holds the iterator's lock.
+template <typename Search>
+int32_t closeSearch(typename Search::Object& iterator) {
     iterator.searchOpen = false;
-    return status;
+    return Search::close(*iterator.connection, iterator.current.handle);
 }
 
-int32_t closeModuleSearch(BrickConnection& connection, uint8_t handle) {
-    std::vector<uint8_t> reply;
-    const int32_t status = exchangeWithReply(connection, syscmd::encodeCloseModuleHandle(handle), reply);
-    return status == NXT_OK ? syscmd::decodeCloseModuleHandle(reply) : status;
-}
-
-int32_t advanceFiles(FileIteratorObject& iterator) {
+template <typename Search>
+int32_t advance(typename Search::Object& iterator) {
     std::lock_guard lock(iterator.mutex);
-    if (!iterator.searchOpen) return NXT_ERR_BRICK_FILE_NOT_FOUND;  // the listing already ended
-    std::vector<uint8_t> reply;
-    int32_t status =
-        exchangeWithReply(*iterator.connection, syscmd::encodeFindNext(iterator.current.handle), reply);
-    if (status != NXT_OK) return status;
-    syscmd::FindReply next;
-    status = syscmd::decodeFind(reply, syscmd::kFindNext, &next);
+    if (!iterator.searchOpen) return Search::kEndStatus;  // the listing already ended
+    typename Search::Object::Match next;
+    int32_t status = request(*iterator.connection, Search::encodeNext(iterator.current.handle), Search::decode,
+                             Search::kNextOpcode, &next);
+    if (status == NXT_OK && iterator.matchCount >= Search::kMaxMatches) {
+        // More than a brick can hold: a brick answering wrongly, whose listing might never end.
+        closeSearch<Search>(iterator);
+        return NXT_ERR_MALFORMED_REPLY;
+    }
     if (status == NXT_OK) {
         iterator.current = std::move(next);
-    } else if (status == syscmd::statusFromBrickByte(syscmd::kStatusFileNotFound)) {
-        closeFileSearch(iterator);
+        ++iterator.matchCount;
+    } else if (status == Search::kEndStatus) {
+        closeSearch<Search>(iterator);
     }
     return status;
 }
 
-int32_t advanceModules(ModuleIteratorObject& iterator) {
+template <typename Search>
+int32_t createIterator(int32_t nxt, const char* pattern, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto brick = lookupBrick(nxt, status);
+    if (!brick) return 0;
+    if (status.set(checkPattern(pattern)) != NXT_OK) return 0;
+    auto iterator = std::make_shared<typename Search::Object>();
+    iterator->connection = brick->connection;
+    const int32_t found = request(*brick->connection, Search::encodeFirst(pattern), Search::decode,
+                                  Search::kFirstOpcode, &iterator->current);
+    if (found == Search::kEndStatus) Search::afterNoMatch(*brick->connection);
+    if (status.set(found) != NXT_OK) return 0;
+    iterator->searchOpen = true;
+    iterator->matchCount = 1;
+    const int32_t handle = DriverState::instance().add(Search::kKind, iterator, status.get());
+    if (handle == 0) closeSearch<Search>(*iterator);
+    return handle;
+}
+
+// False, with the status set, for an iterator of another brick.
+template <typename Search>
+bool destroyIterator(const BrickObject& brick, typename Search::Object& iterator, StatusSlot& status) {
+    if (iterator.connection != brick.connection) return status.set(NXT_ERR_INVALID_ARGUMENT), false;
     std::lock_guard lock(iterator.mutex);
-    if (!iterator.searchOpen) return NXT_ERR_BRICK_MODULE_NOT_FOUND;
-    std::vector<uint8_t> reply;
-    int32_t status = exchangeWithReply(*iterator.connection,
-                                       syscmd::encodeRequestNextModule(iterator.current.handle), reply);
-    if (status != NXT_OK) return status;
-    syscmd::ModuleReply next;
-    status = syscmd::decodeModule(reply, syscmd::kRequestNextModule, &next);
-    if (status == NXT_OK) {
-        iterator.current = std::move(next);
-    } else if (status == syscmd::statusFromBrickByte(syscmd::kStatusModuleNotFound)) {
-        closeModuleSearch(*iterator.connection, iterator.current.handle);
-        iterator.searchOpen = false;
-    }
-    return status;
+    if (iterator.searchOpen) status.set(closeSearch<Search>(iterator));
+    return true;
 }
 
 }  // namespace
@@ -80,46 +124,11 @@ int32_t advanceModules(ModuleIteratorObject& iterator) {
 extern "C" {
 
 int32_t nFANTOM100_iNXT_createFileIterator(int32_t nxt, const char* pattern, int32_t* statusOut) {
-    StatusSlot status(statusOut);
-    auto brick = lookupBrick(nxt, status);
-    if (!brick) return 0;
-    if (status.set(checkPattern(pattern)) != NXT_OK) return 0;
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*brick->connection, syscmd::encodeFindFirst(pattern), reply)) != NXT_OK) {
-        return 0;
-    }
-    auto iterator = std::make_shared<FileIteratorObject>();
-    iterator->connection = brick->connection;
-    // No match: the brick frees the search handle itself.
-    if (status.set(syscmd::decodeFind(reply, syscmd::kFindFirst, &iterator->current)) != NXT_OK) return 0;
-    iterator->searchOpen = true;
-    const int32_t handle = DriverState::instance().add(HandleKind::FileIterator, iterator, status.get());
-    if (handle == 0) closeFileSearch(*iterator);
-    return handle;
+    return createIterator<FileSearch>(nxt, pattern, statusOut);
 }
 
 int32_t nFANTOM100_iNXT_createModuleIterator(int32_t nxt, const char* pattern, int32_t* statusOut) {
-    StatusSlot status(statusOut);
-    auto brick = lookupBrick(nxt, status);
-    if (!brick) return 0;
-    if (status.set(checkPattern(pattern)) != NXT_OK) return 0;
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*brick->connection, syscmd::encodeRequestFirstModule(pattern),
-                                     reply)) != NXT_OK) {
-        return 0;
-    }
-    auto iterator = std::make_shared<ModuleIteratorObject>();
-    iterator->connection = brick->connection;
-    const int32_t found = syscmd::decodeModule(reply, syscmd::kRequestFirstModule, &iterator->current);
-    if (found == syscmd::statusFromBrickByte(syscmd::kStatusModuleNotFound)) {
-        // The brick's one module search may stay taken after a search without a match.
-        closeModuleSearch(*brick->connection, 0);
-    }
-    if (status.set(found) != NXT_OK) return 0;
-    iterator->searchOpen = true;
-    const int32_t handle = DriverState::instance().add(HandleKind::ModuleIterator, iterator, status.get());
-    if (handle == 0) closeModuleSearch(*brick->connection, iterator->current.handle);
-    return handle;
+    return createIterator<ModuleSearch>(nxt, pattern, statusOut);
 }
 
 void nFANTOM100_iNXT_destroyFileIterator(int32_t nxt, int32_t iteratorHandle, int32_t* statusOut) {
@@ -131,21 +140,12 @@ void nFANTOM100_iNXT_destroyFileIterator(int32_t nxt, int32_t iteratorHandle, in
     std::shared_ptr<void> object =
         state.lookup(iteratorHandle, {HandleKind::FileIterator, HandleKind::ModuleIterator}, &kind, status.get());
     if (!object) return;
-    if (kind == HandleKind::FileIterator) {
-        auto& iterator = *std::static_pointer_cast<FileIteratorObject>(object);
-        if (iterator.connection != brick->connection) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
-        std::lock_guard lock(iterator.mutex);
-        if (iterator.searchOpen) status.set(closeFileSearch(iterator));
-    } else {
-        auto& iterator = *std::static_pointer_cast<ModuleIteratorObject>(object);
-        if (iterator.connection != brick->connection) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
-        std::lock_guard lock(iterator.mutex);
-        if (iterator.searchOpen) {
-            status.set(closeModuleSearch(*iterator.connection, iterator.current.handle));
-            iterator.searchOpen = false;
-        }
-    }
-    state.remove(iteratorHandle);
+    const bool ours =
+        kind == HandleKind::FileIterator
+            ? destroyIterator<FileSearch>(*brick, *std::static_pointer_cast<FileIteratorObject>(object), status)
+            : destroyIterator<ModuleSearch>(*brick, *std::static_pointer_cast<ModuleIteratorObject>(object),
+                                            status);
+    if (ours) state.remove(iteratorHandle);
 }
 
 void nFANTOM100_iFileIterator_advance(int32_t iteratorHandle, int32_t* statusOut) {
@@ -155,9 +155,9 @@ void nFANTOM100_iFileIterator_advance(int32_t iteratorHandle, int32_t* statusOut
         iteratorHandle, {HandleKind::FileIterator, HandleKind::ModuleIterator}, &kind, status.get());
     if (!object) return;
     if (kind == HandleKind::FileIterator) {
-        status.set(advanceFiles(*std::static_pointer_cast<FileIteratorObject>(object)));
+        status.set(advance<FileSearch>(*std::static_pointer_cast<FileIteratorObject>(object)));
     } else {
-        status.set(advanceModules(*std::static_pointer_cast<ModuleIteratorObject>(object)));
+        status.set(advance<ModuleSearch>(*std::static_pointer_cast<ModuleIteratorObject>(object)));
     }
 }
 

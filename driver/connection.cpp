@@ -2,6 +2,7 @@
 #include "connection.h"
 
 #include "nxt_driver.h"
+#include "telegram.h"
 
 namespace nxtdriver {
 
@@ -12,7 +13,13 @@ int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector
     std::lock_guard lock(mutex_);
     if (!transport_) return NXT_ERR_LINK_LOST;
     int32_t status = transport_->send(telegram);
-    if (status == NXT_OK && reply) status = transport_->receive(*reply);
+    if (status == NXT_OK && reply) {
+        status = transport_->receive(*reply);
+        // A reply of another type or opcode answers some other telegram: a stale or doubled
+        // reply, or a brick out of step. Every later reply would be one off, so the connection
+        // goes, and the next open starts on a fresh transport that has dropped what was waiting.
+        if (status == NXT_OK && telegram.size() >= 2) status = checkReplyHead(*reply, telegram[1]);
+    }
     // A refused telegram was never sent; anything else leaves the stream in an unknown place, and
     // a late reply would be taken for the answer to the next telegram.
     if (status != NXT_OK && status != NXT_ERR_INVALID_ARGUMENT) transport_.reset();

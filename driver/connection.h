@@ -1,7 +1,7 @@
 // A brick connection: one transport and the lock that keeps each exchange (a telegram and its
-// reply) whole when several threads work the same brick. A transport fault loses the connection
-// for good: its transport is dropped at once (releasing the device) and every later exchange
-// fails with NXT_ERR_LINK_LOST.
+// reply) whole when several threads work the same brick. A transport fault, or a reply whose type
+// byte or opcode does not answer the telegram sent, loses the connection for good: its transport
+// is dropped at once (releasing the device) and every later exchange fails with NXT_ERR_LINK_LOST.
 #pragma once
 
 #include <cstdint>

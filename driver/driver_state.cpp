@@ -1,6 +1,8 @@
 // The handle table and the registry of open brick connections.
 #include "driver_state.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "nxt_driver.h"
@@ -36,6 +38,11 @@ void DriverState::stop() {
 bool DriverState::isStarted() {
     std::lock_guard lock(mutex_);
     return started_;
+}
+
+void copyName(const std::string& text, char* buffer) {
+    std::memset(buffer, 0, NXT_NAME_BUFFER_SIZE);
+    std::memcpy(buffer, text.data(), std::min(text.size(), size_t{NXT_NAME_BUFFER_SIZE - 1}));
 }
 
 std::shared_ptr<BrickObject> lookupBrick(int32_t nxt, StatusSlot& status) {

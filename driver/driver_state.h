@@ -8,10 +8,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "connection.h"
 #include "discovery.h"
+#include "nxt_driver.h"
 #include "system_commands.h"
 
 namespace nxtdriver {
@@ -49,19 +53,19 @@ struct FileObject {
         : connection(std::move(c)), name(std::move(n)) {}
 };
 
-struct FileIteratorObject {
+// A file search (FIND FIRST / NEXT) or a module search (REQUEST FIRST / NEXT MODULE), standing
+// on its current match.
+template <typename M>
+struct SearchIteratorObject {
+    using Match = M;
     std::shared_ptr<BrickConnection> connection;
     std::mutex mutex;
     bool searchOpen = false;  // the brick still holds the search handle
-    syscmd::FindReply current;
+    M current;
+    uint32_t matchCount = 0;  // matches delivered so far, the first one included
 };
-
-struct ModuleIteratorObject {
-    std::shared_ptr<BrickConnection> connection;
-    std::mutex mutex;
-    bool searchOpen = false;
-    syscmd::ModuleReply current;
-};
+using FileIteratorObject = SearchIteratorObject<syscmd::FindReply>;
+using ModuleIteratorObject = SearchIteratorObject<syscmd::ModuleReply>;
 
 struct ModuleObject {
     std::shared_ptr<BrickConnection> connection;  // the brick it was listed on
@@ -139,10 +143,19 @@ private:
 // The brick object of a brick handle, or null with the status set.
 std::shared_ptr<BrickObject> lookupBrick(int32_t nxt, StatusSlot& status);
 
-// One system-command exchange with a reply.
-inline int32_t exchangeWithReply(BrickConnection& connection, const std::vector<uint8_t>& telegram,
-                                 std::vector<uint8_t>& reply) {
-    return connection.exchange(telegram, &reply);
+// One exchange of a telegram that wants a reply, the reply then handed to decode together with
+// the extra arguments: decode(reply, args...) returns a status. The result is the exchange's
+// failure, else decode's result. The reply lives only as long as the call.
+template <typename Decode, typename... Args>
+int32_t request(BrickConnection& connection, const std::vector<uint8_t>& telegram, Decode&& decode,
+                Args&&... args) {
+    std::vector<uint8_t> reply;
+    const int32_t status = connection.exchange(telegram, &reply);
+    if (status != NXT_OK) return status;
+    return decode(std::span<const uint8_t>(reply), std::forward<Args>(args)...);
 }
+
+// Fills one of the callers' 256-byte name buffers: zeros, then the text, cut to leave the NUL.
+void copyName(const std::string& text, char* buffer);
 
 }  // namespace nxtdriver

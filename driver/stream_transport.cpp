@@ -39,6 +39,7 @@ public:
         frame[1] = 0;
         std::copy(telegram.begin(), telegram.end(), frame + 2);
         if (turnaround_.count() > 0) std::this_thread::sleep_until(lastReplyAt_ + turnaround_);
+        discardWaitingBytes();
         return writeAll(frame, telegram.size() + 2, deadlineFromNow());
     }
 
@@ -55,6 +56,25 @@ public:
     }
 
 private:
+    // Nothing that arrives before a telegram is sent can be its reply: bytes waiting now are a
+    // reply sent twice, or one left from before this connection, and would shift every later
+    // exchange by one. A peer that keeps sending is not read for ever; what is left of it then
+    // fails the next reply's checks.
+    void discardWaitingBytes() {
+        uint8_t scrap[256];
+        for (size_t discarded = 0; discarded < kMaxDiscardedBytes;) {
+            const ssize_t got = ::read(fd_, scrap, sizeof scrap);
+            if (got > 0) {
+                discarded += static_cast<size_t>(got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            return;  // nothing waiting, the peer closed, or an error the write will meet
+        }
+    }
+
+    static constexpr size_t kMaxDiscardedBytes = 4096;
+
     Clock::time_point deadlineFromNow() const {
         return Clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
     }

@@ -1,6 +1,9 @@
 // The system-command layouts: request encoders and reply decoders.
 #include "system_commands.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "nxt_driver.h"
 #include "telegram.h"
 
@@ -55,116 +58,135 @@ int32_t statusFromBrickByte(uint8_t brickStatus) {
     return brickStatus == 0 ? NXT_OK : NXT_ERR_BRICK_STATUS_BASE - brickStatus;
 }
 
-int32_t checkSystemReply(std::span<const uint8_t> reply, uint8_t opcode, size_t layoutBytes) {
+int32_t checkSystemReply(std::span<const uint8_t> reply, uint8_t opcode) {
     if (int32_t head = checkReplyHead(reply, opcode); head != NXT_OK) return head;
-    if (int32_t brick = statusFromBrickByte(reply[2]); brick != NXT_OK) return brick;
-    if (reply.size() < layoutBytes) return NXT_ERR_SHORT_REPLY;
-    return NXT_OK;
-}
-
-int32_t decodeOpenRead(std::span<const uint8_t> reply, OpenReadReply* out) {
-    const int32_t status = checkSystemReply(reply, kOpenRead, 8);
-    if (status != NXT_OK) return status;
-    TelegramReader reader(reply, kReplyHeadBytes);
-    out->handle = reader.getU8();
-    out->sizeBytes = reader.getU32();
-    return NXT_OK;
+    return statusFromBrickByte(reply[2]);
 }
 
 namespace {
 
-// OPEN WRITE and CLOSE both answer with the handle alone.
-int32_t decodeHandleReply(std::span<const uint8_t> reply, uint8_t opcode, HandleReply* out) {
-    const int32_t status = checkSystemReply(reply, opcode, 4);
-    if (status != NXT_OK) return status;
-    out->handle = reply[3];
+// The decoded layout goes to *out only when the reader met the end of no field.
+template <typename Result>
+int32_t deliver(const TelegramReader& reader, Result&& decoded, std::remove_cvref_t<Result>* out) {
+    if (!reader.ok()) return NXT_ERR_SHORT_REPLY;
+    *out = std::forward<Result>(decoded);
     return NXT_OK;
 }
 
+// A reply that carries nothing the caller needs beyond its fields' presence.
+int32_t deliverNothing(const TelegramReader& reader) { return reader.ok() ? NXT_OK : NXT_ERR_SHORT_REPLY; }
+
+// OPEN WRITE and CLOSE both answer with the handle alone.
+int32_t decodeHandleReply(std::span<const uint8_t> reply, uint8_t opcode, HandleReply* out) {
+    if (int32_t status = checkSystemReply(reply, opcode); status != NXT_OK) return status;
+    TelegramReader reader(reply, kReplyHeadBytes);
+    HandleReply decoded;
+    decoded.handle = reader.getU8();
+    return deliver(reader, decoded, out);
+}
+
 }  // namespace
+
+int32_t decodeOpenRead(std::span<const uint8_t> reply, OpenReadReply* out) {
+    if (int32_t status = checkSystemReply(reply, kOpenRead); status != NXT_OK) return status;
+    TelegramReader reader(reply, kReplyHeadBytes);
+    OpenReadReply decoded;
+    decoded.handle = reader.getU8();
+    decoded.sizeBytes = reader.getU32();
+    return deliver(reader, decoded, out);
+}
 
 int32_t decodeOpenWrite(std::span<const uint8_t> reply, HandleReply* out) {
     return decodeHandleReply(reply, kOpenWrite, out);
 }
 
 int32_t decodeRead(std::span<const uint8_t> reply, uint16_t requestedBytes, ReadReply* out) {
-    const int32_t status = checkSystemReply(reply, kRead, 6);
-    if (status != NXT_OK) return status;
+    if (int32_t status = checkSystemReply(reply, kRead); status != NXT_OK) return status;
     TelegramReader reader(reply, kReplyHeadBytes);
-    out->handle = reader.getU8();
-    out->countBytes = reader.getU16();
-    if (out->countBytes != requestedBytes) return NXT_ERR_MALFORMED_REPLY;
-    if (reader.remaining() < requestedBytes) return NXT_ERR_SHORT_REPLY;
-    out->data = reply.subspan(reader.offset(), requestedBytes);
-    return NXT_OK;
+    ReadReply decoded;
+    decoded.handle = reader.getU8();
+    decoded.countBytes = reader.getU16();
+    if (reader.ok() && decoded.countBytes != requestedBytes) return NXT_ERR_MALFORMED_REPLY;
+    decoded.data = reader.getView(requestedBytes);
+    return deliver(reader, decoded, out);
 }
 
 int32_t decodeWrite(std::span<const uint8_t> reply, WriteReply* out) {
-    int32_t status = checkReplyHead(reply, kWrite);
-    if (status != NXT_OK) return status;
-    if (reply.size() < 6) {
-        const int32_t brick = statusFromBrickByte(reply[2]);
-        return brick != NXT_OK ? brick : NXT_ERR_SHORT_REPLY;
-    }
+    if (int32_t head = checkReplyHead(reply, kWrite); head != NXT_OK) return head;
+    const int32_t brick = statusFromBrickByte(reply[2]);
     TelegramReader reader(reply, kReplyHeadBytes);
-    out->handle = reader.getU8();
-    out->countWrittenBytes = reader.getU16();
-    return statusFromBrickByte(reply[2]);
+    WriteReply decoded;
+    decoded.handle = reader.getU8();
+    decoded.countWrittenBytes = reader.getU16();
+    // Status 84 still carries the count the brick took; a short error reply is judged by its
+    // status alone.
+    if (!reader.ok()) return brick != NXT_OK ? brick : NXT_ERR_SHORT_REPLY;
+    *out = decoded;
+    return brick;
 }
 
 int32_t decodeClose(std::span<const uint8_t> reply, HandleReply* out) {
     return decodeHandleReply(reply, kClose, out);
 }
 
-int32_t decodeDelete(std::span<const uint8_t> reply) { return checkSystemReply(reply, kDelete, 23); }
+int32_t decodeDelete(std::span<const uint8_t> reply) {
+    if (int32_t status = checkSystemReply(reply, kDelete); status != NXT_OK) return status;
+    TelegramReader reader(reply, kReplyHeadBytes);
+    reader.getNameField();
+    return deliverNothing(reader);
+}
 
 int32_t decodeFind(std::span<const uint8_t> reply, uint8_t opcode, FindReply* out) {
-    const int32_t status = checkSystemReply(reply, opcode, 28);
-    if (status != NXT_OK) return status;
+    if (int32_t status = checkSystemReply(reply, opcode); status != NXT_OK) return status;
     TelegramReader reader(reply, kReplyHeadBytes);
-    out->handle = reader.getU8();
-    out->name = std::string(reader.getNameField());
-    out->sizeBytes = reader.getU32();
-    return NXT_OK;
+    FindReply decoded;
+    decoded.handle = reader.getU8();
+    decoded.name = std::string(reader.getNameField());
+    decoded.sizeBytes = reader.getU32();
+    return deliver(reader, std::move(decoded), out);
 }
 
 int32_t decodeModule(std::span<const uint8_t> reply, uint8_t opcode, ModuleReply* out) {
-    const int32_t status = checkSystemReply(reply, opcode, 34);
-    if (status != NXT_OK) return status;
+    if (int32_t status = checkSystemReply(reply, opcode); status != NXT_OK) return status;
     TelegramReader reader(reply, kReplyHeadBytes);
-    out->handle = reader.getU8();
-    out->name = std::string(reader.getNameField());
-    out->moduleId = reader.getU32();
-    out->moduleSizeBytes = reader.getU32();
-    out->ioMapSizeBytes = reader.getU16();
-    return NXT_OK;
+    ModuleReply decoded;
+    decoded.handle = reader.getU8();
+    decoded.name = std::string(reader.getNameField());
+    decoded.moduleId = reader.getU32();
+    decoded.moduleSizeBytes = reader.getU32();
+    decoded.ioMapSizeBytes = reader.getU16();
+    return deliver(reader, std::move(decoded), out);
 }
 
 int32_t decodeCloseModuleHandle(std::span<const uint8_t> reply) {
-    return checkSystemReply(reply, kCloseModuleHandle, 4);
+    if (int32_t status = checkSystemReply(reply, kCloseModuleHandle); status != NXT_OK) return status;
+    TelegramReader reader(reply, kReplyHeadBytes);
+    reader.getU8();
+    return deliverNothing(reader);
 }
 
 int32_t decodeFirmwareVersion(std::span<const uint8_t> reply, FirmwareVersion* out) {
-    const int32_t status = checkSystemReply(reply, kGetFirmwareVersion, 7);
-    if (status != NXT_OK) return status;
+    if (int32_t status = checkSystemReply(reply, kGetFirmwareVersion); status != NXT_OK) return status;
+    TelegramReader reader(reply, kReplyHeadBytes);
+    FirmwareVersion decoded;
     // Minor before major on the wire, for both numbers.
-    out->protocolMinor = reply[3];
-    out->protocolMajor = reply[4];
-    out->firmwareMinor = reply[5];
-    out->firmwareMajor = reply[6];
-    return NXT_OK;
+    decoded.protocolMinor = reader.getU8();
+    decoded.protocolMajor = reader.getU8();
+    decoded.firmwareMinor = reader.getU8();
+    decoded.firmwareMajor = reader.getU8();
+    return deliver(reader, decoded, out);
 }
 
 int32_t decodeDeviceInfo(std::span<const uint8_t> reply, DeviceInfo* out) {
-    const int32_t status = checkSystemReply(reply, kGetDeviceInfo, 33);
-    if (status != NXT_OK) return status;
+    if (int32_t status = checkSystemReply(reply, kGetDeviceInfo); status != NXT_OK) return status;
     TelegramReader reader(reply, kReplyHeadBytes);
+    DeviceInfo decoded;
     // A 15-character name fills the field without a NUL.
-    out->name = std::string(reader.getNameField(15));
-    reader.getBytes(out->btAddress);
-    reader.getBytes(out->signalStrength);
-    out->freeFlashBytes = reader.getU32();
-    return NXT_OK;
+    decoded.name = std::string(reader.getNameField(15));
+    reader.getBytes(decoded.btAddress);
+    reader.getBytes(decoded.signalStrength);
+    decoded.freeFlashBytes = reader.getU32();
+    return deliver(reader, std::move(decoded), out);
 }
 
 }  // namespace nxtdriver::syscmd

@@ -54,9 +54,10 @@ std::vector<uint8_t> encodeGetDeviceInfo();
 // The brick status byte as a driver status: 0 stays 0, B becomes NXT_ERR_BRICK_STATUS_BASE - B.
 int32_t statusFromBrickByte(uint8_t brickStatus);
 
-// Reply head, brick status, then length: returns the first failure found. A reply with a brick
-// error is judged by its status alone, since bricks zero-fill error replies only by habit.
-int32_t checkSystemReply(std::span<const uint8_t> reply, uint8_t opcode, size_t layoutBytes);
+// Reply head, then brick status: returns the first failure found. A reply with a brick error is
+// judged by its status alone, since bricks zero-fill error replies only by habit; the length of
+// a successful reply is checked by its decoder, field by field.
+int32_t checkSystemReply(std::span<const uint8_t> reply, uint8_t opcode);
 
 struct HandleReply {
     uint8_t handle = 0;

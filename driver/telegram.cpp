@@ -91,8 +91,11 @@ std::string_view TelegramReader::getNameField(size_t fieldBytes) {
     return std::string_view(start, length);
 }
 
-void TelegramReader::skip(size_t count) {
-    if (take(count)) offset_ += count;
+std::span<const uint8_t> TelegramReader::getView(size_t count) {
+    if (!take(count)) return {};
+    const std::span<const uint8_t> view = bytes_.subspan(offset_, count);
+    offset_ += count;
+    return view;
 }
 
 int32_t checkReplyHead(std::span<const uint8_t> reply, uint8_t opcode) {

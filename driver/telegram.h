@@ -53,7 +53,8 @@ public:
     void getBytes(std::span<uint8_t> out);
     // A name field of fieldBytes, taken up to its first NUL (or the whole field without one).
     std::string_view getNameField(size_t fieldBytes = kFileNameFieldBytes);
-    void skip(size_t count);
+    // The next count bytes as a view into the reply (empty on overrun).
+    std::span<const uint8_t> getView(size_t count);
 
     bool ok() const { return !overrun_; }
     size_t remaining() const { return overrun_ ? 0 : bytes_.size() - offset_; }

@@ -12,6 +12,8 @@
 //     NXT_ERR_MALFORMED_REPLY (and the stream is out of step, so it is dropped as well).
 //   - The transport owns its descriptor or device and releases it in its destructor.
 //   - Writes never raise SIGPIPE.
+//   - Nothing the brick sent before a telegram is taken for its reply: the stream transport drops
+//     bytes waiting when it sends, the USB transport empties the IN endpoint when it opens.
 #pragma once
 
 #include <cstdint>

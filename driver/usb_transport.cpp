@@ -13,6 +13,11 @@ constexpr int kNxtInterface = 0;
 constexpr unsigned char kBulkOutEndpoint = 0x01;
 constexpr unsigned char kBulkInEndpoint = 0x82;
 constexpr int kUsbPacketBytes = 64;
+// At open, what the IN endpoint still holds is read away with this short timeout: a reply left
+// there by a process that ended mid-exchange would otherwise answer our first telegram. The
+// brick's endpoint holds at most two packets; a few more reads cover a brick still answering.
+constexpr unsigned kDrainTimeoutMs = 10;
+constexpr int kMaxDrainedPackets = 8;
 
 bool isNxt(const UsbApi& api, libusb_device* device) {
     libusb_device_descriptor descriptor{};
@@ -62,6 +67,18 @@ public:
         transferred = std::clamp(transferred, 0, kUsbPacketBytes);
         reply.assign(packet, packet + transferred);
         return NXT_OK;
+    }
+
+    // Reads and drops whatever replies are waiting, until a read finds nothing.
+    void drain() {
+        unsigned char packet[kUsbPacketBytes];
+        for (int i = 0; i < kMaxDrainedPackets; ++i) {
+            int transferred = 0;
+            if (api_.bulkTransfer(handle_, kBulkInEndpoint, packet, kUsbPacketBytes, &transferred,
+                                  kDrainTimeoutMs) != 0) {
+                return;
+            }
+        }
     }
 
 private:
@@ -143,7 +160,9 @@ std::unique_ptr<Transport> openUsbTransport(std::shared_ptr<UsbContext> context,
         *status = result == LIBUSB_ERROR_BUSY ? NXT_ERR_OPEN_FAILED : statusFromLibusb(result);
         return nullptr;
     }
-    return std::make_unique<UsbTransport>(std::move(context), handle, replyTimeoutMs);
+    auto transport = std::make_unique<UsbTransport>(std::move(context), handle, replyTimeoutMs);
+    transport->drain();
+    return transport;
 }
 
 int32_t statusFromLibusb(int libusbError) {

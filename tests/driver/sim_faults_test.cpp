@@ -31,7 +31,7 @@ TEST_F(SimFaults, LinkDroppedMidTransferLosesTheConnection) {
     EXPECT_EQ(status, NXT_ERR_LINK_LOST);
 }
 
-TEST_F(SimFaults, WrongEchoIsAMismatch) {
+TEST_F(SimFaults, WrongEchoIsAMismatchThatLosesTheConnection) {
     nxtsim::BrickConfig config;
     config.wrongOpcode = true;
     serve(config);
@@ -42,9 +42,11 @@ TEST_F(SimFaults, WrongEchoIsAMismatch) {
     const uint8_t keepAlive[] = {0x0D};
     uint8_t reply[6] = {};
     EXPECT_EQ(nFANTOM100_iNXT_sendDirectCommand(nxt, 1, keepAlive, 1, reply, 6, &status), 0u);
-    EXPECT_EQ(status, NXT_ERR_OPCODE_MISMATCH);
-    const int32_t file = nFANTOM100_iNXT_createFile(nxt, "x.txt", &status);
-    nFANTOM100_iFile_openForWrite(file, 5, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST);
+    // A new open is not handed the lost connection: its telegram reaches the brick again.
+    const int32_t again = openFirstBrick();
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(nFANTOM100_iNXT_sendDirectCommand(again, 1, keepAlive, 1, reply, 6, &status), 0u);
     EXPECT_EQ(status, NXT_ERR_OPCODE_MISMATCH);
 }
 

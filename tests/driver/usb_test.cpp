@@ -55,10 +55,51 @@ TEST_F(UsbBrick, ExchangesOnePacketEachWay) {
     EXPECT_EQ(read.data, data);
 
     // Every reply was read with exactly 64 bytes, and only replies were read: one IN per OUT,
-    // less the tone.
+    // less the tone, plus the one that found the endpoint empty at open.
     const std::vector<int> inLengths = observe(&FakeUsb::Device::inRequestLengths);
-    EXPECT_EQ(inLengths.size() + 1, observe(&FakeUsb::Device::outTransfers));
+    EXPECT_EQ(inLengths.size(), observe(&FakeUsb::Device::outTransfers));
     for (int length : inLengths) EXPECT_EQ(length, 64);
+}
+
+TEST_F(UsbBrick, RepliesLeftInTheEndpointBeforeOpenAreDropped) {
+    // What a process that ended mid-exchange leaves behind on a real brick.
+    usb_.inspect([&] {
+        device_->pendingReplies.push_back(hex("02 0B 00 61 1E"));
+        device_->pendingReplies.push_back(hex("02 88 00 7C 01 1D 01"));
+    });
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    const uint8_t battery[] = {0x0B};
+    uint8_t reply[4] = {};
+    int32_t status = 0;
+    nFANTOM100_iNXT_sendDirectCommand(nxt, 1, battery, 1, reply, 4, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(reply[2] | (reply[3] << 8), 8000);
+}
+
+TEST_F(UsbBrick, AMismatchedReplyLosesTheConnectionAndTheNextOpenStartsClean) {
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    // A stray firmware-version reply ahead of the battery's: the battery read gets the wrong one,
+    // and its own reply is left waiting.
+    usb_.inspect([&] { device_->pendingReplies.push_back(hex("02 88 00 7C 01 1D 01")); });
+    const uint8_t battery[] = {0x0B};
+    uint8_t reply[4] = {};
+    int32_t status = 0;
+    nFANTOM100_iNXT_sendDirectCommand(nxt, 1, battery, 1, reply, 4, &status);
+    EXPECT_EQ(status, NXT_ERR_OPCODE_MISMATCH);
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST);
+
+    const int32_t again = openFirstBrick();
+    ASSERT_GT(again, 0);
+    uint8_t protocolMinor = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(again, nullptr, &protocolMinor, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(protocolMinor, 124);
+    nFANTOM100_iNXT_sendDirectCommand(again, 1, battery, 1, reply, 4, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(reply[2] | (reply[3] << 8), 8000);
 }
 
 TEST_F(UsbBrick, OpeningTwiceSharesOneClaim) {
