@@ -1,5 +1,5 @@
-// The driver's start and stop, the NXT iterator over a brick search, opening a brick, and
-// Bluetooth pairing.
+// The driver's start and stop, the NXT iterator over a brick search, opening and letting go of
+// a brick, and Bluetooth pairing.
 #include <cstring>
 
 #include "discovery.h"
@@ -81,6 +81,14 @@ void nFANTOM100_destroyNXTIterator(int32_t nxtIterator, int32_t* statusOut) {
     DriverState& state = DriverState::instance();
     if (!state.get<NxtIteratorObject>(nxtIterator, HandleKind::NxtIterator, status.get())) return;
     state.remove(nxtIterator);
+}
+
+void nFANTOM100_destroyNXT(int32_t nxt, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto brick = lookupBrick(nxt, status);
+    if (!brick) return;
+    brick->connection->close();
+    DriverState::instance().remove(nxt);
 }
 
 void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey,

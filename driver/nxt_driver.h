@@ -120,6 +120,13 @@ void nFANTOM100_iNXTIterator_advance(int32_t nxtIterator, int32_t *status);
 int32_t nFANTOM100_iNXTIterator_getNXT(int32_t nxtIterator, int32_t *status);
 void nFANTOM100_destroyNXTIterator(int32_t nxtIterator, int32_t *status);
 
+/* Lets go of an opened brick: its connection is closed after any exchange in flight (a USB
+ * brick's interface is released and its device closed, a serial or Bluetooth link is closed), so
+ * that another program, or a later getNXT, can reach the brick. Every handle that shares the
+ * connection (other brick handles, files, iterators) fails afterwards with NXT_ERR_LINK_LOST; the
+ * brick handle itself is removed. */
+void nFANTOM100_destroyNXT(int32_t nxt, int32_t *status);
+
 /* Pairs with the Bluetooth brick of the resource name, handing it the passkey. 0 when paired
  * (already paired counts). pairedResourceName (256 bytes, may be NULL) gets the resource name
  * to open the brick by. The passkey is never logged. */

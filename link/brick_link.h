@@ -10,4 +10,5 @@
 #include "link_passkey.h"
 #include "link_programs.h"
 #include "link_searches.h"
+#include "link_sensors.h"
 #include "link_types.h"

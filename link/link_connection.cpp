@@ -14,18 +14,18 @@ namespace {
 
 constexpr int32_t kBluetoothSearchTimeoutMs = 10000;
 
-// Pairs with the brick the search stands on. Its resource name is read afresh for the pairing;
-// a name that cannot be read is no name to pair with.
-bool pairWithCurrentBrick(int32_t brickSearch) {
+// Pairs with the brick the search stands on. Its resource name is read afresh for the pairing.
+// 0 when paired, else the status of the failed step.
+int32_t pairWithCurrentBrick(int32_t brickSearch) {
     linkdetail::NameBuffer resourceName = {};
     int32_t status = 0;
     nFANTOM100_iNXTIterator_getName(brickSearch, resourceName, &status);
-    if (status != 0) return false;
+    if (status != 0) return clampStatus(status);
     const std::string passkey = bluetoothPasskey();
     char pairedResourceName[NXT_NAME_BUFFER_SIZE] = {};
     status = 0;
     nFANTOM100_pairBluetooth(resourceName, passkey.c_str(), pairedResourceName, &status);
-    return status == 0;
+    return status == 0 ? 0 : clampStatus(status);
 }
 
 }  // namespace
@@ -81,30 +81,44 @@ int32_t closeBrickSearch(int32_t brickSearch) {
     return status;
 }
 
-int32_t connectBrick(int32_t kind, PortSelector selector) {
-    if (kind != kNxtBrickKind) return -1;
+ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector) {
+    if (kind != kNxtBrickKind) return {0, -1};
     const bool bluetooth = selector == -1;
-    const int32_t search = bluetooth ? createBrickSearch(1, kBluetoothSearchTimeoutMs)
-                                     : createBrickSearch(0, 0);
-    if (search <= 0) return 0;
+    int32_t status = 0;
+    const int32_t search = nFANTOM100_createNXTIterator(bluetooth ? 1 : 0,
+                                                        bluetooth ? kBluetoothSearchTimeoutMs : 0, &status);
+    if (status != 0 || search <= 0) return {0, status != 0 ? clampStatus(status) : NXT_ERR_NO_BRICK_FOUND};
 
     // The first brick in the driver's order that matches wins.
     while (classifyResource(getResourceName(search)) != selector) {
         if (nextBrick(search) == 0) {
             closeBrickSearch(search);
-            return 0;
+            return {0, NXT_ERR_NO_BRICK_FOUND};
         }
     }
-    if (bluetooth && !pairWithCurrentBrick(search)) {
-        closeBrickSearch(search);
-        return 0;
+    if (bluetooth) {
+        if (const int32_t paired = pairWithCurrentBrick(search); paired != 0) {
+            closeBrickSearch(search);
+            return {0, paired};
+        }
     }
-    int32_t status = 0;
+    status = 0;
     const BrickHandle brick = nFANTOM100_iNXTIterator_getNXT(search, &status);
     if (status < 0) {
         closeBrickSearch(search);
-        return 0;
+        return {0, status};
     }
     // The search stays open: the brick's handle is all the caller keeps.
-    return brick;
+    return {brick, 0};
+}
+
+int32_t connectBrick(int32_t kind, PortSelector selector) {
+    if (kind != kNxtBrickKind) return -1;
+    return connectBrickWithReason(kind, selector).brick;
+}
+
+int32_t disconnectBrick(BrickHandle brick) {
+    int32_t status = 0;
+    nFANTOM100_destroyNXT(brick, &status);
+    return status == 0 ? 0 : clampStatus(status);
 }

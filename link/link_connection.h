@@ -1,5 +1,6 @@
-// Starting and stopping the driver, the status convention of the whole link, and finding and
-// opening one brick by the way it is attached (USB, Bluetooth, or a serial port COM1..COM8).
+// Starting and stopping the driver, the status convention of the whole link, finding and opening
+// one brick by the way it is attached (USB, Bluetooth, or a serial port COM1..COM8), and letting
+// go of it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,20 @@ constexpr int32_t kNxtBrickKind = 6;
 // The brick handle (> 0), 0 when none was opened, -1 when `kind` is not kNxtBrickKind (no
 // driver call).
 int32_t connectBrick(int32_t kind, PortSelector selector);
+
+// connectBrick with the reason of a failure.
+struct ConnectOutcome {
+    BrickHandle brick = 0;  // as connectBrick returns it
+    // 0 with a brick; else the driver status that ended the attempt: NXT_ERR_NO_BRICK_FOUND
+    // when no brick of that attachment was listed, the pairing's status for a Bluetooth brick,
+    // the opening's status (NXT_ERR_ACCESS_DENIED, ...) otherwise; -1 for a wrong `kind`.
+    LinkStatus failure = 0;
+};
+ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector);
+
+// Lets go of the brick: its USB interface is released, its serial or Bluetooth link closed, and
+// every handle on it fails from now on. 0, or clampStatus of the driver's status.
+int32_t disconnectBrick(BrickHandle brick);
 
 // The PortSelector a resource name stands for ("BTH..." -1, "USB..." 0, "COM<d>..." d for
 // d in 1..8, anything else 0), or -2 for an empty name.

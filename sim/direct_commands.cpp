@@ -138,7 +138,9 @@ std::vector<uint8_t> lsRead(BrickState& state, const TelegramReader& in) {
         reply.setStatus(status::kChannelNotConfigured);
         return reply.take();
     }
-    const std::vector<uint8_t> data = state.inputs.lowSpeedRead(port);
+    uint8_t code = 0;
+    const std::vector<uint8_t> data = state.inputs.lowSpeedRead(port, state.now(), &code);
+    reply.setStatus(code);
     reply.u8(3, static_cast<uint8_t>(data.size()));
     reply.bytes(4, data);
     return reply.take();
@@ -215,8 +217,10 @@ std::vector<uint8_t> handleDirectCommand(BrickState& state, std::span<const uint
             Reply reply(op, 4);
             if (!lowSpeedReady(state, in.u8(2)))
                 reply.setStatus(status::kChannelNotConfigured);
+            else if (const LowSpeedStatus ls = state.inputs.lowSpeedStatus(in.u8(2), state.now()); ls.status != 0)
+                reply.setStatus(ls.status);
             else
-                reply.u8(3, state.inputs.lowSpeedBytesReady(in.u8(2)));
+                reply.u8(3, ls.bytesReady);
             return reply.take();
         }
         case kLsWrite: return lsWrite(state, in);

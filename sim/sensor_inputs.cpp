@@ -1,6 +1,7 @@
 // Sensor values of the simulated brick. The signal is a sine per port (periods 2, 3, 4 and 5 s);
-// a switch sees it as pressed while the signal is in its upper half. Counting modes count the
-// crossings of the half-way mark since the last reset, as the firmware counts edges.
+// a touch sensor sees it as pressed while the signal is in its upper half, a colour sensor as one
+// of its six colours. Counting modes count the crossings of the half-way mark since the last
+// reset, as the firmware counts edges.
 #include "sensor_inputs.h"
 
 #include <algorithm>
@@ -13,11 +14,18 @@ namespace nxtsim {
 namespace {
 
 constexpr uint8_t kTypeSwitch = 0x01, kTypeTemperature = 0x02, kTypeAngle = 0x04;
+constexpr uint8_t kTypeColorFull = 0x0D, kTypeColorNone = 0x11;
+constexpr uint8_t kUltrasonicAddress = 0x02;  // the 8-bit write address of LEGO's I2C sensors
+constexpr uint8_t kLowSpeedPending = 0x20, kLowSpeedBusError = 0xDD;
+constexpr int kColourCount = 6;  // black, blue, green, yellow, red, white: 1..6
 constexpr uint8_t kModeMask = 0xE0;
 constexpr uint8_t kModeRaw = 0x00, kModeBoolean = 0x20, kModeTransitionCount = 0x40,
                   kModePeriodCounter = 0x60, kModePercent = 0x80, kModeCelsius = 0xA0,
                   kModeFahrenheit = 0xC0, kModeAngleSteps = 0xE0;
 constexpr uint16_t kRawMax = 1023;
+constexpr uint16_t kRawTouchPressed = 183;
+// The bus runs at about 9600 bit/s: a byte with its acknowledge takes about a millisecond.
+constexpr auto kLowSpeedTimePerByte = std::chrono::milliseconds(1);
 
 double periodSeconds(int port) { return 2.0 + port; }
 
@@ -41,8 +49,25 @@ std::array<uint8_t, 256> ultrasonicRegisters(double distanceSignal) {
 
 }  // namespace
 
-SensorInputs::SensorInputs(TimePoint start) : start_(start) {
-    for (Input& input : inputs_) input.countingSince = start;
+const std::vector<std::string>& attachedSensorNames() {
+    static const std::vector<std::string> names = {"any",        "none",  "touch",      "light",
+                                                   "sound",      "ultrasonic", "color", "temperature"};
+    return names;
+}
+
+std::optional<AttachedSensor> attachedSensorFromName(const std::string& name) {
+    const auto& names = attachedSensorNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<AttachedSensor>(i);
+    return std::nullopt;
+}
+
+SensorInputs::SensorInputs(TimePoint start, AttachedSensors attached) : start_(start) {
+    for (size_t port = 0; port < inputs_.size(); ++port) {
+        inputs_[port].attached = attached[port];
+        inputs_[port].countingSince = start;
+        inputs_[port].lowSpeedDoneAt = start;
+    }
 }
 
 double SensorInputs::signal(int port, TimePoint now) const {
@@ -56,6 +81,8 @@ void SensorInputs::setMode(int port, uint8_t type, uint8_t mode, TimePoint now) 
     input.mode = mode;
     input.countingSince = now;
     input.lowSpeedReady.clear();
+    input.lowSpeedFailed = false;
+    input.lowSpeedDoneAt = now;
 }
 
 InputValues SensorInputs::values(int port, TimePoint now) const {
@@ -67,8 +94,28 @@ InputValues SensorInputs::values(int port, TimePoint now) const {
     if (isLowSpeed(port)) return v;  // the value of an I2C sensor comes over LSREAD
 
     const double level = signal(port, now);
-    if (input.type == kTypeSwitch)
-        v.raw = level > 0.5 ? 183 : kRawMax;  // pressed pulls the line low
+    const AttachedSensor attached = input.attached;
+    const bool matching = attached == AttachedSensor::Matching;
+    if (input.type == kTypeColorFull) {
+        // Only a colour sensor answers the colour handshake; without one no sample is ever taken.
+        if (!matching && attached != AttachedSensor::Color) {
+            v.valid = false;
+            return v;
+        }
+        v.raw = v.normalized = static_cast<uint16_t>(std::lround(100 + level * 800));
+        v.scaled = static_cast<int16_t>(1 + std::min(kColourCount - 1, static_cast<int>(level * kColourCount)));
+        v.calibrated = static_cast<int16_t>(v.normalized);
+        return v;
+    }
+    const bool colourType = input.type > kTypeColorFull && input.type <= kTypeColorNone;
+    const bool touchLine = attached == AttachedSensor::Touch || (matching && input.type == kTypeSwitch);
+    // Nothing analog drives the line of an empty port or of a digital sensor: it stays high.
+    const bool openLine = attached == AttachedSensor::None || attached == AttachedSensor::Ultrasonic ||
+                          (attached == AttachedSensor::Color && !colourType);
+    if (touchLine)
+        v.raw = level > 0.5 ? kRawTouchPressed : kRawMax;  // pressed pulls the line low
+    else if (openLine)
+        v.raw = kRawMax;
     else
         v.raw = static_cast<uint16_t>(std::lround(100 + level * 800));
     v.normalized = v.raw;
@@ -101,19 +148,32 @@ bool SensorInputs::isLowSpeed(int port) const {
     return type == kTypeLowSpeed || type == kTypeLowSpeed9V;
 }
 
+bool SensorInputs::answersI2c(int port) const {
+    const AttachedSensor attached = inputs_.at(static_cast<size_t>(port)).attached;
+    return attached == AttachedSensor::Ultrasonic || attached == AttachedSensor::Matching;
+}
+
 void SensorInputs::lowSpeedWrite(int port, std::span<const uint8_t> tx, uint8_t rxBytes, TimePoint now) {
     Input& input = inputs_.at(static_cast<size_t>(port));
+    input.lowSpeedReady.clear();
+    input.lowSpeedDoneAt = now + kLowSpeedTimePerByte * static_cast<int>(tx.size() + rxBytes + 1);
+    input.lowSpeedFailed = !answersI2c(port) || tx.empty() || tx[0] != kUltrasonicAddress;
+    if (input.lowSpeedFailed) return;
     const auto registers = ultrasonicRegisters(signal(port, now));
     const uint8_t firstRegister = tx.size() >= 2 ? tx[1] : 0;
-    input.lowSpeedReady.clear();
     for (uint8_t i = 0; i < rxBytes; ++i) input.lowSpeedReady.push_back(registers[(firstRegister + i) & 0xFF]);
 }
 
-uint8_t SensorInputs::lowSpeedBytesReady(int port) const {
-    return static_cast<uint8_t>(inputs_.at(static_cast<size_t>(port)).lowSpeedReady.size());
+LowSpeedStatus SensorInputs::lowSpeedStatus(int port, TimePoint now) const {
+    const Input& input = inputs_.at(static_cast<size_t>(port));
+    if (now < input.lowSpeedDoneAt) return {kLowSpeedPending, 0};
+    if (input.lowSpeedFailed) return {kLowSpeedBusError, 0};
+    return {0, static_cast<uint8_t>(input.lowSpeedReady.size())};
 }
 
-std::vector<uint8_t> SensorInputs::lowSpeedRead(int port) {
+std::vector<uint8_t> SensorInputs::lowSpeedRead(int port, TimePoint now, uint8_t* status) {
+    *status = lowSpeedStatus(port, now).status;
+    if (*status != 0) return {};
     return std::exchange(inputs_.at(static_cast<size_t>(port)).lowSpeedReady, {});
 }
 

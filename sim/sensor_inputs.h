@@ -1,16 +1,35 @@
 // The four sensor ports 1..4 (0..3 on the wire). Each port sees a signal that changes with time
 // (a slow wave, a different period per port), turned into raw, normalized and scaled values by
-// its sensor type and mode as the firmware's input module does. Low-speed (I2C) ports hold a
-// simulated LEGO ultrasonic sensor behind LSWRITE/LSREAD.
+// its sensor type and mode as the firmware's input module does. What a port reads also depends on
+// the sensor plugged into it: a touch sensor pulls the line low when pressed, an empty port (or a
+// digital sensor) leaves it high, a LEGO ultrasonic sensor answers I2C transactions behind
+// LSWRITE/LSGETSTATUS/LSREAD, a colour sensor gives colour numbers. A port may also hold "the
+// sensor its type asks for", so that any type set gives that type's values.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace nxtsim {
+
+// The sensor plugged into a port.
+enum class AttachedSensor : uint8_t { Matching, None, Touch, Light, Sound, Ultrasonic, Color, Temperature };
+using AttachedSensors = std::array<AttachedSensor, 4>;
+
+// The names nxt-sim's --sensor option takes ("touch", "ultrasonic", ...), in the order above.
+const std::vector<std::string>& attachedSensorNames();
+std::optional<AttachedSensor> attachedSensorFromName(const std::string& name);
+
+// The state of a port's last I2C transaction, as LSGETSTATUS and LSREAD report it.
+struct LowSpeedStatus {
+    uint8_t status = 0;      // 0, 0x20 while the transaction runs, 0xDD when no device answered
+    uint8_t bytesReady = 0;  // when status is 0
+};
 
 struct InputValues {
     bool valid = false;
@@ -27,7 +46,7 @@ public:
     static constexpr uint8_t kLastSensorType = 0x11;  // COLORNONE; 0x12 is internal
     static constexpr size_t kLowSpeedBufferBytes = 16;
 
-    explicit SensorInputs(TimePoint start);
+    SensorInputs(TimePoint start, AttachedSensors attached);
 
     void setMode(int port, uint8_t type, uint8_t mode, TimePoint now);
     InputValues values(int port, TimePoint now) const;
@@ -35,18 +54,24 @@ public:
 
     bool isLowSpeed(int port) const;
     // One I2C transaction: the first byte sent is the device address, the second the register
-    // to read from; rxBytes bytes of the register file are then ready for LSREAD.
+    // to read from; rxBytes bytes of the register file are then ready for LSREAD, once the
+    // transaction has taken its time on the bus (about a millisecond a byte).
     void lowSpeedWrite(int port, std::span<const uint8_t> tx, uint8_t rxBytes, TimePoint now);
-    uint8_t lowSpeedBytesReady(int port) const;
-    std::vector<uint8_t> lowSpeedRead(int port);  // the ready bytes, then none are ready
+    LowSpeedStatus lowSpeedStatus(int port, TimePoint now) const;
+    // The ready bytes (then none are ready), or nothing with the status that keeps them back.
+    std::vector<uint8_t> lowSpeedRead(int port, TimePoint now, uint8_t* status);
 
 private:
     struct Input {
+        AttachedSensor attached = AttachedSensor::Matching;
         uint8_t type = 0, mode = 0;
         TimePoint countingSince;  // transition, period and angle counts start here
+        TimePoint lowSpeedDoneAt;  // the last I2C transaction ends on the bus here
+        bool lowSpeedFailed = false;  // no device acknowledged the last transaction
         std::vector<uint8_t> lowSpeedReady;
     };
     double signal(int port, TimePoint now) const;  // 0..1
+    bool answersI2c(int port) const;
 
     TimePoint start_;
     std::array<Input, kInputCount> inputs_;

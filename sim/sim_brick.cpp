@@ -26,7 +26,7 @@ BrickState::BrickState(BrickConfig brickConfig)
       name(config.name.substr(0, 15)),
       batteryMillivolts(config.batteryMillivolts),
       outputs(startTime(config)),
-      inputs(startTime(config)),
+      inputs(startTime(config), config.sensors),
       lastKeepAlive(startTime(config)) {}
 
 }  // namespace detail

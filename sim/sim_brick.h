@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sensor_inputs.h"
+
 namespace nxtsim {
 
 enum class Attachment { Usb, Serial, Bluetooth };
@@ -28,6 +30,7 @@ struct BrickConfig {
     uint8_t protocolMajor = 1, protocolMinor = 124;
     uint8_t firmwareMajor = 1, firmwareMinor = 29;
     uint16_t batteryMillivolts = 8000;
+    AttachedSensors sensors{};                                   // ports 1..4; default: Matching
     uint32_t latencyMicroseconds = 0;                            // added before each reply
     // Faults, counted in telegrams received on any connection; 0 means never.
     uint32_t dropLinkAfterTelegrams = 0;   // telegram N+1 closes the connection unanswered

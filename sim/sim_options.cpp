@@ -77,6 +77,9 @@ std::string simUsage() {
            "  --firmware MAJOR.MINOR  firmware version (default 1.29)\n"
            "  --battery MV          battery voltage in millivolts (default 8000)\n"
            "  --load DIR            preload every regular file of DIR with a name of at most 19 characters\n"
+           "  --sensor PORT=KIND    the sensor plugged into port 1..4, one option per port; KIND is one of\n"
+           "                        touch, light, sound, ultrasonic, color, temperature, none, or any (the\n"
+           "                        default: the port answers as the sensor of whatever type is set)\n"
            "  --demo                preload a demo set of files of every kind\n"
            "Link:\n"
            "  --latency-ms MS       delay before each reply, fractions allowed\n"
@@ -152,6 +155,13 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
         } else if (option == "--load") {
             if (!value(&v) || v.empty()) return bad("needs a folder");
             options->loadDir = v;
+        } else if (option == "--sensor") {
+            if (!value(&v)) return bad("needs PORT=KIND");
+            const auto eq = v.find('=');
+            const auto port = wholeNumber(v.substr(0, eq), 1, SensorInputs::kInputCount);
+            const auto kind = eq == std::string::npos ? std::nullopt : attachedSensorFromName(v.substr(eq + 1));
+            if (!port || !kind) return bad("expected PORT=KIND with PORT 1..4, e.g. 4=ultrasonic");
+            brick.sensors[*port - 1] = *kind;
         } else if (option == "--demo" && flag()) {
             options->demoFiles = true;
         } else if (option == "--latency-ms") {

@@ -37,6 +37,7 @@ std::vector<Operation> operations(int32_t brick) {
         {"iNXT_createFile", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createFile(h, "a.txt", s); }},
         {"iNXT_createFileIterator", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createFileIterator(h, "*.*", s); }},
         {"iNXT_createModuleIterator", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createModuleIterator(h, "*.*", s); }},
+        {"destroyNXT", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_destroyNXT(h, s); }},
         {"iNXT_destroyFile (brick)", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyFile(h, 1, s); }},
         {"iNXT_destroyFile (file)", Kind::File, [brick](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyFile(brick, h, s); }},
         {"iFile_openForRead", Kind::File, [](int32_t h, int32_t* s) { nFANTOM100_iFile_openForRead(h, s); }},

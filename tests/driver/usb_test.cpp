@@ -1,7 +1,7 @@
 // The driver over USB, through the fake libusb bus whose bulk transfers go to an in-process
 // simulated brick: the resource name, one 64-byte IN read per reply and none for a command
-// without reply, one claim for a brick opened twice, and a brick unplugged mid-transfer and
-// plugged in again.
+// without reply, one claim for a brick opened twice, a brick unplugged mid-transfer and plugged in
+// again, and a brick let go of and opened again.
 #include <gtest/gtest.h>
 
 #include "sim_fixture.h"
@@ -138,6 +138,33 @@ TEST_F(UsbBrick, UnpluggedMidTransferThenPluggedInAgain) {
     EXPECT_EQ(status, NXT_OK);
     nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
     EXPECT_EQ(status, NXT_ERR_LINK_LOST) << "the old handle keeps its lost connection";
+}
+
+TEST_F(UsbBrick, LettingGoReleasesTheInterfaceAndTheBrickOpensAgain) {
+    const int32_t nxt = openFirstBrick();
+    const int32_t sharing = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    int32_t status = 0;
+    const int32_t file = nFANTOM100_iNXT_createFile(sharing, "a.txt", &status);
+    ASSERT_EQ(observe(&FakeUsb::Device::claims), 1);
+
+    nFANTOM100_destroyNXT(nxt, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(observe(&FakeUsb::Device::claims), 0) << "the interface is released at once";
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_INVALID_HANDLE);
+    nFANTOM100_iNXT_getFirmwareVersion(sharing, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST) << "a handle on the same connection";
+    nFANTOM100_iFile_openForWrite(file, 10, &status);
+    EXPECT_EQ(status, NXT_ERR_LINK_LOST);
+    nFANTOM100_destroyNXT(nxt, &status);
+    EXPECT_EQ(status, NXT_ERR_INVALID_HANDLE);
+
+    const int32_t again = openFirstBrick();
+    ASSERT_GT(again, 0);
+    nFANTOM100_iNXT_getFirmwareVersion(again, nullptr, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(observe(&FakeUsb::Device::claims), 1);
 }
 
 }  // namespace

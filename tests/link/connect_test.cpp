@@ -1,5 +1,6 @@
-// connectBrick's walk over the driver's brick search (classes, the first match, pairing, opening),
-// classifyResource, and the Bluetooth passkey setting with its file.
+// connectBrick's walk over the driver's brick search (classes, the first match, pairing, opening)
+// and the reason a walk failed, letting go of a brick, classifyResource, and the Bluetooth passkey
+// setting with its file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +29,7 @@ struct WalkCase {
     int32_t expectedResult;
     bool expectClosed;
     bool expectPairing;
+    int32_t expectedFailure = 0;  // the reason connectBrickWithReason gives
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
@@ -44,9 +46,17 @@ TEST_P(ConnectWalk, OpensTheFirstMatchingBrickOrNone) {
     for (const auto& [operation, reply] : c.replies) driver.queue(operation, reply);
 
     EXPECT_EQ(connectBrick(6, c.selector), c.expectedResult);
+    {
+        scripted::Driver& again = scripted::reset();
+        again.bricks = c.bricks;
+        for (const auto& [operation, reply] : c.replies) again.queue(operation, reply);
+        const ConnectOutcome outcome = connectBrickWithReason(6, c.selector);
+        EXPECT_EQ(outcome.brick, c.expectedResult);
+        EXPECT_EQ(outcome.failure, c.expectedFailure);
+    }
 
     const auto searches = driver.callsOf("createNXTIterator");
-    ASSERT_EQ(searches.size(), 1u);
+    ASSERT_EQ(searches.size(), 1u) << "both calls walk alike";
     const bool bluetooth = c.selector == -1;
     EXPECT_EQ(searches[0].numbers, (std::vector<int64_t>{bluetooth ? 1 : 0, bluetooth ? 10000 : 0}));
     EXPECT_EQ(driver.callsOf("destroyNXTIterator").size(), c.expectClosed ? 1u : 0u);
@@ -74,28 +84,28 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"FirstOfTwoUsb", {kUsb, kUsbSecond}, 0, {}, scripted::kFirstOpenedBrick, false, false},
         WalkCase{"Com9CountsAsUsb", {kCom9, kUsb}, 0, {}, scripted::kFirstOpenedBrick, false, false},
         WalkCase{"UnknownPrefixCountsAsUsb", {kOther, kUsb}, 0, {}, scripted::kFirstOpenedBrick, false, false},
-        WalkCase{"NoMatchClosesTheSearch", {kUsb, kCom2}, 3, {}, 0, true, false},
-        WalkCase{"SelectorNineWalksAll", {kUsb, kCom2, kBluetooth}, 9, {}, 0, true, false},
-        WalkCase{"SelectorMinusThreeWalksAll", {kUsb, kCom2}, -3, {}, 0, true, false},
-        WalkCase{"NoSearchNoWalk", {}, 0, {}, 0, false, false},
+        WalkCase{"NoMatchClosesTheSearch", {kUsb, kCom2}, 3, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
+        WalkCase{"SelectorNineWalksAll", {kUsb, kCom2, kBluetooth}, 9, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
+        WalkCase{"SelectorMinusThreeWalksAll", {kUsb, kCom2}, -3, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
+        WalkCase{"NoSearchNoWalk", {}, 0, {}, 0, false, false, NXT_ERR_NO_BRICK_FOUND},
         WalkCase{"SearchWarningIsNoSearch", {kUsb}, 0,
-                 {{"createNXTIterator", withStatus(2, scripted::kBrickSearch)}}, 0, false, false},
+                 {{"createNXTIterator", withStatus(2, scripted::kBrickSearch)}}, 0, false, false, -1},
         WalkCase{"UnreadableNameCountsAsUsb", {kCom2}, 0,
                  {{"iNXTIterator_getName", withStatus(NXT_ERR_TIMEOUT)}}, scripted::kFirstOpenedBrick,
                  false, false},
         WalkCase{"OpenWarningStillOpens", {kUsb}, 0,
                  {{"iNXTIterator_getNXT", withStatus(5, 123)}}, 123, false, false},
         WalkCase{"OpenFailureClosesTheSearch", {kUsb}, 0,
-                 {{"iNXTIterator_getNXT", withStatus(NXT_ERR_OPEN_FAILED, 0)}}, 0, true, false},
+                 {{"iNXTIterator_getNXT", withStatus(NXT_ERR_OPEN_FAILED, 0)}}, 0, true, false, NXT_ERR_OPEN_FAILED},
         WalkCase{"BluetoothPairsThenOpens", {kUsb, kBluetooth}, -1, {}, scripted::kFirstOpenedBrick + 1,
                  false, true},
-        WalkCase{"BluetoothNoneFound", {kUsb, kCom2}, -1, {}, 0, true, false},
+        WalkCase{"BluetoothNoneFound", {kUsb, kCom2}, -1, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
         WalkCase{"BluetoothPairingWarningFails", {kBluetooth}, -1,
-                 {{"pairBluetooth", withStatus(1)}}, 0, true, true},
+                 {{"pairBluetooth", withStatus(1)}}, 0, true, true, -1},
         WalkCase{"BluetoothPairingRefused", {kBluetooth}, -1,
-                 {{"pairBluetooth", withStatus(NXT_ERR_BT_AUTH_FAILED)}}, 0, true, true},
+                 {{"pairBluetooth", withStatus(NXT_ERR_BT_AUTH_FAILED)}}, 0, true, true, NXT_ERR_BT_AUTH_FAILED},
         WalkCase{"BluetoothOpenFailure", {kBluetooth}, -1,
-                 {{"iNXTIterator_getNXT", withStatus(NXT_ERR_BT_UNREACHABLE)}}, 0, true, true}),
+                 {{"iNXTIterator_getNXT", withStatus(NXT_ERR_BT_UNREACHABLE)}}, 0, true, true, NXT_ERR_BT_UNREACHABLE}),
     [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 TEST(ConnectBrick, RefusesEveryKindButSixWithoutADriverCall) {
@@ -116,6 +126,18 @@ TEST(ConnectBrick, NeverPairsWithTextTheDriverDidNotGive) {
     EXPECT_EQ(connectBrick(6, -1), 0);
     EXPECT_TRUE(driver.callsOf("pairBluetooth").empty());
     EXPECT_EQ(driver.callsOf("destroyNXTIterator").size(), 1u);
+}
+
+TEST(DisconnectBrick, DestroysTheBrickHandleAndClampsTheStatus) {
+    for (const auto& [status, expected] : std::vector<std::pair<int32_t, int32_t>>{
+             {0, 0}, {NXT_ERR_INVALID_HANDLE, NXT_ERR_INVALID_HANDLE}, {3, -1}}) {
+        scripted::Driver& driver = scripted::reset();
+        driver.queue("destroyNXT", withStatus(status));
+        EXPECT_EQ(disconnectBrick(123), expected) << status;
+        ASSERT_EQ(driver.calls.size(), 1u);
+        EXPECT_EQ(driver.calls[0].operation, "destroyNXT");
+        EXPECT_EQ(driver.calls[0].numbers, std::vector<int64_t>{123});
+    }
 }
 
 TEST(ClassifyResource, SortsNamesByTheirFirstFourCharacters) {

@@ -60,6 +60,11 @@ TEST_P(TelegramScript, RepliesExactly) {
 std::string caseName(const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
 
 const auto kBluetooth = [](BrickConfig& c) { c.attachment = Attachment::Bluetooth; };
+// Each reading of the clock moves it on by 20 ms, so that every I2C transaction has ended.
+const auto kSteppingClock = [](BrickConfig& c) {
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    c.clock = [now] { return *now += std::chrono::milliseconds(20); };
+};
 
 INSTANTIATE_TEST_SUITE_P(Framing, TelegramScript, testing::Values(
     ScriptCase{"NoReplyBitDirectIsExecutedSilently", {
@@ -244,7 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Direct, TelegramScript, testing::Values(
         {"00 0E 00", "02 0E 00 04"},
         {"00 10 00", "02 10 00 04 'V1.0'/16"},
         {"00 0E 00", "02 0E 00 00"},
-        {"00 10 04", "02 10 E0 ''/17"}}},
+        {"00 10 04", "02 10 E0 ''/17"}},
+     kSteppingClock},
+    ScriptCase{"LowSpeedTransactionTakesItsTimeOnTheBus", {
+        {"00 05 03 0B 00", "02 05 00"},
+        {"00 0F 03 02 01 02 42", "02 0F 00"},
+        {"00 0E 03", "02 0E 20 00"},
+        {"00 10 03", "02 10 20 ''/17"}}},
     ScriptCase{"SetOutputStateAllPorts", {
         {"00 04 FF 9C 05 01 0A 20 68 01 00 00", "02 04 00"},
         {"00 06 00", "02 06 00 00 9C 05 01 0A 20 68 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},

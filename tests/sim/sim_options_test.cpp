@@ -20,7 +20,7 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
     SimOptions o = parsed({"--com", "4", "--address", "00:16:53:0a:0B:0c", "--name", "Robo", "--passkey", "0000",
                            "--firmware", "1.31", "--battery", "7200", "--latency-ms", "1.5", "--drop-after", "10",
                            "--silent-after=20", "--wrong-opcode", "--pty", "--dir", "/tmp/x", "--load", "files",
-                           "--demo"});
+                           "--demo", "--sensor", "1=touch", "--sensor=4=ultrasonic", "--sensor", "2=none"});
     EXPECT_EQ(o.brick.attachment, Attachment::Serial);
     EXPECT_EQ(o.brick.comPort, 4);
     EXPECT_EQ(o.brick.btAddress, (std::array<uint8_t, 6>{0x00, 0x16, 0x53, 0x0A, 0x0B, 0x0C}));
@@ -37,6 +37,11 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
     EXPECT_EQ(o.server.runtimeDir, "/tmp/x");
     EXPECT_EQ(o.loadDir, "files");
     EXPECT_TRUE(o.demoFiles);
+    EXPECT_EQ(o.brick.sensors, (nxtsim::AttachedSensors{nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::None,
+                                                        nxtsim::AttachedSensor::Matching,
+                                                        nxtsim::AttachedSensor::Ultrasonic}));
+    for (const std::string& kind : nxtsim::attachedSensorNames())
+        EXPECT_EQ(parsed({"--sensor", "3=" + kind}).brick.sensors[2], nxtsim::attachedSensorFromName(kind)) << kind;
 
     EXPECT_EQ(parsed({"--bluetooth", "--address", "0016530A757B"}).brick.attachment, Attachment::Bluetooth);
     EXPECT_EQ(parsed({}).brick.attachment, Attachment::Usb);
@@ -48,6 +53,11 @@ TEST(SimOptions, BadValuesAreRefused) {
         {"--bogus"},
         {"--com"},
         {"--com", "9"},
+        {"--sensor", "5=touch"},
+        {"--sensor", "0=touch"},
+        {"--sensor", "1"},
+        {"--sensor", "1=laser"},
+        {"--sensor", "=touch"},
         {"--com", "2x"},
         {"--address", "00:16:53:0A:0B"},
         {"--address", "00-16-53-0A-0B-0C"},
