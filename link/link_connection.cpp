@@ -122,3 +122,20 @@ int32_t disconnectBrick(BrickHandle brick) {
     nFANTOM100_destroyNXT(brick, &status);
     return status == 0 ? 0 : clampStatus(status);
 }
+
+ConnectFailure connectFailureOf(LinkStatus failure) {
+    switch (failure) {
+        case 0: return ConnectFailure::None;
+        case NXT_ERR_NO_BRICK_FOUND: return ConnectFailure::NoBrickFound;
+        case NXT_ERR_ACCESS_DENIED: return ConnectFailure::AccessDenied;
+        case NXT_ERR_BT_UNAVAILABLE: return ConnectFailure::BluetoothUnavailable;
+        case NXT_ERR_BT_AUTH_FAILED:
+        case NXT_ERR_BT_AUTH_REJECTED: return ConnectFailure::PasskeyRefused;
+        case NXT_ERR_BT_AUTH_TIMEOUT:
+        case NXT_ERR_BT_AUTH_CANCELED: return ConnectFailure::PairingNotConfirmed;
+        case NXT_ERR_BT_UNREACHABLE: return ConnectFailure::Unreachable;
+        case NXT_ERR_TIMEOUT:
+        case NXT_ERR_LINK_LOST: return ConnectFailure::NoAnswer;
+        default: return ConnectFailure::Other;
+    }
+}

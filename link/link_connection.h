@@ -31,6 +31,21 @@ struct ConnectOutcome {
 };
 ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector);
 
+// The causes of a failed connection that a user can do something about, for callers that must not
+// see the driver's status codes.
+enum class ConnectFailure {
+    None,                 // connected
+    NoBrickFound,         // nothing of that attachment was listed
+    AccessDenied,         // the device exists, but this user may not open it
+    BluetoothUnavailable, // no BlueZ, no adapter, or the adapter is off
+    PasskeyRefused,       // the brick refused the passkey
+    PairingNotConfirmed,  // nobody confirmed the pairing on the brick in time, or it was cancelled
+    Unreachable,          // the brick is off or out of reach
+    NoAnswer,             // it was opened but did not answer
+    Other,
+};
+ConnectFailure connectFailureOf(LinkStatus failure);
+
 // Lets go of the brick: its USB interface is released, its serial or Bluetooth link closed, and
 // every handle on it fails from now on. 0, or clampStatus of the driver's status.
 int32_t disconnectBrick(BrickHandle brick);

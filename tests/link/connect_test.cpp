@@ -140,6 +140,25 @@ TEST(DisconnectBrick, DestroysTheBrickHandleAndClampsTheStatus) {
     }
 }
 
+TEST(ConnectFailure, SortsTheDriversStatusesByTheirRemedy) {
+    const std::vector<std::pair<int32_t, ConnectFailure>> cases = {
+        {0, ConnectFailure::None},
+        {NXT_ERR_NO_BRICK_FOUND, ConnectFailure::NoBrickFound},
+        {NXT_ERR_ACCESS_DENIED, ConnectFailure::AccessDenied},
+        {NXT_ERR_BT_UNAVAILABLE, ConnectFailure::BluetoothUnavailable},
+        {NXT_ERR_BT_AUTH_FAILED, ConnectFailure::PasskeyRefused},
+        {NXT_ERR_BT_AUTH_REJECTED, ConnectFailure::PasskeyRefused},
+        {NXT_ERR_BT_AUTH_TIMEOUT, ConnectFailure::PairingNotConfirmed},
+        {NXT_ERR_BT_AUTH_CANCELED, ConnectFailure::PairingNotConfirmed},
+        {NXT_ERR_BT_UNREACHABLE, ConnectFailure::Unreachable},
+        {NXT_ERR_TIMEOUT, ConnectFailure::NoAnswer},
+        {NXT_ERR_LINK_LOST, ConnectFailure::NoAnswer},
+        {NXT_ERR_OPEN_FAILED, ConnectFailure::Other},
+        {-1, ConnectFailure::Other},
+    };
+    for (const auto& [status, expected] : cases) EXPECT_EQ(connectFailureOf(status), expected) << status;
+}
+
 TEST(ClassifyResource, SortsNamesByTheirFirstFourCharacters) {
     const std::vector<std::pair<std::string, PortSelector>> cases = {
         {"", -2},        {"US", 0},        {"U", 0},       {kUsb, 0},      {"usb0", 0},
