@@ -18,7 +18,7 @@ add_executable(app_actions_tests
   poller_concurrency_test.cpp
 )
 target_link_libraries(app_actions_tests PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver
-  GTest::gtest_main)
+  quarvel_test_support GTest::gtest_main)
 target_compile_options(app_actions_tests PRIVATE ${QUARVEL_WARNINGS})
 gtest_discover_tests(app_actions_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads)

@@ -7,12 +7,14 @@
 #include "ui/ui.h"
 #include "ui/ui_testing.h"
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+
+using testsupport::TempDir;
 
 // Points the driver at an empty runtime folder of its own for as long as it lives.
 class PrivateSimulatorFolder {

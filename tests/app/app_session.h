@@ -20,29 +20,11 @@
 #include "app/widget_ids.h"
 #include "sim_brick.h"
 #include "sim_server.h"
+#include "support/temp_dir.h"
 #include "ui/ui.h"
 #include "ui/ui_testing.h"
 
-// A temporary folder, removed with its contents at the end of its scope.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-app-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 // A simulated brick on a socket in a runtime folder; stopped (unplugged for good) on destruction.
 struct SimulatedBrick {
@@ -80,7 +62,7 @@ protected:
 
     // Adds a brick to the runtime folder, where the driver's next search finds it.
     SimulatedBrick& addBrick(nxtsim::BrickConfig config = {}) {
-        bricks_.push_back(std::make_unique<SimulatedBrick>(runtimeDir_.path().string(), std::move(config)));
+        bricks_.push_back(std::make_unique<SimulatedBrick>(runtimeDir_.path(), std::move(config)));
         return *bricks_.back();
     }
 
@@ -166,9 +148,9 @@ protected:
         return selected;
     }
 
-    ScratchDir runtimeDir_;
-    ScratchDir configDir_;
-    ScratchDir pcDir_;
+    TempDir runtimeDir_;
+    TempDir configDir_;
+    TempDir pcDir_;
     std::vector<std::unique_ptr<SimulatedBrick>> bricks_;
     bool started_ = false;
 };

@@ -7,6 +7,11 @@
 
 #include <fstream>
 #include <iterator>
+#include "support/file_bytes.h"
+
+using testsupport::patternBytes;
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 namespace ui::testing {
 
@@ -24,22 +29,6 @@ namespace {
 
 using ui::testing::Answer;
 using ui::testing::MessageBoxTexts;
-
-void writePcFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> readPcFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<uint8_t> patternBytes(size_t count) {
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    return bytes;
-}
 
 MessageBoxTexts box(const std::string& title, const std::string& text) {
     return {title, text, {"OK"}};
@@ -70,7 +59,7 @@ protected:
 
 TEST_F(FileCommands, DownloadCopiesThePcFileUnderItsNamePart) {
     const std::vector<uint8_t> content = patternBytes(1000);
-    writePcFile(pcDir_.file("Prog2.RXE"), content);
+    writeFileBytes(pcDir_.file("Prog2.RXE"), content);
     selectPc(pcDir_.file("Prog2.RXE"));
     sim_->brick.addFile("other.rdt", {0x01});  // the brick selection plays no part
 
@@ -86,14 +75,14 @@ TEST_F(FileCommands, DownloadCopiesThePcFileUnderItsNamePart) {
 }
 
 TEST_F(FileCommands, DownloadConvertsTheNameToTheBricksCodePage) {
-    writePcFile(pcDir_.file("Kl\xC3\xA4nge.rso"), {0x01, 0x02, 0x03});  // "Klänge" in UTF-8
+    writeFileBytes(pcDir_.file("Kl\xC3\xA4nge.rso"), {0x01, 0x02, 0x03});  // "Klänge" in UTF-8
     selectPc(pcDir_.file("Kl\xC3\xA4nge.rso"));
     EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Erfolgreich", "Download erfolgreich.")});
     EXPECT_TRUE(sim_->brick.file("Kl\xE4nge.rso").has_value());
 }
 
 TEST_F(FileCommands, DownloadFailsForANameWithoutAWindows1252Form) {
-    writePcFile(pcDir_.file("\xE6\x97\xA5.rso"), {0x01});
+    writeFileBytes(pcDir_.file("\xE6\x97\xA5.rso"), {0x01});
     selectPc(pcDir_.file("\xE6\x97\xA5.rso"));
     const size_t filesBefore = sim_->brick.files().size();
     EXPECT_EQ(press(widgets::kDownloadButton),
@@ -103,7 +92,7 @@ TEST_F(FileCommands, DownloadFailsForANameWithoutAWindows1252Form) {
 }
 
 TEST_F(FileCommands, DownloadDoesNothingForAFolderAnEmptyFileOrNoSelection) {
-    writePcFile(pcDir_.file("empty.rso"), {});
+    writeFileBytes(pcDir_.file("empty.rso"), {});
     std::filesystem::create_directory(pcDir_.file("folder.rso"));
     EXPECT_TRUE(press(widgets::kDownloadButton).empty());  // nothing selected
     selectPc(pcDir_.file("empty.rso"));
@@ -115,43 +104,43 @@ TEST_F(FileCommands, DownloadDoesNothingForAFolderAnEmptyFileOrNoSelection) {
 }
 
 TEST_F(FileCommands, DownloadWithoutABrickShowsTheFailureBox) {
-    writePcFile(pcDir_.file("a.rso"), {0x01});
+    writeFileBytes(pcDir_.file("a.rso"), {0x01});
     selectPc(pcDir_.file("a.rso"));
     currentBrickHandle.store(0);
     EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
 }
 
 TEST_F(FileCommands, UploadWritesIntoTheFolderOfTheSelectedFileOrTheSelectedFolder) {
-    writePcFile(pcDir_.file("b.txt"), {0x55});
+    writeFileBytes(pcDir_.file("b.txt"), {0x55});
     std::filesystem::create_directory(pcDir_.file("sub"));
     const auto expected = sim_->brick.file("song.rso")->data;
 
     selectBrick("song.rso");
     selectPc(pcDir_.file("b.txt"));
     EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
-    EXPECT_EQ(readPcFile(pcDir_.file("song.rso")), expected);
+    EXPECT_EQ(readFileBytes(pcDir_.file("song.rso")), expected);
 
     selectBrick("song.rso");
     selectPc(pcDir_.file("sub"));
     EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
-    EXPECT_EQ(readPcFile(pcDir_.file("sub/song.rso")), expected);
+    EXPECT_EQ(readFileBytes(pcDir_.file("sub/song.rso")), expected);
 }
 
 TEST_F(FileCommands, UploadGivesAWindows1252NameItsUtf8Form) {
     selectBrick("T\xF6ne.rmd");
-    selectPc(pcDir_.path().string());
+    selectPc(pcDir_.path());
     EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
-    EXPECT_EQ(readPcFile(pcDir_.file("T\xC3\xB6ne.rmd")), sim_->brick.file("T\xF6ne.rmd")->data);
+    EXPECT_EQ(readFileBytes(pcDir_.file("T\xC3\xB6ne.rmd")), sim_->brick.file("T\xF6ne.rmd")->data);
 }
 
 TEST_F(FileCommands, UploadOfAFileTheBrickNoLongerHoldsFailsAndLeavesThePcFile) {
-    writePcFile(pcDir_.file("song.rso"), {0x09, 0x09});
+    writeFileBytes(pcDir_.file("song.rso"), {0x09, 0x09});
     selectBrick("song.rso");
     selectPc(pcDir_.file("song.rso"));
     // Deleted behind the view's back, through the program's own link.
     ASSERT_EQ(deleteBrickFile(currentBrickHandle.load(), "song.rso"), 1);
     EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
-    EXPECT_EQ(readPcFile(pcDir_.file("song.rso")), (std::vector<uint8_t>{0x09, 0x09}));
+    EXPECT_EQ(readFileBytes(pcDir_.file("song.rso")), (std::vector<uint8_t>{0x09, 0x09}));
 }
 
 TEST_F(FileCommands, DeleteAsksAndRemovesOnlyOnYes) {
@@ -186,7 +175,7 @@ TEST_F(FileCommands, PlaySendsOnlySoundFiles) {
 }
 
 TEST_F(FileCommands, ACategoryNodeOrNoSelectionMakesBrickCommandsDoNothing) {
-    writePcFile(pcDir_.file("b.txt"), {0x55});
+    writeFileBytes(pcDir_.file("b.txt"), {0x55});
     selectPc(pcDir_.file("b.txt"));
     for (bool nodeSelected : {false, true}) {
         if (nodeSelected) {

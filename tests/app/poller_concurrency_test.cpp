@@ -7,21 +7,14 @@
 #include "app/content_view.h"
 #include "app/quit.h"
 #include "app/status_poller.h"
+#include "support/file_bytes.h"
 
-#include <fstream>
-#include <iterator>
+using testsupport::patternBytes;
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
+
 
 namespace {
-
-std::vector<uint8_t> patternBytes(size_t count) {
-    std::vector<uint8_t> bytes(count);
-    uint32_t state = 7;
-    for (uint8_t& b : bytes) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return bytes;
-}
 
 TEST_F(AppSession, PassesDuringATransferLeaveTheFileIntactAndTheBrickConnected) {
     nxtsim::BrickConfig config;
@@ -29,10 +22,7 @@ TEST_F(AppSession, PassesDuringATransferLeaveTheFileIntactAndTheBrickConnected) 
     SimulatedBrick& sim = addBrick(config);
     connectUsb();
     const std::vector<uint8_t> content = patternBytes(40000);
-    {
-        std::ofstream out(pcDir_.file("big.rdt"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    }
+    ASSERT_TRUE(writeFileBytes(pcDir_.file("big.rdt"), content));
     ASSERT_TRUE(selectPcPath(pcDir_.file("big.rdt")));
     const auto boxes = boxesShownBy([&] { click(widgets::kDownloadButton); });
     ASSERT_EQ(boxes.size(), 1u);
@@ -44,12 +34,11 @@ TEST_F(AppSession, PassesDuringATransferLeaveTheFileIntactAndTheBrickConnected) 
     click(widgets::kRefreshButton);
     ASSERT_TRUE(selectTreeItem("big.rdt"));
     std::filesystem::remove(pcDir_.file("big.rdt"));
-    ASSERT_TRUE(selectPcPath(pcDir_.path().string()));
+    ASSERT_TRUE(selectPcPath(pcDir_.path()));
     const auto uploadBoxes = boxesShownBy([&] { click(widgets::kUploadButton); });
     ASSERT_EQ(uploadBoxes.size(), 1u);
     EXPECT_EQ(uploadBoxes[0].text, "Upload erfolgreich.");
-    std::ifstream in(pcDir_.file("big.rdt"), std::ios::binary);
-    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), content);
+    EXPECT_EQ(readFileBytes(pcDir_.file("big.rdt")), content);
     EXPECT_GT(currentBrickHandle.load(), 0);
     EXPECT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection) == "Verbunden mit NXT"; }));
 }

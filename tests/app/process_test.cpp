@@ -1,7 +1,7 @@
 // The real quarvel executable as a child process on a private virtual display: its close box
 // (the window manager's close message) ends it with exit code 0, and without any display it
 // says so and ends at once instead of waiting for events that cannot come.
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "x11_probe.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::TempDir;
 
 TEST(QuarvelProcess, CloseBoxEndsTheProgramWithExitCodeZero) {
     auto display = x11probe::VirtualDisplay::start(1280, 800);

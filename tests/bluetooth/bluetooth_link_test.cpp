@@ -17,6 +17,7 @@
 #include "nxt_driver.h"
 #include "sim_brick.h"
 #include "socketpair_brick.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,24 +26,9 @@ using bluetooth_test::LinkBehaviour;
 using bluetooth_test::MockBluez;
 using bluetooth_test::RemoteDevice;
 using bluetooth_test::SocketpairBrick;
+using testsupport::TempDir;
 
 constexpr const char* kBrickAddress = "00:16:53:0A:75:7B";
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-bt-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 nxtsim::BrickConfig brickConfig() {
     nxtsim::BrickConfig config;
@@ -57,7 +43,6 @@ nxtsim::BrickConfig brickConfig() {
 class BluetoothEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(emptyDir_.path().empty());
         ASSERT_TRUE(mock_.connected()) << "no private bus: run through run_with_mock_bluez.sh";
         ASSERT_TRUE(mock_.clear()) << mock_.lastError();
         ASSERT_TRUE(mock_.addAdapter("hci0", true)) << mock_.lastError();

@@ -1,7 +1,6 @@
 // The simulated-brick fixture and the whole-file helpers of the end-to-end tests.
 #include "sim_fixture.h"
 
-#include <thread>
 
 namespace drivertest {
 
@@ -74,21 +73,6 @@ Transfer readBrickFile(int32_t nxt, const std::string& name) {
     int32_t ignored = 0;
     nFANTOM100_iNXT_destroyFile(nxt, file, &ignored);
     return result;
-}
-
-std::vector<uint8_t> patternBytes(size_t count) {
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>((i * 131 + 7) ^ (i >> 8));
-    return bytes;
-}
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 }  // namespace drivertest

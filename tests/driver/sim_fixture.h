@@ -47,8 +47,5 @@ struct Transfer {
 Transfer writeBrickFile(int32_t nxt, const std::string& name, const std::vector<uint8_t>& data);
 // createFile, getSize, openForRead, one read of that size, close.
 Transfer readBrickFile(int32_t nxt, const std::string& name);
-std::vector<uint8_t> patternBytes(size_t count);
-// Waits until the condition holds, at most timeoutMs; true when it did.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 }  // namespace drivertest

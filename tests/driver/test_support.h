@@ -1,6 +1,5 @@
-// Helpers shared by the driver tests: a temporary folder and environment settings that undo
-// themselves, a scripted transport that answers with prepared bytes, and hex formatting of
-// telegrams for readable failure messages.
+// Helpers of the driver tests: a scripted transport that answers with prepared bytes and a
+// driver session for a test's life, with the helpers every test folder shares.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,39 +16,21 @@
 #include <vector>
 
 #include "nxt_driver.h"
+#include "support/file_bytes.h"
+#include "support/hex.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 #include "transport.h"
 
 namespace drivertest {
 
-// Hex text to bytes: "01 88" -> {0x01, 0x88}. Spaces are ignored.
-std::vector<uint8_t> hex(const std::string& text);
-std::string toHex(const std::vector<uint8_t>& bytes);
-
-// A folder of mode 0700 under TMPDIR, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-private:
-    std::string path_;
-};
-
-// Sets (or with nullopt unsets) an environment variable and restores the old value.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using testsupport::hex;
+using testsupport::patternBytes;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::toHex;
+using testsupport::waitUntil;
 
 // What a scripted transport does with one telegram.
 struct ScriptStep {

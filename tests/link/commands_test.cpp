@@ -6,9 +6,12 @@
 #include <functional>
 
 #include "brick_link.h"
-#include "hex.h"
 #include "nxt_driver.h"
 #include "scripted_driver.h"
+#include "support/hex.h"
+
+using testsupport::hex;
+using testsupport::toHex;
 
 namespace {
 
@@ -34,14 +37,14 @@ class CommandBytes : public testing::TestWithParam<CommandCase> {};
 TEST_P(CommandBytes, AreSentAsTheTelegramTableSays) {
     const CommandCase& c = GetParam();
     scripted::Driver& driver = scripted::reset();
-    for (const Exchange& e : c.exchanges) driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex(e.replyHex)});
+    for (const Exchange& e : c.exchanges) driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(e.replyHex)});
 
     EXPECT_EQ(c.call(), c.expected);
 
     ASSERT_EQ(driver.calls.size(), c.exchanges.size());
     for (size_t i = 0; i < c.exchanges.size(); ++i) {
         const scripted::DriverCall& call = driver.calls[i];
-        const std::vector<uint8_t> expectedCommand = fromHex(c.exchanges[i].commandHex);
+        const std::vector<uint8_t> expectedCommand = hex(c.exchanges[i].commandHex);
         EXPECT_EQ(toHex(call.bytes), toHex(expectedCommand)) << "exchange " << i;
         EXPECT_EQ(call.numbers, (std::vector<int64_t>{kBrick, 1, static_cast<int64_t>(expectedCommand.size()),
                                                       c.exchanges[i].replyBytes}))
@@ -136,7 +139,7 @@ TEST_P(CommandFailure, GivesTheClampedStatusAndSendsNothingMore) {
     for (const Outcome& o : outcomes) {
         SCOPED_TRACE(std::to_string(o.status) + " " + o.replyHex);
         scripted::Driver& driver = scripted::reset();
-        driver.queue("iNXT_sendDirectCommand", {o.status, {}, {}, fromHex(o.replyHex)});
+        driver.queue("iNXT_sendDirectCommand", {o.status, {}, {}, hex(o.replyHex)});
         const int32_t result = GetParam().call();
         ASSERT_EQ(driver.calls.size(), 1u);
         // A zero-filled reply does echo opcode 00 (START PROGRAM).
@@ -165,11 +168,11 @@ TEST(CommandFailure, AFailedWriteAfterAGoodReadIsTheResult) {
     for (const auto& [status, expected] : std::vector<std::pair<int32_t, int32_t>>{
              {NXT_ERR_TIMEOUT, NXT_ERR_TIMEOUT}, {1, -1}}) {
         scripted::Driver& driver = scripted::reset();
-        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex(kOutputState)});
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(kOutputState)});
         driver.queue("iNXT_sendDirectCommand", {status, {}, {}, {}});
         EXPECT_EQ(setMotorPower(kBrick, 1, 10), expected);
-        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex(kOutputState)});
-        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex("06 00")});  // wrong echo
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(kOutputState)});
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex("06 00")});  // wrong echo
         EXPECT_EQ(runMotor(kBrick, 1), -1);
         EXPECT_EQ(driver.calls.size(), 4u);
     }
@@ -203,7 +206,7 @@ TEST(CurrentProgramName, NameOrTheBrickStatus) {
     };
     for (const Case& c : cases) {
         scripted::Driver& driver = scripted::reset();
-        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex("11 " + c.replyHex)});
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex("11 " + c.replyHex)});
         const CurrentProgram program = getCurrentProgramName(kBrick);
         EXPECT_EQ(program.status, c.status) << c.replyHex;
         EXPECT_EQ(program.fileName, c.fileName) << c.replyHex;

@@ -10,7 +10,9 @@
 #include "brick_link.h"
 #include "nxt_driver.h"
 #include "scripted_driver.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
+
+using testsupport::TempDir;
 
 namespace {
 
@@ -193,7 +195,7 @@ protected:
         saveVariable("XDG_CONFIG_HOME", savedConfigHome_);
         saveVariable("HOME", savedHome_);
         setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-        std::filesystem::create_directories(dir_.path() / "quarvel");
+        std::filesystem::create_directories(dir_.file("quarvel"));
         ASSERT_TRUE(setBluetoothPasskey("6093"));
     }
     void TearDown() override {
@@ -252,7 +254,7 @@ TEST_F(PasskeyFile, InvalidOrMissingFileKeepsThePreviousValue) {
 TEST_F(PasskeyFile, WithoutXdgConfigHomeTheFileIsUnderHomeDotConfig) {
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", dir_.path().c_str(), 1);
-    std::filesystem::create_directories(dir_.path() / ".config/quarvel");
+    std::filesystem::create_directories(dir_.file(".config/quarvel"));
     std::ofstream(dir_.file(".config/quarvel/bluetooth-passkey")) << "8642\n";
     scripted::reset();
     startLink();

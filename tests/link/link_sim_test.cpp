@@ -12,22 +12,19 @@
 #include "brick_link.h"
 #include "sim_brick.h"
 #include "sim_server.h"
-#include "temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+using testsupport::TempDir;
+using testsupport::patternBytes;
+using testsupport::readFileBytes;
+using testsupport::waitUntil;
+using testsupport::writeFileBytes;
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits for `condition` to hold, up to `bound`; true when it did.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds bound = 5000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 nxtsim::BrickConfig defaultConfig() {
     nxtsim::BrickConfig config;
@@ -47,7 +44,7 @@ protected:
     void start(nxtsim::BrickConfig config = defaultConfig()) {
         brick_ = std::make_unique<nxtsim::Brick>(config);
         nxtsim::ServerOptions options;
-        options.runtimeDir = runtimeDir_.path().string();
+        options.runtimeDir = runtimeDir_.path();
         std::string error;
         server_ = nxtsim::Server::start(*brick_, options, &error);
         ASSERT_NE(server_, nullptr) << error;
@@ -177,7 +174,7 @@ TEST_F(SimLink, ProgramsStartAndStopOnTheBrick) {
     EXPECT_FALSE(brick_->runningProgram().has_value());
 
     EXPECT_EQ(startProgram(brickHandle_, "Demo.rxe"), 0);
-    ASSERT_TRUE(waitFor([this] { return getCurrentProgramName(brickHandle_).status == 0; }));
+    ASSERT_TRUE(waitUntil([this] { return getCurrentProgramName(brickHandle_).status == 0; }));
     const CurrentProgram running = getCurrentProgramName(brickHandle_);
     EXPECT_EQ(running.fileName, "Demo.rxe");
     EXPECT_EQ(brick_->runningProgram(), "Demo.rxe");
@@ -264,24 +261,24 @@ TEST_F(SimLink, FileAndModuleSearchesWalkTheBrick) {
 TEST_F(SimLink, A64KiBFileComesBackByteForByte) {
     start();
     const auto content = patternBytes(64 * 1024, 99);
-    writePcFile(pcDir_.file("data64k.bin"), content);
+    writeFileBytes(pcDir_.file("data64k.bin"), content);
     ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("data64k.bin"), "data64k.bin"), 1);
     const auto onBrick = brick_->file("data64k.bin");
     ASSERT_TRUE(onBrick.has_value());
     EXPECT_TRUE(onBrick->data == content);
 
     ASSERT_EQ(uploadFile(brickHandle_, "data64k.bin", pcDir_.file("back.bin")), 1);
-    EXPECT_TRUE(readPcFile(pcDir_.file("back.bin")) == content);
+    EXPECT_TRUE(readFileBytes(pcDir_.file("back.bin")) == content);
 }
 
 TEST_F(SimLink, DownloadReplacesAnExistingBrickFileOrMakesANewOne) {
     start();
     ASSERT_TRUE(brick_->addFile("song.rso", patternBytes(3000, 1)));
     const auto content = patternBytes(700, 2);
-    writePcFile(pcDir_.file("song.rso"), content);
+    writeFileBytes(pcDir_.file("song.rso"), content);
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("song.rso"), "song.rso"), 1);
     EXPECT_EQ(brick_->file("song.rso")->data, content);
-    writePcFile(pcDir_.file("new.txt"), patternBytes(61 * 3 + 1, 3));
+    writeFileBytes(pcDir_.file("new.txt"), patternBytes(61 * 3 + 1, 3));
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("new.txt"), "new.txt"), 1);
     EXPECT_EQ(brick_->file("new.txt")->data, patternBytes(61 * 3 + 1, 3));
     EXPECT_EQ(brick_->files().size(), 2u);
@@ -290,7 +287,7 @@ TEST_F(SimLink, DownloadReplacesAnExistingBrickFileOrMakesANewOne) {
 TEST_F(SimLink, DownloadOfNothingToSendTouchesNoBrick) {
     start();
     ASSERT_TRUE(brick_->addFile("keep.txt", patternBytes(10)));
-    std::filesystem::create_directory(pcDir_.path() / "folder");
+    std::filesystem::create_directory(pcDir_.file("folder"));
     const uint32_t telegramsBefore = brick_->telegramCount();
     for (const std::string& path : {pcDir_.file("missing.txt"), std::string(), pcDir_.file("folder")}) {
         EXPECT_EQ(downloadFile(brickHandle_, path, "keep.txt"), 0) << path;
@@ -305,12 +302,12 @@ TEST_F(SimLink, RefusedOversizeDownloadLeavesTheOldBrickFile) {
     ASSERT_TRUE(brick_->addFile("old.txt", old));
     const int32_t freeFlash = getFreeFlash(brickHandle_);
     ASSERT_GT(freeFlash, 0);
-    writePcFile(pcDir_.file("old.txt"), patternBytes(static_cast<size_t>(freeFlash) + old.size() + 1, 5));
+    writeFileBytes(pcDir_.file("old.txt"), patternBytes(static_cast<size_t>(freeFlash) + old.size() + 1, 5));
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("old.txt"), "old.txt"), 0);
     ASSERT_TRUE(brick_->file("old.txt").has_value());
     EXPECT_EQ(brick_->file("old.txt")->data, old);
     // A name the brick refuses leaves a file of the name it would have hit.
-    writePcFile(pcDir_.file("small.txt"), patternBytes(10));
+    writeFileBytes(pcDir_.file("small.txt"), patternBytes(10));
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("small.txt"), "old.txt-with-20-char"), 0);
     EXPECT_EQ(brick_->files().size(), 1u);
 }
@@ -330,33 +327,33 @@ TEST_F(SimLink, DownloadOfAFileShorterThanItsSizeSendsNothing) {
 TEST_F(SimLink, UploadReplacesALongerPcFileWithExactlyTheBrickFile) {
     start();
     ASSERT_TRUE(brick_->addFile("short.txt", patternBytes(100, 6)));
-    writePcFile(pcDir_.file("short.txt"), patternBytes(5000, 7));
+    writeFileBytes(pcDir_.file("short.txt"), patternBytes(5000, 7));
     EXPECT_EQ(uploadFile(brickHandle_, "short.txt", pcDir_.file("short.txt")), 1);
-    EXPECT_EQ(readPcFile(pcDir_.file("short.txt")), patternBytes(100, 6));
+    EXPECT_EQ(readFileBytes(pcDir_.file("short.txt")), patternBytes(100, 6));
     EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"short.txt"});
 }
 
 TEST_F(SimLink, UploadOfAMissingBrickFileTouchesNoPcFile) {
     start();
     const auto original = patternBytes(50, 8);
-    writePcFile(pcDir_.file("there.txt"), original);
+    writeFileBytes(pcDir_.file("there.txt"), original);
     EXPECT_EQ(uploadFile(brickHandle_, "there.txt", pcDir_.file("there.txt")), 0);
     EXPECT_EQ(uploadFile(brickHandle_, "absent.txt", pcDir_.file("absent.txt")), 0);
-    EXPECT_EQ(readPcFile(pcDir_.file("there.txt")), original);
+    EXPECT_EQ(readFileBytes(pcDir_.file("there.txt")), original);
     EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"there.txt"});
 }
 
 TEST_F(SimLink, EmptyFilesTravelAsTheBrickAllows) {
     start();
-    writePcFile(pcDir_.file("empty.txt"), {});
+    writeFileBytes(pcDir_.file("empty.txt"), {});
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("empty.txt"), "empty.txt"), 1);
     ASSERT_TRUE(brick_->file("empty.txt").has_value());
     EXPECT_TRUE(brick_->file("empty.txt")->data.empty());
     // The brick cannot open an empty file for reading; the driver opens it as empty, so the
     // upload replaces the longer PC file by an empty one.
-    writePcFile(pcDir_.file("target.txt"), patternBytes(20));
+    writeFileBytes(pcDir_.file("target.txt"), patternBytes(20));
     EXPECT_EQ(uploadFile(brickHandle_, "empty.txt", pcDir_.file("target.txt")), 1);
-    EXPECT_TRUE(readPcFile(pcDir_.file("target.txt")).empty());
+    EXPECT_TRUE(readFileBytes(pcDir_.file("target.txt")).empty());
 }
 
 TEST_F(SimLink, DeleteBrickFileRemovesItOrFails) {
@@ -374,9 +371,9 @@ TEST_F(SimLink, UploadCutShortByALostLinkLeavesThePcFileAsItWas) {
     start(config);
     ASSERT_TRUE(brick_->addFile("big.bin", patternBytes(64 * 1024, 9)));
     const auto original = patternBytes(1234, 10);
-    writePcFile(pcDir_.file("big.bin"), original);
+    writeFileBytes(pcDir_.file("big.bin"), original);
     EXPECT_EQ(uploadFile(brickHandle_, "big.bin", pcDir_.file("big.bin")), 0);
-    EXPECT_EQ(readPcFile(pcDir_.file("big.bin")), original);
+    EXPECT_EQ(readFileBytes(pcDir_.file("big.bin")), original);
     EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"big.bin"});
 }
 
@@ -384,7 +381,7 @@ TEST_F(SimLink, DownloadCutShortByALostLinkReportsFailure) {
     nxtsim::BrickConfig config = defaultConfig();
     config.dropLinkAfterTelegrams = 200;
     start(config);
-    writePcFile(pcDir_.file("big.bin"), patternBytes(64 * 1024, 11));
+    writeFileBytes(pcDir_.file("big.bin"), patternBytes(64 * 1024, 11));
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("big.bin"), "big.bin"), 0);
     // The brick keeps a file only once all its bytes were written and it was closed.
     EXPECT_FALSE(brick_->file("big.bin").has_value());
@@ -395,7 +392,7 @@ TEST_F(SimLink, DownloadCutShortByALostLinkReportsFailure) {
 // included: the download reports success only when the brick kept the whole file.
 TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
     const auto content = patternBytes(100, 15);
-    writePcFile(pcDir_.file("tail.txt"), content);
+    writeFileBytes(pcDir_.file("tail.txt"), content);
     start();
     const uint32_t connectedTelegrams = brick_->telegramCount();
     ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("tail.txt"), "tail.txt"), 1);
@@ -425,18 +422,18 @@ TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {
     start(config);
     ASSERT_TRUE(brick_->addFile("big.bin", patternBytes(64 * 1024, 12)));
     const auto original = patternBytes(999, 13);
-    writePcFile(pcDir_.file("big.bin"), original);
+    writeFileBytes(pcDir_.file("big.bin"), original);
     const uint32_t telegramsBefore = brick_->telegramCount();
     bool unplugged = false;
     std::thread unplugger([&] {
-        unplugged = waitFor([&] { return brick_->telegramCount() > telegramsBefore + 50; });
+        unplugged = waitUntil([&] { return brick_->telegramCount() > telegramsBefore + 50; });
         server_->unplug();
     });
     const int32_t result = uploadFile(brickHandle_, "big.bin", pcDir_.file("big.bin"));
     unplugger.join();
     ASSERT_TRUE(unplugged);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(readPcFile(pcDir_.file("big.bin")), original);
+    EXPECT_EQ(readFileBytes(pcDir_.file("big.bin")), original);
     EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"big.bin"});
 }
 
@@ -444,11 +441,11 @@ TEST_F(SimLink, UnpluggedDuringADownloadReportsFailure) {
     nxtsim::BrickConfig config = defaultConfig();
     config.latencyMicroseconds = 300;
     start(config);
-    writePcFile(pcDir_.file("big.bin"), patternBytes(64 * 1024, 14));
+    writeFileBytes(pcDir_.file("big.bin"), patternBytes(64 * 1024, 14));
     const uint32_t telegramsBefore = brick_->telegramCount();
     bool unplugged = false;
     std::thread unplugger([&] {
-        unplugged = waitFor([&] { return brick_->telegramCount() > telegramsBefore + 50; });
+        unplugged = waitUntil([&] { return brick_->telegramCount() > telegramsBefore + 50; });
         server_->unplug();
     });
     const int32_t result = downloadFile(brickHandle_, pcDir_.file("big.bin"), "big.bin");

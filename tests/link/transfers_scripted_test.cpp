@@ -11,7 +11,13 @@
 #include "brick_link.h"
 #include "nxt_driver.h"
 #include "scripted_driver.h"
-#include "temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+using testsupport::TempDir;
+using testsupport::patternBytes;
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 namespace {
 
@@ -26,7 +32,7 @@ protected:
 
 TEST_F(ScriptedTransfer, DownloadReplacesTheBrickFileWithTheWholePcFile) {
     const auto content = patternBytes(300);
-    writePcFile(dir_.file("song.rso"), content);
+    writeFileBytes(dir_.file("song.rso"), content);
     driver_.queue("iFile_getSize", {0, 120, {}, {}});  // the old brick file
 
     EXPECT_EQ(downloadFile(kBrick, dir_.file("song.rso"), "song.rso"), 1);
@@ -46,7 +52,7 @@ TEST_F(ScriptedTransfer, DownloadReplacesTheBrickFileWithTheWholePcFile) {
 }
 
 TEST_F(ScriptedTransfer, DownloadOfAMissingPathEmptyPathOrFolderCallsNoDriver) {
-    std::filesystem::create_directory(dir_.path() / "folder");
+    std::filesystem::create_directory(dir_.file("folder"));
     ASSERT_EQ(mkfifo(dir_.file("pipe").c_str(), 0600), 0);
     for (const std::string& path : {dir_.file("missing.rso"), std::string(), dir_.file("folder"),
                                     dir_.file("pipe")}) {
@@ -70,7 +76,7 @@ TEST_F(ScriptedTransfer, DownloadFailuresAfterTheDeletionGiveZero) {
         {"close fails after a whole write", "iFile_close", {NXT_ERR_LINK_LOST, {}, {}, {}}},
         {"close warns after a whole write", "iFile_close", {2, {}, {}, {}}},
     };
-    writePcFile(dir_.file("a.rso"), patternBytes(200));
+    writeFileBytes(dir_.file("a.rso"), patternBytes(200));
     for (const Case& c : cases) {
         scripted::Driver& driver = scripted::reset();
         // The probe and the deletion take the first two file objects.
@@ -90,14 +96,14 @@ TEST_F(ScriptedTransfer, DownloadKeepsTheOldBrickFileWhenTheNewOneCannotFit) {
         scripted::Driver& driver = scripted::reset();
         driver.queue("iNXT_getDeviceInfo", {0, 100, {}, {}});
         driver.queue("iFile_getSize", {0, 50, {}, {}});
-        writePcFile(dir_.file("big.rxe"), patternBytes(sizeBytes));
+        writeFileBytes(dir_.file("big.rxe"), patternBytes(sizeBytes));
         EXPECT_EQ(downloadFile(kBrick, dir_.file("big.rxe"), "big.rxe"), expected) << sizeBytes;
         EXPECT_EQ(driver.callsOf("iFile_remove").size(), expected == 1 ? 1u : 0u) << sizeBytes;
     }
 }
 
 TEST_F(ScriptedTransfer, DownloadRefusesWhatItCannotCheckOrName) {
-    writePcFile(dir_.file("a.rso"), patternBytes(10));
+    writeFileBytes(dir_.file("a.rso"), patternBytes(10));
     // Free flash unknown: nothing is deleted.
     driver_.queue("iNXT_getDeviceInfo", {NXT_ERR_TIMEOUT, {}, {}, {}});
     EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso"), 0);
@@ -110,7 +116,7 @@ TEST_F(ScriptedTransfer, DownloadRefusesWhatItCannotCheckOrName) {
 }
 
 TEST_F(ScriptedTransfer, DownloadOfAFileThatShrankSendsNothing) {
-    writePcFile(dir_.file("log.txt"), patternBytes(500));
+    writeFileBytes(dir_.file("log.txt"), patternBytes(500));
     // The file is cut while the link asks the brick for room, after its size was taken.
     driver_.beforeCall = [this](const std::string& operation) {
         if (operation == "iNXT_getDeviceInfo") std::filesystem::resize_file(dir_.file("log.txt"), 200);
@@ -121,7 +127,7 @@ TEST_F(ScriptedTransfer, DownloadOfAFileThatShrankSendsNothing) {
 }
 
 TEST_F(ScriptedTransfer, DownloadOfAnEmptyPcFileWritesNothingAndSucceeds) {
-    writePcFile(dir_.file("empty.txt"), {});
+    writeFileBytes(dir_.file("empty.txt"), {});
     EXPECT_EQ(downloadFile(kBrick, dir_.file("empty.txt"), "empty.txt"), 1);
     EXPECT_EQ(driver_.callsOf("iFile_openForWrite").at(0).numbers.at(1), 0);
     EXPECT_EQ(driver_.callsOf("iFile_write").at(0).numbers.at(1), 0);
@@ -131,14 +137,14 @@ TEST_F(ScriptedTransfer, UploadWritesTheWholeBrickFile) {
     const auto content = patternBytes(10);
     driver_.queue("iFile_read", {0, {}, {}, content});
     EXPECT_EQ(uploadFile(kBrick, "Woops.rso", dir_.file("Woops.rso")), 1);
-    EXPECT_EQ(readPcFile(dir_.file("Woops.rso")), content);
+    EXPECT_EQ(readFileBytes(dir_.file("Woops.rso")), content);
     EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_getSize", "iFile_openForRead",
                                                 "iFile_read", "iFile_close", "iNXT_destroyFile"}));
     EXPECT_EQ(dir_.entries(), std::vector<std::string>{"Woops.rso"});
 }
 
 TEST_F(ScriptedTransfer, UploadOfAnEmptyBrickFileMakesAnEmptyPcFile) {
-    writePcFile(dir_.file("empty.txt"), patternBytes(30));
+    writeFileBytes(dir_.file("empty.txt"), patternBytes(30));
     driver_.queue("iFile_getSize", {0, 0, {}, {}});
     EXPECT_EQ(uploadFile(kBrick, "empty.txt", dir_.file("empty.txt")), 1);
     EXPECT_TRUE(std::filesystem::exists(dir_.file("empty.txt")));
@@ -163,10 +169,10 @@ TEST_F(ScriptedTransfer, FailedUploadsLeaveTheExistingPcFileAsItWas) {
     const auto original = patternBytes(40, 3);
     for (const Case& c : cases) {
         scripted::Driver& driver = scripted::reset();
-        writePcFile(dir_.file("keep.rso"), original);
+        writeFileBytes(dir_.file("keep.rso"), original);
         driver.queue(c.operation, c.reply);
         EXPECT_EQ(uploadFile(kBrick, "keep.rso", dir_.file("keep.rso")), 0) << c.name;
-        EXPECT_EQ(readPcFile(dir_.file("keep.rso")), original) << c.name;
+        EXPECT_EQ(readFileBytes(dir_.file("keep.rso")), original) << c.name;
         EXPECT_EQ(dir_.entries(), std::vector<std::string>{"keep.rso"}) << c.name;
         EXPECT_EQ(driver.callsOf("iFile_read").size(), c.expectRead ? 1u : 0u) << c.name;
         // Every file object made is closed and destroyed.

@@ -1,6 +1,6 @@
-// Helpers for the simulated brick's tests: telegrams written as hex (with 'text'/N for a text
-// field NUL-padded to N bytes), a temporary runtime folder removed on destruction, and a client
-// that speaks the length-prefixed framing over a socket or a terminal with bounded waits.
+// Helpers of the simulated brick's tests: a client that speaks the length-prefixed framing over a
+// socket or a terminal with bounded waits, with the helpers every test folder shares (telegrams
+// as hex with 'text'/N fields, a temporary runtime folder).
 #pragma once
 
 #include <fcntl.h>
@@ -20,63 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "support/hex.h"
+#include "support/temp_dir.h"
+
 namespace simtest {
 
-// "01 80 'a.txt'/20" -> 01 80 then "a.txt" padded with NUL to 20 bytes.
-inline std::vector<uint8_t> hex(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-        } else if (text[i] == '\'') {
-            const size_t close = text.find('\'', i + 1);
-            std::string field = text.substr(i + 1, close - i - 1);
-            size_t width = field.size();
-            i = close + 1;
-            if (i < text.size() && text[i] == '/') {
-                size_t end = i + 1;
-                while (end < text.size() && isdigit(static_cast<unsigned char>(text[end]))) ++end;
-                width = std::stoul(text.substr(i + 1, end - i - 1));
-                i = end;
-            }
-            field.resize(width, '\0');
-            bytes.insert(bytes.end(), field.begin(), field.end());
-        } else {
-            bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-            i += 2;
-        }
-    }
-    return bytes;
-}
-
-inline std::string toHex(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    char buf[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
-        out += buf;
-    }
-    return out;
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nxtsim-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testsupport::hex;
+using testsupport::TempDir;
+using testsupport::toHex;
 
 inline constexpr std::chrono::milliseconds kReplyBound{5000};
 

@@ -1,12 +1,12 @@
 // Items and texts: the tree's two levels and append-order indices, the report list's rows, the
 // explorer tree's selected path (UTF-8, folders ending with "/"), Windows-1252 captions reaching
 // Qt as the right characters, and calls on the wrong kind of widget.
+#include "support/temp_dir.h"
 #include "ui_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,20 +78,13 @@ class ExplorerTree : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        char pattern[] = "/tmp/quarvel-explorer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         fs::create_directory(root_ / "sub");
         std::ofstream(root_ / "prog.rxe") << "x";
         std::ofstream(root_ / "T\xC3\xB6ne.rso") << "x";
         ASSERT_TRUE(ui::createExplorerTree(4, {10, 10, 200, 170}));
     }
-    void TearDown() override {
-        UiFixture::TearDown();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    fs::path root_;
+    testsupport::TempDir dir_;
+    const fs::path root_{dir_.path()};
 };
 
 TEST_F(ExplorerTree, TextIsTheSelectedPathWithFoldersEndingInASlash) {
