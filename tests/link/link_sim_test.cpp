@@ -196,7 +196,7 @@ TEST_F(SimLink, SensorTypesAndTheUltrasonicDistance) {
     EXPECT_EQ(setInputMode(brickHandle_, 3, sensortype::kLowSpeed9V, sensormode::kRaw), 0);
     EXPECT_EQ(setInputMode(brickHandle_, 4, sensortype::kSwitch, sensormode::kBoolean), 0xC0);
 
-    ASSERT_TRUE(waitFor([this] { return getInputValues(brickHandle_, 0).valid; }));
+    ASSERT_TRUE(waitUntil([this] { return getInputValues(brickHandle_, 0).valid; }));
     const InputReading touch = getInputValues(brickHandle_, 0);
     EXPECT_EQ(touch.type, sensortype::kSwitch);
     EXPECT_EQ(touch.mode, sensormode::kBoolean);
@@ -204,7 +204,7 @@ TEST_F(SimLink, SensorTypesAndTheUltrasonicDistance) {
     EXPECT_EQ(touch.scaled == 1, touch.raw < 512) << touch.raw;
 
     LowSpeedData distance;
-    ASSERT_TRUE(waitFor([&] { return (distance = readI2cRegisters(brickHandle_, 3, 0x02, 0x42, 1)).status == 0; }))
+    ASSERT_TRUE(waitUntil([&] { return (distance = readI2cRegisters(brickHandle_, 3, 0x02, 0x42, 1)).status == 0; }))
         << distance.status;
     ASSERT_EQ(distance.bytes.size(), 1u);
     EXPECT_GE(distance.bytes[0], 10);
@@ -212,7 +212,7 @@ TEST_F(SimLink, SensorTypesAndTheUltrasonicDistance) {
     EXPECT_EQ(readI2cRegisters(brickHandle_, 0, 0x02, 0x42, 1).status, 0xE0);
     EXPECT_EQ(setInputMode(brickHandle_, 1, sensortype::kLowSpeed9V, sensormode::kRaw), 0);
     LowSpeedData none;
-    ASSERT_TRUE(waitFor([&] { return (none = readI2cRegisters(brickHandle_, 1, 0x02, 0x42, 1)).status != 0xE0; }));
+    ASSERT_TRUE(waitUntil([&] { return (none = readI2cRegisters(brickHandle_, 1, 0x02, 0x42, 1)).status != 0xE0; }));
     EXPECT_EQ(none.status, 0xDD) << "no device answers on an empty port";
 }
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "brick_link.h"
-#include "hex.h"
 #include "nxt_driver.h"
 #include "scripted_driver.h"
+#include "support/hex.h"
+
+using testsupport::hex;
+using testsupport::toHex;
 
 namespace {
 
@@ -25,7 +28,7 @@ TEST(SetInputMode, SendsPortTypeAndModeAndGivesTheStatusByte) {
     };
     for (const auto& c : cases) {
         scripted::Driver& driver = scripted::reset();
-        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex(c.replyHex)});
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(c.replyHex)});
         EXPECT_EQ(setInputMode(kBrick, c.port, c.type, c.mode), c.expected) << c.commandHex;
         ASSERT_EQ(driver.calls.size(), 1u);
         EXPECT_EQ(toHex(driver.calls[0].bytes), c.commandHex);
@@ -36,7 +39,7 @@ TEST(SetInputMode, SendsPortTypeAndModeAndGivesTheStatusByte) {
 TEST(GetInputValues, ReadsEveryFieldOfTheReply) {
     scripted::Driver& driver = scripted::reset();
     // port 2, valid, not calibrated, type 05, mode 80, raw 0x0234, normalized 0x0233, scaled -2
-    driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex("07 00 02 01 00 05 80 34 02 33 02 FE FF 33 02")});
+    driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex("07 00 02 01 00 05 80 34 02 33 02 FE FF 33 02")});
     const InputReading reading = getInputValues(kBrick, 2);
     EXPECT_EQ(toHex(driver.calls.at(0).bytes), "07 02");
     EXPECT_EQ(driver.calls[0].numbers, (std::vector<int64_t>{kBrick, 1, 2, 15}));
@@ -48,7 +51,7 @@ TEST(GetInputValues, ReadsEveryFieldOfTheReply) {
     EXPECT_EQ(reading.normalized, 0x233);
     EXPECT_EQ(reading.scaled, -2);
 
-    driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex("07 00 01 00 00 01 20 00 00 00 00 00 00 00 00")});
+    driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex("07 00 01 00 00 01 20 00 00 00 00 00 00 00 00")});
     EXPECT_FALSE(getInputValues(kBrick, 1).valid);
     driver.queue("iNXT_sendDirectCommand", {NXT_ERR_LINK_LOST, {}, {}, {}});
     EXPECT_EQ(getInputValues(kBrick, 1).status, NXT_ERR_LINK_LOST);
@@ -69,7 +72,7 @@ class I2cRead : public testing::TestWithParam<I2cCase> {};
 TEST_P(I2cRead, WritesWaitsAndReads) {
     const I2cCase& c = GetParam();
     scripted::Driver& driver = scripted::reset();
-    for (const std::string& reply : c.repliesHex) driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex(reply)});
+    for (const std::string& reply : c.repliesHex) driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(reply)});
     const LowSpeedData data = readI2cRegisters(kBrick, 3, 0x02, 0x42, 1);
     EXPECT_EQ(data.status, c.status);
     EXPECT_EQ(toHex(data.bytes), c.bytesHex);
