@@ -2,12 +2,10 @@
 #   build/bench/app/app_poller_refresh_bench      one connected poller pass at 0 and 1 ms per
 #                                                 telegram, a refresh of a brick with 100 files
 #   build/bench/app/app_close_during_pass_bench   close request to process end, a pass in flight
-find_package(benchmark QUIET)
-if(benchmark_FOUND)
-  add_executable(app_poller_refresh_bench poller_refresh_bench.cpp)
-  target_link_libraries(app_poller_refresh_bench PRIVATE quarvelapp nxtsim nxtlink nxtdriver benchmark::benchmark)
-  target_compile_options(app_poller_refresh_bench PRIVATE ${QUARVEL_WARNINGS})
-endif()
+find_package(benchmark REQUIRED)
+add_executable(app_poller_refresh_bench poller_refresh_bench.cpp)
+target_link_libraries(app_poller_refresh_bench PRIVATE quarvelapp nxtsim nxtlink nxtdriver benchmark::benchmark)
+target_compile_options(app_poller_refresh_bench PRIVATE ${QUARVEL_WARNINGS})
 
 add_executable(app_close_during_pass_bench close_during_pass_bench.cpp)
 target_link_libraries(app_close_during_pass_bench PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver)

@@ -1,7 +1,7 @@
 // Driving the real quarvel program from outside, as a desktop would: a private virtual X display
 // (Xvfb), a child process started on it, finding the program's window once it is mapped, and
 // pressing its close box by the window manager's close message (WM_DELETE_WINDOW). Used by the
-// start/close benchmark and by the test that runs the real executable.
+// start/close benchmark, by the test that runs the real executable and by tools/run.
 #pragma once
 
 #include <chrono>
