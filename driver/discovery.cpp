@@ -15,8 +15,12 @@ namespace {
 
 constexpr int kSerialPortCount = 8;
 constexpr size_t kMaxPasskeyBytes = 16;
+// The simulator's pairing frame (docs/sim-socket-contract.md): FE 'P' <passkey>, answered by
+// FE 'P' <kPairingAccepted | kPairingRefused>.
 constexpr uint8_t kPairingFrameTag = 0xFE;
 constexpr uint8_t kPairingFrameKind = 'P';
+constexpr uint8_t kPairingAccepted = 0;
+constexpr size_t kPairingReplyBytes = 3;
 
 std::string rfcommPrefix() {
     const char* prefix = std::getenv("NXT_RFCOMM_PREFIX");
@@ -143,10 +147,10 @@ int32_t pairWithSimulator(const Resource& resource, const std::string& passkey) 
     status = transport->send(request);
     if (status == NXT_OK) status = transport->receive(reply);
     if (status != NXT_OK) return status;
-    if (reply.size() != 3 || reply[0] != kPairingFrameTag || reply[1] != kPairingFrameKind) {
+    if (reply.size() != kPairingReplyBytes || reply[0] != kPairingFrameTag || reply[1] != kPairingFrameKind) {
         return NXT_ERR_MALFORMED_REPLY;
     }
-    return reply[2] == 0 ? NXT_OK : NXT_ERR_BT_AUTH_FAILED;
+    return reply[2] == kPairingAccepted ? NXT_OK : NXT_ERR_BT_AUTH_FAILED;
 }
 
 }  // namespace

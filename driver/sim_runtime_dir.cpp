@@ -11,6 +11,15 @@
 namespace nxtdriver {
 namespace {
 
+// The names of docs/sim-socket-contract.md, the same in sim/runtime_dir.cpp.
+constexpr const char* kSimDirEnv = "NXT_SIM_DIR";
+constexpr const char* kSimDirName = "nxt-sim";
+constexpr const char* kSimFallbackDirPrefix = "/tmp/nxt-sim-";
+constexpr std::string_view kUsbSocketKind = "usb";
+constexpr std::string_view kSerialSocketKind = "com";
+constexpr std::string_view kBluetoothSocketKind = "bth";
+constexpr std::string_view kSocketSuffix = ".sock";
+
 std::string envOrEmpty(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
@@ -23,9 +32,9 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 std::string simRuntimeDir() {
-    if (std::string dir = envOrEmpty("NXT_SIM_DIR"); !dir.empty()) return dir;
-    if (std::string runtime = envOrEmpty("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime + "/nxt-sim";
-    return "/tmp/nxt-sim-" + std::to_string(getuid());
+    if (std::string dir = envOrEmpty(kSimDirEnv); !dir.empty()) return dir;
+    if (std::string runtime = envOrEmpty("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime + "/" + kSimDirName;
+    return kSimFallbackDirPrefix + std::to_string(getuid());
 }
 
 bool isTrustedRuntimeDir(const std::string& dir) {
@@ -41,9 +50,8 @@ bool isSimAddress(std::string_view text) {
 }
 
 std::optional<SimSocket> parseSimSocketName(std::string_view fileName) {
-    constexpr std::string_view kSuffix = ".sock";
-    if (!endsWith(fileName, kSuffix)) return std::nullopt;
-    const std::string_view stem = fileName.substr(0, fileName.size() - kSuffix.size());
+    if (!endsWith(fileName, kSocketSuffix)) return std::nullopt;
+    const std::string_view stem = fileName.substr(0, fileName.size() - kSocketSuffix.size());
     const size_t dash = stem.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
     const std::string_view kind = stem.substr(0, dash);
@@ -53,13 +61,14 @@ std::optional<SimSocket> parseSimSocketName(std::string_view fileName) {
     SimSocket socket;
     socket.address = std::string(address);
     socket.fileName = std::string(fileName);
-    if (kind == "usb") {
+    if (kind == kUsbSocketKind) {
         socket.attachment = SimAttachment::Usb;
-    } else if (kind == "bth") {
+    } else if (kind == kBluetoothSocketKind) {
         socket.attachment = SimAttachment::Bluetooth;
-    } else if (kind.size() == 4 && kind.substr(0, 3) == "com" && kind[3] >= '1' && kind[3] <= '8') {
+    } else if (kind.size() == kSerialSocketKind.size() + 1 && kind.starts_with(kSerialSocketKind) &&
+               kind.back() >= '1' && kind.back() <= '8') {
         socket.attachment = SimAttachment::Serial;
-        socket.comPort = kind[3] - '0';
+        socket.comPort = kind.back() - '0';
     } else {
         return std::nullopt;
     }
@@ -69,11 +78,11 @@ std::optional<SimSocket> parseSimSocketName(std::string_view fileName) {
 std::string simSocketFileName(SimAttachment attachment, int comPort, std::string_view address) {
     std::string kind;
     switch (attachment) {
-        case SimAttachment::Usb: kind = "usb"; break;
-        case SimAttachment::Bluetooth: kind = "bth"; break;
-        case SimAttachment::Serial: kind = "com" + std::to_string(comPort); break;
+        case SimAttachment::Usb: kind = kUsbSocketKind; break;
+        case SimAttachment::Bluetooth: kind = kBluetoothSocketKind; break;
+        case SimAttachment::Serial: kind = std::string(kSerialSocketKind) + std::to_string(comPort); break;
     }
-    return kind + "-" + std::string(address) + ".sock";
+    return kind + "-" + std::string(address) + std::string(kSocketSuffix);
 }
 
 std::vector<SimSocket> listSimSockets(const std::string& dir) {

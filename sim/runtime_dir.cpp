@@ -1,6 +1,6 @@
 // Where simulated bricks are found and what their sockets are called. The folder is trusted only
 // when it is a real directory of this user that no one else may enter, since the driver connects
-// to whatever socket it finds there.
+// to whatever socket it finds there. docs/sim-socket-contract.md is the contract with the driver.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +13,24 @@
 
 namespace nxtsim {
 
+namespace {
+
+// The names of docs/sim-socket-contract.md, the same in the driver.
+constexpr const char* kSimDirEnv = "NXT_SIM_DIR";
+constexpr const char* kSimDirName = "nxt-sim";
+constexpr const char* kSimFallbackDirPrefix = "/tmp/nxt-sim-";
+constexpr const char* kUsbSocketKind = "usb";
+constexpr const char* kSerialSocketKind = "com";
+constexpr const char* kBluetoothSocketKind = "bth";
+constexpr const char* kSocketSuffix = ".sock";
+
+}  // namespace
+
 std::string defaultRuntimeDir() {
-    if (const char* dir = std::getenv("NXT_SIM_DIR"); dir && *dir) return dir;
+    if (const char* dir = std::getenv(kSimDirEnv); dir && *dir) return dir;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/nxt-sim";
-    return "/tmp/nxt-sim-" + std::to_string(getuid());
+        return std::string(runtime) + "/" + kSimDirName;
+    return kSimFallbackDirPrefix + std::to_string(getuid());
 }
 
 bool prepareRuntimeDir(const std::string& dir, std::string* error) {
@@ -45,9 +58,10 @@ std::string socketFileName(const BrickConfig& config) {
     std::snprintf(address, sizeof address, "%02X%02X%02X%02X%02X%02X", config.btAddress[0], config.btAddress[1],
                   config.btAddress[2], config.btAddress[3], config.btAddress[4], config.btAddress[5]);
     switch (config.attachment) {
-        case Attachment::Usb: return std::string("usb-") + address + ".sock";
-        case Attachment::Serial: return "com" + std::to_string(config.comPort) + "-" + address + ".sock";
-        case Attachment::Bluetooth: return std::string("bth-") + address + ".sock";
+        case Attachment::Usb: return std::string(kUsbSocketKind) + "-" + address + kSocketSuffix;
+        case Attachment::Serial:
+            return kSerialSocketKind + std::to_string(config.comPort) + "-" + address + kSocketSuffix;
+        case Attachment::Bluetooth: return std::string(kBluetoothSocketKind) + "-" + address + kSocketSuffix;
     }
     return {};
 }

@@ -30,7 +30,8 @@ namespace nxtsim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint8_t kPairingMarker = 0xFE, kPairingTag = 'P';
+// The names of docs/sim-socket-contract.md, the same in the driver.
+constexpr uint8_t kPairingFrameTag = 0xFE, kPairingFrameKind = 'P';
 constexpr uint8_t kPairingAccepted = 0, kPairingRefused = 1;
 constexpr size_t kUsbPacketBytes = 64;
 
@@ -215,9 +216,9 @@ void Server::Impl::answer(Connection& connection, std::span<const uint8_t> teleg
 void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> frame, Clock::time_point receivedAt) {
     const bool bluetooth = brick.config().attachment == Attachment::Bluetooth;
     if (frame.empty()) return;
-    if (bluetooth && frame.size() >= 2 && frame[0] == kPairingMarker && frame[1] == kPairingTag) {
+    if (bluetooth && frame.size() >= 2 && frame[0] == kPairingFrameTag && frame[1] == kPairingFrameKind) {
         const std::string passkey(frame.begin() + 2, frame.end());
-        const uint8_t result[] = {kPairingMarker, kPairingTag, brick.pair(passkey) ? kPairingAccepted : kPairingRefused};
+        const uint8_t result[] = {kPairingFrameTag, kPairingFrameKind, brick.pair(passkey) ? kPairingAccepted : kPairingRefused};
         queueReply(connection, result, receivedAt);
         return;
     }

@@ -7,6 +7,8 @@
 // with <address> the twelve upper-case hex digits of the brick's Bluetooth address. A Bluetooth
 // brick answers telegrams only once it is paired; a connection whose first frame is the pairing
 // request  FE 'P' <passkey bytes>  gets the reply  FE 'P' <0 accepted | 1 refused>.
+// docs/sim-socket-contract.md is the contract with the driver, which keeps these rules in code of
+// its own.
 #pragma once
 
 #include <memory>
