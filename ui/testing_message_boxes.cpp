@@ -3,6 +3,7 @@
 // loop; what each answered box said is kept for the test to read afterwards.
 #include "ui/ui_testing.h"
 
+#include "ui/testing_captions.h"
 #include "ui/toolkit_state.h"
 
 #include <QAbstractButton>
@@ -43,21 +44,12 @@ QMessageBox::StandardButton standardButton(Answer answer) {
     return QMessageBox::NoButton;
 }
 
-std::string buttonName(QMessageBox::StandardButton button) {
-    switch (button) {
-    case QMessageBox::Ok: return "OK";
-    case QMessageBox::Yes: return "Yes";
-    case QMessageBox::No: return "No";
-    default: return "?";
-    }
-}
-
 MessageBoxTexts textsOf(QMessageBox* box) {
     MessageBoxTexts texts;
     texts.title = fromQt(box->windowTitle());
     texts.text = fromQt(box->text());
     for (QAbstractButton* button : box->buttons()) {
-        texts.buttons.push_back(buttonName(box->standardButton(button)));
+        texts.buttons.push_back(captionAsShown(button->text()));
     }
     return texts;
 }

@@ -6,11 +6,16 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QObject>
+#include <QTranslator>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace ui {
@@ -65,6 +70,34 @@ bool displayAvailable() {
     // Qt aborts the process when its platform cannot start, so tell it apart before: with no
     // platform named and no display to talk to, the default platform would fail.
     return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// Qt wants a runtime folder of the user's own while it starts, and complains on stderr when
+// $XDG_RUNTIME_DIR names none. Without one it gets a private folder for its start only: the
+// variable is put back afterwards, since other parts of the program (the driver looking for
+// simulated bricks) read it and must see what the user set. Returns the folder made, or empty.
+std::string makeRuntimeFolderIfMissing() {
+    const char* current = std::getenv("XDG_RUNTIME_DIR");
+    if (current != nullptr && current[0] != '\0') {
+        return {};
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-qt-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {  // mode 0700, as Qt requires
+        return {};
+    }
+    return pattern;
+}
+
+// Qt's own texts (standard buttons, the edit fields' context menus) in German, from the
+// translations installed with Qt. Without them Qt shows its English texts.
+void installGermanQtTexts(QApplication& application) {
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 }  // namespace
@@ -139,7 +172,22 @@ bool initToolkit() {
     static int argumentCount = 1;
     static char programName[] = "quarvel";
     static char* arguments[] = {programName, nullptr};
+    const bool runtimeVariableWasEmpty = std::getenv("XDG_RUNTIME_DIR") != nullptr;
+    const std::string runtimeFolder = makeRuntimeFolderIfMissing();
+    if (!runtimeFolder.empty()) {
+        setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+    }
     state.application = std::make_unique<QApplication>(argumentCount, arguments);
+    if (!runtimeFolder.empty()) {
+        if (runtimeVariableWasEmpty) {
+            setenv("XDG_RUNTIME_DIR", "", 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeFolder, ignored);
+    }
+    installGermanQtTexts(*state.application);
     QApplication::setQuitOnLastWindowClosed(false);
     // The window's pixel layout was drawn for a small dialog font; at the desktop's usual 10
     // points captions such as "Motor A" or "14000" would not fit their fields.

@@ -52,6 +52,10 @@ bool selectTreeItem(WidgetId id, int32_t index);
 bool setTreeItemExpanded(WidgetId id, int32_t index, bool expanded);
 bool treeItemExpanded(WidgetId id, int32_t index);
 
+// Opens the widget's context menu as a right click in its middle does, reads the
+// captions of its entries (separators left out) and closes it again. Nothing when no menu opened.
+std::optional<std::vector<std::string>> contextMenuEntries(WidgetId id);
+
 // Chooses a menu item as a click on it would.
 bool triggerMenuItem(MenuItemId itemId);
 // Asks the main window to close, as its close box does.
@@ -64,7 +68,7 @@ enum class Answer { Ok, Yes, No };
 struct MessageBoxTexts {
     std::string title;                 // Windows-1252
     std::string text;                  // Windows-1252
-    std::vector<std::string> buttons;  // "OK", "Yes", "No", in the order shown
+    std::vector<std::string> buttons;  // captions as shown ("OK", "Ja", "Nein"), in order
 };
 
 // The open modal message box, if there is one.

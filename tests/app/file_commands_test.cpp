@@ -146,7 +146,7 @@ TEST_F(FileCommands, UploadOfAFileTheBrickNoLongerHoldsFailsAndLeavesThePcFile) 
 TEST_F(FileCommands, DeleteAsksAndRemovesOnlyOnYes) {
     selectBrick("prog.rxe");
     const MessageBoxTexts question = {
-        "Wirklich l\xF6schen?", "Soll die Datei 'prog.rxe' gel\xF6scht werden?", {"Yes", "No"}};
+        "Wirklich l\xF6schen?", "Soll die Datei 'prog.rxe' gel\xF6scht werden?", {"Ja", "Nein"}};
 
     EXPECT_EQ(press(widgets::kDeleteButton, {Answer::No, Answer::Ok}), std::vector{question});
     EXPECT_TRUE(sim_->brick.file("prog.rxe").has_value());

@@ -2,7 +2,10 @@
 // fixed-width fields, and modal message boxes with their texts and answers.
 #include "ui_fixture.h"
 
+#include <cstdlib>
+
 #include <QApplication>
+#include <QtGlobal>
 #include <QWidget>
 
 namespace {
@@ -40,6 +43,38 @@ TEST_F(MainWindow, StandsWhereAskedWithAFixedClientSizeAndNoMaximizeBox) {
     EXPECT_GT(info->statusBar.height, 0);
     EXPECT_EQ(info->statusBar.y + info->statusBar.height, 444);
     EXPECT_EQ(info->statusBar.width, 804);
+}
+
+// Qt starts without complaint when $XDG_RUNTIME_DIR names no folder, and the variable is left
+// as the user set it, for the rest of the program to read.
+std::vector<std::string> qtMessages;
+
+TEST(ToolkitStart, WithoutARuntimeFolderQtStartsQuietlyAndLeavesTheVariableAlone) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    for (const bool setButEmpty : {false, true}) {
+        if (setButEmpty) {
+            setenv("XDG_RUNTIME_DIR", "", 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        qtMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) {
+                qtMessages.push_back(text.toStdString());
+            });
+        const bool started = ui::initToolkit();
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(qtMessages, std::vector<std::string>{}) << "set but empty: " << setButEmpty;
+        const char* after = std::getenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(after != nullptr, setButEmpty);
+        EXPECT_STREQ(after != nullptr ? after : "", "");
+        ui::shutdownToolkit();
+    }
+    if (saved != nullptr) {
+        setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    }
 }
 
 TEST_F(MainWindow, WidgetsArePlacedInClientCoordinatesBelowTheMenuBar) {
@@ -99,9 +134,26 @@ TEST_F(MessageBoxes, ShowTheirTextsAndReportTheAnswer) {
     EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"OK"}));
     EXPECT_EQ(boxes[1].title, "Wirklich l\xF6schen?");
     EXPECT_EQ(boxes[1].text, "Soll die Datei 'test.rso' gel\xF6scht werden?");
-    EXPECT_EQ(boxes[1].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(boxes[1].buttons, (std::vector<std::string>{"Ja", "Nein"}));
     EXPECT_FALSE(ui::testing::openMessageBox().has_value());
     // Boxes take no part in the window's events.
+    EXPECT_TRUE(takeEvents().empty());
+}
+
+// Qt's own texts are those of its German translation: the edit fields' context menus.
+using ToolkitTexts = UiFixture;
+
+TEST_F(ToolkitTexts, EditFieldsOfferTheirContextMenusInGerman) {
+    const std::vector<std::string> editEntries = {
+        "R\xFC" "ckg\xE4ngig", "Wiederherstellen", "Ausschneiden", "Kopieren",
+        "Einf\xFCgen", "L\xF6schen", "Alles ausw\xE4hlen"};
+    std::vector<std::string> spinEntries = editEntries;
+    spinEntries.insert(spinEntries.end(), {"Inkrementieren", "Dekrementieren"});
+    ASSERT_TRUE(ui::createTextField(14, {10, 10, 100, 20}));
+    ASSERT_TRUE(ui::createSpinField(44, {10, 40, 40, 20}, 200, 14000, 700));
+
+    EXPECT_EQ(ui::testing::contextMenuEntries(14), editEntries);
+    EXPECT_EQ(ui::testing::contextMenuEntries(44), spinEntries);
     EXPECT_TRUE(takeEvents().empty());
 }
 
