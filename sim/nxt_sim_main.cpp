@@ -1,4 +1,5 @@
-// nxt-sim: serves one simulated NXT brick until SIGINT or SIGTERM, then removes its socket.
+// nxt-sim: serves one simulated NXT brick until SIGINT or SIGTERM, then removes its socket; with
+// --activity it prints what the brick does as it happens.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -6,8 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
+#include "activity_log.h"
 #include "name_rules.h"
 #include "sim_brick.h"
 #include "sim_options.h"
@@ -60,6 +63,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // Made after the preloading, so that only what the brick does from now on is told.
+    std::unique_ptr<nxtsim::ActivityLog> activity;
+    if (options.printActivity) {
+        activity = std::make_unique<nxtsim::ActivityLog>(brick);
+        options.server.afterTelegram = [&activity] {
+            for (const std::string& line : activity->newLines()) std::cout << line << std::endl;
+        };
+    }
     auto server = nxtsim::Server::start(brick, options.server, &error);
     if (!server) {
         std::cerr << "nxt-sim: " << error << "\n";

@@ -81,6 +81,9 @@ std::string simUsage() {
            "                        touch, light, sound, ultrasonic, color, temperature, none, or any (the\n"
            "                        default: the port answers as the sensor of whatever type is set)\n"
            "  --demo                preload a demo set of files of every kind\n"
+           "  --activity            print what the brick does, one line each: tones (frequency and\n"
+           "                        duration), sound files played, motor settings, programs started\n"
+           "                        and stopped, files written and deleted\n"
            "Link:\n"
            "  --latency-ms MS       delay before each reply, fractions allowed\n"
            "  --drop-after N        unplug after N telegrams (telegram N+1 is not answered)\n"
@@ -92,7 +95,8 @@ std::string simUsage() {
            "  --help                show this text\n"
            "\n"
            "Prints one line, \"nxt-sim: socket PATH\" (followed by \" pty PATH\" with --pty), and serves\n"
-           "until SIGINT or SIGTERM.\n";
+           "until SIGINT or SIGTERM; with --activity, one line \"nxt-sim: ...\" follows for each thing the\n"
+           "brick does.\n";
 }
 
 bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error) {
@@ -164,6 +168,8 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             brick.sensors[*port - 1] = *kind;
         } else if (option == "--demo" && flag()) {
             options->demoFiles = true;
+        } else if (option == "--activity" && flag()) {
+            options->printActivity = true;
         } else if (option == "--latency-ms") {
             if (!value(&v)) return bad("needs milliseconds");
             auto us = latencyMicroseconds(v);

@@ -15,6 +15,7 @@ struct SimOptions {
     ServerOptions server;
     std::string loadDir;  // empty: nothing to preload
     bool demoFiles = false;
+    bool printActivity = false;  // one line on stdout for each thing the brick does
     bool help = false;
 };
 

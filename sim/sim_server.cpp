@@ -67,6 +67,7 @@ struct Server::Impl {
     explicit Impl(Brick& b) : brick(b) {}
 
     Brick& brick;
+    std::function<void()> afterTelegram;
     std::string socketPath, ptyPath;
     int listenFd = -1, ptyKeepSlaveFd = -1, wakeFd = -1;
     bool socketFileOwned = false;
@@ -209,8 +210,9 @@ void Server::Impl::answer(Connection& connection, std::span<const uint8_t> teleg
         brick.countUnansweredTelegram();
         return;
     }
-    if (auto reply = brick.handleTelegram(telegram))
-        queueReply(connection, *reply, receivedAt + std::chrono::microseconds(config.latencyMicroseconds));
+    auto reply = brick.handleTelegram(telegram);
+    if (afterTelegram) afterTelegram();
+    if (reply) queueReply(connection, *reply, receivedAt + std::chrono::microseconds(config.latencyMicroseconds));
 }
 
 void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> frame, Clock::time_point receivedAt) {
@@ -344,6 +346,7 @@ std::unique_ptr<Server> Server::start(Brick& brick, const ServerOptions& options
     std::unique_ptr<Server> server(new Server());
     server->impl_ = std::make_unique<Impl>(brick);
     Impl& impl = *server->impl_;
+    impl.afterTelegram = options.afterTelegram;
     impl.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl.wakeFd < 0) {
         *error = errnoText("eventfd");

@@ -11,6 +11,7 @@
 // its own.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,8 @@ struct ServerOptions {
     std::string runtimeDir;  // empty: defaultRuntimeDir()
     bool socket = true;
     bool pty = false;
+    // Called on the server's thread after the brick has handled each telegram.
+    std::function<void()> afterTelegram;
 };
 
 class Server {

@@ -1,6 +1,6 @@
 // The nxt-sim program as a user starts it: its one line on stdout, a brick on the named socket
-// set up from its options, a clean exit 0 on SIGTERM or SIGINT with the socket removed, and
-// exit 2 for a bad option. Each child is killed and reaped however a test ends.
+// set up from its options, a line for each thing the brick does with --activity, a clean exit 0
+// on SIGTERM or SIGINT with the socket removed, and exit 2 for a bad option. Each child is killed and reaped however a test ends.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,8 +51,8 @@ public:
         close(stderr_);
     }
 
-    // The first line on stdout, waited for up to a bound.
-    std::string firstLine() {
+    // The next line on stdout, waited for up to a bound.
+    std::string nextLine() {
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         char c;
@@ -105,7 +105,7 @@ TEST(NxtSimProgram, ServesUntilSigtermThenRemovesItsSocket) {
     simtest::TempDir dir;
     SimProcess sim({"--dir", dir.path(), "--name", "Testbrick", "--firmware", "1.31", "--demo", "--address",
                     "00:16:53:01:02:03"});
-    const std::string line = sim.firstLine();
+    const std::string line = sim.nextLine();
     const std::string socket = socketFrom(line);
     ASSERT_EQ(socket, dir.path() + "/usb-001653010203.sock") << line;
     auto link = FrameLink::connectUnix(socket);
@@ -127,7 +127,7 @@ TEST(NxtSimProgram, SigintWithPtyAndLoadedFolder) {
     std::ofstream(files.path() + "/name-of-twenty-chars") << "skipped";
     std::filesystem::create_directory(files.path() + "/sub.rso");
     SimProcess sim({"--dir", dir.path(), "--bluetooth", "--pty", "--load", files.path()});
-    const std::string line = sim.firstLine();
+    const std::string line = sim.nextLine();
     const auto ptyAt = line.find(" pty ");
     ASSERT_NE(ptyAt, std::string::npos) << line;
     EXPECT_TRUE(std::filesystem::exists(line.substr(ptyAt + 5))) << line;
@@ -141,6 +141,19 @@ TEST(NxtSimProgram, SigintWithPtyAndLoadedFolder) {
     sim.signal(SIGINT);
     EXPECT_EQ(sim.waitForExit(), 0);
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST(NxtSimProgram, WithActivityItTellsWhatTheBrickDoes) {
+    simtest::TempDir dir;
+    SimProcess sim({"--dir", dir.path(), "--activity", "--demo"});
+    auto link = FrameLink::connectUnix(socketFrom(sim.nextLine()));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(toHex(*link->exchange(hex("00 03 B0 36 F4 01"))), "02 03 00");
+    EXPECT_EQ(sim.nextLine(), "nxt-sim: tone 14000 Hz for 500 ms");
+    EXPECT_EQ(toHex(*link->exchange(hex("01 85 '! Startup.rso'/20"))), toHex(hex("02 85 00 '! Startup.rso'/20")));
+    EXPECT_EQ(sim.nextLine(), "nxt-sim: file deleted: ! Startup.rso");
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.waitForExit(), 0);
 }
 
 TEST(NxtSimProgram, BadOptionExitsWithTwo) {
