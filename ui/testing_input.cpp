@@ -4,6 +4,7 @@
 // test run the toolkit without blocking.
 #include "ui/ui_testing.h"
 
+#include "ui/explorer_model.h"
 #include "ui/toolkit_state.h"
 
 #include <QAbstractSpinBox>
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -205,8 +205,8 @@ bool selectExplorerPath(WidgetId id, const std::string& path) {
         return false;
     }
     auto* view = static_cast<QTreeView*>(entry->widget.data());
-    auto* model = static_cast<QFileSystemModel*>(view->model());
-    const QModelIndex index = model->index(QString::fromStdString(path));
+    auto* model = static_cast<ExplorerModel*>(view->model());
+    const QModelIndex index = model->indexOfPath(QString::fromStdString(path));
     if (!index.isValid()) {
         return false;
     }

@@ -3,12 +3,13 @@
 // fields, and the kind, place, texts, range and state of each widget.
 #include "ui/ui_testing.h"
 
+#include "ui/explorer_model.h"
 #include "ui/toolkit_state.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileSystemModel>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -65,9 +66,16 @@ void describe(const WidgetEntry& entry, WidgetInfo& info) {
     QWidget* widget = entry.widget;
     switch (entry.kind) {
     case WidgetKind::ExplorerTree: {
-        auto* model = static_cast<QFileSystemModel*>(static_cast<QTreeView*>(widget)->model());
-        const QModelIndex top = model->index(0, 0, QModelIndex());
-        info.explorerRootPath = top.isValid() ? model->filePath(top).toStdString() : std::string();
+        auto* view = static_cast<QTreeView*>(widget);
+        auto* model = static_cast<ExplorerModel*>(view->model());
+        for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
+            const QModelIndex top = model->index(row, 0, QModelIndex());
+            const std::string path = QFile::encodeName(model->filePath(top)).toStdString();
+            info.explorerTopPaths.push_back(path);
+            if (view->isExpanded(top)) {
+                info.explorerOpenTops.push_back(path);
+            }
+        }
         break;
     }
     case WidgetKind::Tree:

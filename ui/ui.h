@@ -41,7 +41,7 @@ struct RgbaImage {
 
 enum class WidgetKind {
     Frame,         // group box with a caption; draws only
-    ExplorerTree,  // the PC's file system from "/"; its text is the selected path
+    ExplorerTree,  // the PC's files under home, "/" and the removable media; text: the selected path
     Tree,          // items of level 0 and 1, expandable
     ReportList,    // rows of column texts under column headers
     Slider,        // horizontal, tick marks below

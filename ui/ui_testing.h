@@ -149,7 +149,8 @@ struct WidgetInfo {
     std::vector<ReportColumn> columns; // report list headers
     int32_t iconWidth = 0;             // image button: size of the icon shown, 0 without
     int32_t iconHeight = 0;
-    std::string explorerRootPath;      // explorer tree: path of its top-level entry
+    std::vector<std::string> explorerTopPaths;   // explorer tree: its top entries, in order
+    std::vector<std::string> explorerOpenTops;   // explorer tree: the top entries expanded
 };
 std::optional<WidgetInfo> widgetInfo(WidgetId id);
 // Every widget ID in creation order.

@@ -1,13 +1,12 @@
 // Creating each kind of widget at its place in the client area, entering it in the widget table
 // under its ID, and wiring the user's actions on it to widget events. Signals that the program's
 // own changes also raise are filtered by `queueUserWidgetEvent`.
+#include "ui/explorer_model.h"
 #include "ui/spin_field_style.h"
 #include "ui/toolkit_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileSystemModel>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -139,18 +138,20 @@ bool createExplorerTree(WidgetId id, Rect place) {
         return false;
     }
     auto* view = new QTreeView(toolkit().clientArea);
-    auto* model = new QFileSystemModel(view);
-    model->setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::System);
-    model->setReadOnly(true);
-    // Watching starts here: the model's own thread follows changes on disk from now on.
-    model->setRootPath(QDir::rootPath());
+    auto* model = new ExplorerModel(explorerTopFolders(), view);
     view->setModel(model);
     view->setHeaderHidden(true);
-    for (int column = 1; column < model->columnCount(); ++column) {
-        view->hideColumn(column);
-    }
+    // Names are never cut: the column is as wide as its widest shown name, and the view scrolls
+    // sideways; the tooltip gives the whole path.
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    view->setTextElideMode(Qt::ElideNone);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setUniformRowHeights(true);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The home folder, the first top entry, starts open.
+    view->expand(model->index(0, 0, QModelIndex()));
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
                      [id] { queueUserWidgetEvent(id); });
     return enter(id, WidgetKind::ExplorerTree, place, view);

@@ -1,11 +1,11 @@
 // Reading and setting the state and text of widgets by ID: slider positions, spin numbers,
 // check box states, captions and field texts, and the explorer tree's selected path.
+#include "ui/explorer_model.h"
 #include "ui/toolkit_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -33,7 +33,7 @@ std::string explorerSelectionPath(QTreeView* view) {
     if (selected.isEmpty()) {
         return {};
     }
-    auto* model = static_cast<QFileSystemModel*>(view->model());
+    auto* model = static_cast<ExplorerModel*>(view->model());
     const QModelIndex index = selected.first();
     std::string path = QFile::encodeName(model->filePath(index)).toStdString();
     if (model->isDir(index) && (path.empty() || path.back() != '/')) {

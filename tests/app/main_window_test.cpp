@@ -168,7 +168,10 @@ TEST_P(WidgetTable, WidgetStandsAsBuilt) {
         EXPECT_EQ(info->iconHeight, 16);
         break;
     case WidgetKind::ExplorerTree:
-        EXPECT_EQ(info->explorerRootPath, "/");
+        // The home folder, open, then the root.
+        ASSERT_GE(info->explorerTopPaths.size(), 2u);
+        EXPECT_EQ(info->explorerTopPaths[1], "/");
+        EXPECT_EQ(info->explorerOpenTops, std::vector<std::string>{info->explorerTopPaths[0]});
         break;
     case WidgetKind::ReportList:
         EXPECT_EQ(info->columns.size(), 3u);

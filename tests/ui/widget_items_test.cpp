@@ -1,14 +1,19 @@
 // Items and texts: the tree's two levels and append-order indices, the report list's rows, the
-// explorer tree's selected path (UTF-8, folders ending with "/"), Windows-1252 captions reaching
-// Qt as the right characters, and calls on the wrong kind of widget.
+// explorer tree (its top entries, its selected path in UTF-8 with folders ending with "/", hidden
+// entries, long names shown whole, changes on disk), Windows-1252 captions reaching Qt as the
+// right characters, and calls on the wrong kind of widget.
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -72,25 +77,49 @@ TEST_F(WidgetItems, ReportRowsSplitTheirColumnTextsAtNewlines) {
     EXPECT_EQ(ui::itemCount(6), 0);
 }
 
-// A temporary folder with a file, a sub-folder and a file whose UTF-8 name Windows-1252 could
-// also spell, removed at the end.
+// A temporary folder standing in for the home folder, with a file, a sub-folder, a file whose
+// UTF-8 name Windows-1252 could also spell, hidden entries, and deep down three long names that
+// differ only in their last characters. Removed at the end, and $HOME put back.
 class ExplorerTree : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        fs::create_directory(root_ / "sub");
+        fs::create_directories(root_ / "sub" / "deeper");
+        fs::create_directory(root_ / ".config");
         std::ofstream(root_ / "prog.rxe") << "x";
         std::ofstream(root_ / "T\xC3\xB6ne.rso") << "x";
+        std::ofstream(root_ / ".hidden") << "x";
+        for (const char* name : {"abcdefghijklmnopqrs", "abcdefghijklmnopqrst", "abcdefghijklmnopqrstu"}) {
+            std::ofstream(root_ / "sub" / "deeper" / name) << "x";
+        }
+        home_.emplace("HOME", root_.string());
         ASSERT_TRUE(ui::createExplorerTree(4, {10, 10, 200, 170}));
+    }
+    static QTreeView* view() {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* tree = qobject_cast<QTreeView*>(widget)) {
+                return tree;
+            }
+        }
+        return nullptr;
     }
     testsupport::TempDir dir_;
     const fs::path root_{dir_.path()};
+    std::optional<testsupport::ScopedEnv> home_;
 };
 
-TEST_F(ExplorerTree, TextIsTheSelectedPathWithFoldersEndingInASlash) {
-    EXPECT_EQ(ui::testing::widgetInfo(4)->explorerRootPath, "/");
+TEST_F(ExplorerTree, StartsWithTheHomeFolderOpenAboveTheRoot) {
+    const auto info = ui::testing::widgetInfo(4);
+    ASSERT_TRUE(info.has_value());
+    ASSERT_GE(info->explorerTopPaths.size(), 2u);
+    EXPECT_EQ(info->explorerTopPaths[0], root_.string());
+    EXPECT_EQ(info->explorerTopPaths[1], "/");
+    EXPECT_EQ(info->explorerOpenTops, std::vector<std::string>{root_.string()});
     EXPECT_EQ(ui::widgetText(4), "");
+    EXPECT_TRUE(takeEvents().empty());  // opening it was not the user's doing
+}
 
+TEST_F(ExplorerTree, TextIsTheSelectedPathWithFoldersEndingInASlash) {
     const struct {
         std::string select;
         std::string expected;
@@ -100,7 +129,11 @@ TEST_F(ExplorerTree, TextIsTheSelectedPathWithFoldersEndingInASlash) {
         {root_.string(), root_.string() + "/"},
         // The path is the system's own bytes, not Windows-1252.
         {(root_ / "T\xC3\xB6ne.rso").string(), (root_ / "T\xC3\xB6ne.rso").string()},
+        // Hidden entries are listed too.
+        {(root_ / ".hidden").string(), (root_ / ".hidden").string()},
+        {(root_ / ".config").string(), (root_ / ".config").string() + "/"},
         {"/", "/"},
+        {"/tmp", "/tmp/"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(ui::testing::selectExplorerPath(4, c.select)) << c.select;
@@ -109,6 +142,45 @@ TEST_F(ExplorerTree, TextIsTheSelectedPathWithFoldersEndingInASlash) {
     // Each selection was the user's.
     EXPECT_EQ(takeEvents().size(), std::size(cases));
     EXPECT_FALSE(ui::testing::selectExplorerPath(4, (root_ / "missing").string()));
+}
+
+TEST_F(ExplorerTree, LongNamesDeepDownAreShownWholeWithTheirPathAsTooltip) {
+    QTreeView* tree = view();
+    ASSERT_NE(tree, nullptr);
+    for (const char* name : {"abcdefghijklmnopqrs", "abcdefghijklmnopqrst", "abcdefghijklmnopqrstu"}) {
+        const fs::path path = root_ / "sub" / "deeper" / name;
+        ASSERT_TRUE(ui::testing::selectExplorerPath(4, path.string()));
+        ui::testing::processEvents();
+        const QModelIndex index = tree->currentIndex();
+        EXPECT_EQ(index.data().toString().toStdString(), name);
+        EXPECT_EQ(index.data(Qt::ToolTipRole).toString().toStdString(), path.string());
+        // The item has all the room its name needs; the view scrolls sideways to show it.
+        EXPECT_GE(tree->visualRect(index).width(), tree->sizeHintForIndex(index).width()) << name;
+    }
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ExplorerTree, FollowsFilesComingAndGoingAndKeepsTheSelection) {
+    ASSERT_TRUE(ui::testing::selectExplorerPath(4, (root_ / "sub").string()));
+    takeEvents();
+    QAbstractItemModel* model = view()->model();
+    const QModelIndex home = model->index(0, 0);
+    auto shown = [&](const char* name) {
+        for (int row = 0; row < model->rowCount(home); ++row) {
+            if (model->index(row, 0, home).data().toString() == QString::fromUtf8(name)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(shown("prog.rxe"));
+    ASSERT_FALSE(shown("later.txt"));
+
+    std::ofstream(root_ / "later.txt") << "x";
+    fs::remove(root_ / "prog.rxe");
+    EXPECT_TRUE(ui::testing::processEventsUntil([&] { return shown("later.txt") && !shown("prog.rxe"); }, 10000));
+    EXPECT_EQ(ui::widgetText(4), (root_ / "sub").string() + "/");
+    EXPECT_TRUE(takeEvents().empty());
 }
 
 TEST_F(WidgetItems, Windows1252CaptionsReachQtAsTheirCharacters) {
