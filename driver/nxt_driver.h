@@ -192,6 +192,18 @@ int32_t nFANTOM100_iModuleIterator_getModule(int32_t moduleIterator, int32_t *st
 void nFANTOM100_iNXT_destroyModule(int32_t nxt, int32_t module, int32_t *status);
 uint32_t nFANTOM100_iModule_getModuleSize(int32_t module, int32_t *status);
 uint32_t nFANTOM100_iModule_getModuleID(int32_t module, int32_t *status);
+/* The size of the module's IO map in bytes, as the module search reported it. */
+uint32_t nFANTOM100_iModule_getIOMapSize(int32_t module, int32_t *status);
+/* READ IO MAP: count bytes of the module's IO map from offset into buffer, in as many READ IO MAP
+ * telegrams as needed. Returns the bytes read, also when it fails part of the way; a range past
+ * the IO map's end fails with the brick's NXT_ERR_BRICK_OUT_OF_BOUNDARY. */
+uint32_t nFANTOM100_iModule_readIOMap(int32_t module, uint32_t offset, uint32_t count,
+                                      uint8_t *buffer, int32_t *status);
+
+/* SET BRICK NAME: at most 15 bytes (else NXT_ERR_NAME_TOO_LONG). The brick answers before its
+ * Bluetooth chip has taken the name; while it is busy with that, a rename fails with the brick
+ * status 0x94 (NXT_ERR_BRICK_STATUS_BASE - 0x94). */
+void nFANTOM100_iNXT_setName(int32_t nxt, const char *newName, int32_t *status);
 
 #ifdef __cplusplus
 }

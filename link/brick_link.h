@@ -3,12 +3,15 @@
 // Windows-1252 in std::string; text results are new strings owned by the caller.
 #pragma once
 
+#include "link_brick_choice.h"
+#include "link_brick_details.h"
 #include "link_commands.h"
 #include "link_connection.h"
 #include "link_files.h"
 #include "link_info.h"
 #include "link_passkey.h"
 #include "link_programs.h"
+#include "link_screen.h"
 #include "link_searches.h"
 #include "link_sensors.h"
 #include "link_types.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link_types.h"
@@ -15,6 +16,15 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
 // Copies the brick file into the PC file. 1 when the whole brick file was read and the PC file
 // replaced by it, else 0; on failure an existing PC file is left exactly as it was.
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath);
+
+// Told, after each step of a transfer, the bytes moved so far and the file's whole size.
+using TransferProgress = std::function<void(int64_t doneBytes, int64_t totalBytes)>;
+// The same copies, told their progress: the file then moves in steps of a few kilobytes, each a
+// whole number of telegrams. An empty progress moves it in one step.
+int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName,
+                     const TransferProgress& progress);
+int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
+                   const TransferProgress& progress);
 // 1 when the brick file was removed, else a negative LinkStatus (never 0).
 int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName);
 

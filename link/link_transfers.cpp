@@ -1,9 +1,11 @@
 // The whole-file operations: Download (PC to brick), Upload (brick to PC) and deleting a brick
-// file. A transfer holds the whole file in one buffer and moves it with one driver call.
+// file. A transfer holds the whole file in one buffer and moves it with one driver call (in steps
+// of a few kilobytes when its progress is to be told).
 //
 // Both copies change the destination only once the copy is known to be whole: a Download reads
 // the PC file completely and checks name and room before it deletes the old brick file; an
 // Upload writes a temporary PC file and renames it over the target only after a whole brick read.
+#include <algorithm>
 #include <limits>
 
 #include "detail/link_text.h"
@@ -59,9 +61,41 @@ bool brickHasRoomFor(BrickHandle brick, const std::string& brickFileName, int64_
     return sizeBytes <= int64_t{freeFlashBytes} + existingBrickFileSize(brick, brickFileName);
 }
 
+// A step moves a whole number of both the 61-byte WRITE and the 58-byte READ chunks, so that a
+// transfer told its progress sends the same telegrams as one made in a single step.
+constexpr uint32_t kProgressStepBytes = 61 * 58;
+
+// Moves `sizeBytes` through `move` (a driver write or read at the file's current position), in
+// one step without a progress, else in steps told to it. The bytes moved, or the negative
+// LinkStatus of the step that failed.
+template <typename Move>
+int32_t moveInSteps(uint32_t sizeBytes, const TransferProgress& progress, Move move) {
+    if (!progress) return move(0, sizeBytes);
+    progress(0, sizeBytes);
+    uint32_t doneBytes = 0;
+    do {
+        const uint32_t step = std::min(sizeBytes - doneBytes, kProgressStepBytes);
+        const int32_t moved = move(doneBytes, step);
+        if (moved < 0) return moved;
+        doneBytes += static_cast<uint32_t>(moved);
+        if (static_cast<uint32_t>(moved) != step) break;
+        progress(doneBytes, sizeBytes);
+    } while (doneBytes < sizeBytes);
+    return static_cast<int32_t>(doneBytes);
+}
+
 }  // namespace
 
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName) {
+    return downloadFile(brick, pcPath, brickFileName, TransferProgress{});
+}
+
+int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath) {
+    return uploadFile(brick, brickFileName, pcPath, TransferProgress{});
+}
+
+int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName,
+                     const TransferProgress& progress) {
     const std::optional<linkdetail::PcSourceFile> source = linkdetail::PcSourceFile::open(pcPath);
     if (!source) return 0;
     const int64_t sizeBytes = source->sizeBytes();
@@ -81,14 +115,17 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
     TransferFile transfer(brick, file);
     const auto size32 = static_cast<uint32_t>(sizeBytes);
     if (openBrickFileForWrite(file, size32) != 1) return 0;
-    const int32_t writtenBytes = writeBrickFile(file, content->data(), size32);
+    const int32_t writtenBytes = moveInSteps(size32, progress, [&](uint32_t offset, uint32_t count) {
+        return writeBrickFile(file, content->data() + offset, count);
+    });
     // The brick keeps a written file only once it is closed (it holds the last bytes until
     // then), so a close that fails leaves no whole file there, however many bytes went out.
     const bool closed = transfer.close() == 1;
     return writtenBytes == sizeBytes && closed ? 1 : 0;
 }
 
-int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath) {
+int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
+                   const TransferProgress& progress) {
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
     if (file <= 0) return 0;
     const TransferFile transfer(brick, file);
@@ -99,7 +136,9 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
         linkdetail::PcReplacementFile::create(pcPath);
     if (!replacement) return 0;
     std::vector<uint8_t> content(static_cast<size_t>(sizeBytes), 0);
-    const int32_t readBytes = readBrickFile(file, content.data(), static_cast<uint32_t>(sizeBytes));
+    const int32_t readBytes = moveInSteps(static_cast<uint32_t>(sizeBytes), progress, [&](uint32_t offset, uint32_t count) {
+        return readBrickFile(file, content.data() + offset, count);
+    });
     // A short read leaves the temporary file to be removed and the PC file untouched.
     if (readBytes != sizeBytes) return 0;
     return replacement->commit(content) ? 1 : 0;

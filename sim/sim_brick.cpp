@@ -3,6 +3,7 @@
 #include "sim_brick.h"
 
 #include "brick_state.h"
+#include "display_picture.h"
 #include "loader_status.h"
 
 namespace nxtsim {
@@ -27,7 +28,9 @@ BrickState::BrickState(BrickConfig brickConfig)
       batteryMillivolts(config.batteryMillivolts),
       outputs(startTime(config)),
       inputs(startTime(config), config.sensors),
-      lastKeepAlive(startTime(config)) {}
+      lastKeepAlive(startTime(config)) {
+    showHomeScreen(modules, name);
+}
 
 }  // namespace detail
 

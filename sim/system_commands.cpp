@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "brick_state.h"
+#include "display_picture.h"
 #include "loader_status.h"
 #include "telegram_codec.h"
 
@@ -224,6 +225,7 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
         case kBoot: return boot(state, in);
         case kSetBrickName: {
             state.name = in.asciiz(2, 15);
+            showHomeScreen(state.modules, state.name);  // the status line shows the new name
             return Reply(op, 3).take();
         }
         case kGetBtAddress: {

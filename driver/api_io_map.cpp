@@ -1,0 +1,59 @@
+// Module objects' IO maps (READ IO MAP, in chunks that keep each reply in one telegram) and
+// renaming a brick (SET BRICK NAME).
+#include <algorithm>
+#include <cstring>
+
+#include "driver_state.h"
+#include "io_map_commands.h"
+#include "nxt_driver.h"
+
+using namespace nxtdriver;
+
+extern "C" {
+
+uint32_t nFANTOM100_iModule_getIOMapSize(int32_t moduleHandle, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto module = DriverState::instance().get<ModuleObject>(moduleHandle, HandleKind::Module, status.get());
+    return module ? module->module.ioMapSizeBytes : 0;
+}
+
+uint32_t nFANTOM100_iModule_readIOMap(int32_t moduleHandle, uint32_t offset, uint32_t count,
+                                      uint8_t* buffer, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto module = DriverState::instance().get<ModuleObject>(moduleHandle, HandleKind::Module, status.get());
+    if (!module) return 0;
+    // The offset travels as 16 bits; the brick itself refuses what lies past the IO map's end.
+    if (!buffer || offset > 0xFFFF || count > 0x10000 - offset) return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
+    uint32_t doneBytes = 0;
+    while (doneBytes < count) {
+        const auto chunk = static_cast<uint16_t>(std::min<uint32_t>(count - doneBytes, syscmd::kMaxIoMapReadChunkBytes));
+        const auto chunkOffset = static_cast<uint16_t>(offset + doneBytes);
+        std::vector<uint8_t> reply;
+        if (status.set(exchangeWithReply(*module->connection,
+                                         syscmd::encodeReadIoMap(module->module.moduleId, chunkOffset, chunk),
+                                         reply)) != NXT_OK) {
+            return doneBytes;
+        }
+        if (status.set(syscmd::decodeReadIoMap(reply, module->module.moduleId, chunk,
+                                               std::span(buffer + doneBytes, chunk))) != NXT_OK) {
+            return doneBytes;
+        }
+        doneBytes += chunk;
+    }
+    return doneBytes;
+}
+
+void nFANTOM100_iNXT_setName(int32_t nxt, const char* newName, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto brick = lookupBrick(nxt, status);
+    if (!brick) return;
+    if (!newName) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
+    if (std::strlen(newName) > syscmd::kMaxBrickNameBytes) return (void)status.set(NXT_ERR_NAME_TOO_LONG);
+    std::vector<uint8_t> reply;
+    if (status.set(exchangeWithReply(*brick->connection, syscmd::encodeSetBrickName(newName), reply)) != NXT_OK) {
+        return;
+    }
+    status.set(syscmd::decodeSetBrickName(reply));
+}
+
+}  // extern "C"

@@ -1,0 +1,48 @@
+// The Bluetooth address from GET DEVICE INFO, the versions from GET FIRMWARE VERSION, SET BRICK
+// NAME, and the listed size of a searched file.
+#include "link_brick_details.h"
+
+#include <cstdio>
+
+#include "detail/link_text.h"
+#include "detail/status_rule.h"
+#include "nxt_driver.h"
+
+namespace {
+
+constexpr size_t kBrickNameMaxBytes = 15;
+
+}  // namespace
+
+std::string getBluetoothAddress(BrickHandle brick) {
+    uint8_t address[8] = {};
+    int32_t status = 0;
+    nFANTOM100_iNXT_getDeviceInfo(brick, nullptr, address, nullptr, nullptr, &status);
+    if (status != 0) return linkdetail::statusText(status);
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2],
+                  address[3], address[4], address[5]);
+    return text;
+}
+
+FirmwareVersions getFirmwareVersions(BrickHandle brick) {
+    uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
+    int32_t status = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(brick, &protocolMajor, &protocolMinor, &firmwareMajor,
+                                       &firmwareMinor, &status);
+    if (status != 0) return FirmwareVersions{clampStatus(status)};
+    return FirmwareVersions{0, protocolMajor, protocolMinor, firmwareMajor, firmwareMinor};
+}
+
+int32_t renameBrick(BrickHandle brick, const std::string& newName) {
+    if (newName.size() > kBrickNameMaxBytes || linkdetail::holdsZeroByte(newName)) return -1;
+    int32_t status = 0;
+    nFANTOM100_iNXT_setName(brick, newName.c_str(), &status);
+    return linkdetail::valueOrStatus(1, status);
+}
+
+int32_t getFileSize(FileSearchHandle search) {
+    int32_t status = 0;
+    const uint32_t sizeBytes = nFANTOM100_iFileIterator_getSize(search, &status);
+    return linkdetail::valueOrStatus(static_cast<int32_t>(sizeBytes), status);
+}

@@ -1,0 +1,26 @@
+// More about an opened brick than the status bar shows: its Bluetooth address, its versions as
+// numbers, giving it a new name, and the size of each file a search lists. Each is one driver
+// call; nothing is cached.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link_types.h"
+
+// "00:16:53:0A:75:7B" (upper-case hex, most significant byte first), or the decimal text of a
+// LinkStatus.
+std::string getBluetoothAddress(BrickHandle brick);
+
+struct FirmwareVersions {
+    int32_t status = 0;  // 0, or a negative LinkStatus (the numbers are then 0)
+    int32_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
+};
+FirmwareVersions getFirmwareVersions(BrickHandle brick);
+
+// SET BRICK NAME. 1 when the brick took the name, else a negative LinkStatus; a name of more
+// than 15 bytes, or one holding a zero byte, is refused with -1 and nothing is sent.
+int32_t renameBrick(BrickHandle brick, const std::string& newName);
+
+// The size of the file a search stands on, as the brick lists it, or a negative LinkStatus.
+int32_t getFileSize(FileSearchHandle search);
