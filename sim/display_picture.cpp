@@ -110,13 +110,13 @@ private:
 constexpr int kBatteryRight = 8;
 
 void drawBattery(Canvas& canvas) {
-    canvas.horizontalLine(0, kBatteryRight - 1, 0);
-    canvas.horizontalLine(0, kBatteryRight - 1, 6);
-    canvas.verticalLine(0, 0, 6);
-    canvas.verticalLine(kBatteryRight - 1, 0, 6);
-    canvas.verticalLine(kBatteryRight, 2, 4);
-    canvas.verticalLine(2, 2, 4);
-    canvas.verticalLine(4, 2, 4);
+    canvas.horizontalLine(0, kBatteryRight - 1, 1);
+    canvas.horizontalLine(0, kBatteryRight - 1, 7);
+    canvas.verticalLine(0, 1, 7);
+    canvas.verticalLine(kBatteryRight - 1, 1, 7);
+    canvas.verticalLine(kBatteryRight, 3, 5);
+    canvas.verticalLine(2, 3, 5);
+    canvas.verticalLine(4, 3, 5);
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ void drawBattery(Canvas& canvas) {
 std::vector<uint8_t> homeScreenPixels(const std::string& brickName) {
     Canvas canvas;
     drawBattery(canvas);
-    canvas.centredText(brickName, 0, kBatteryRight + 1);
+    canvas.centredText(brickName, 1, kBatteryRight + 1);
     canvas.horizontalLine(0, kDisplayWidthPixels - 1, 9);
     canvas.centredText("< MY FILES >", 28);
     canvas.centredText("NXT-SIM", 52);

@@ -1,0 +1,189 @@
+// Brick choice: the resource names of one search, sorted by attachment, matched against
+// --brick, and the one match opened. Names are read by opening a brick, which Bluetooth bricks
+// are not for (they would need pairing): those match by the name BlueZ shows.
+#include "brick_choice.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "brick_text.h"
+#include "link/link_brick_details.h"
+#include "link/link_connection.h"
+#include "link/link_info.h"
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isHexDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// "AABBCCDDEEFF" from "AA:BB:CC:DD:EE:FF" or 12 hex digits of either case; empty for anything else.
+std::string addressDigits(const std::string& text) {
+    std::string digits;
+    if (text.size() == 17) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (i % 3 == 2) {
+                if (text[i] != ':') return {};
+            } else {
+                digits += text[i];
+            }
+        }
+    } else if (text.size() == 12) {
+        digits = text;
+    }
+    return digits.size() == 12 && isHexDigits(digits) ? upper(digits) : std::string();
+}
+
+std::string formatAddress(const std::string& digits) {
+    std::string text;
+    for (size_t i = 0; i < digits.size(); i += 2) text += (i ? ":" : "") + digits.substr(i, 2);
+    return text;
+}
+
+std::vector<std::string> splitFields(const std::string& resourceName) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t end = resourceName.find("::", start);
+        fields.push_back(resourceName.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return fields;
+}
+
+// What a resource name tells by itself: "USB::SIM::<addr>", "COM<n>::SIM::<addr>",
+// "BTH::SIM::<addr>", "USB<k>::0X0694::0X0002::<serial = addr>::RAW", "COM<n>::<device>",
+// "BTH::<address>::<alias>".
+FoundBrick fromResourceName(const std::string& resourceName) {
+    FoundBrick brick;
+    brick.resourceName = resourceName;
+    const PortSelector selector = classifyResource(resourceName);
+    brick.attachment = selector == -1 ? "BTH" : selector > 0 ? "COM" + std::to_string(selector) : "USB";
+    const std::vector<std::string> fields = splitFields(resourceName);
+    brick.simulated = fields.size() >= 3 && fields[1] == "SIM";
+    if (brick.simulated) {
+        brick.address = formatAddress(addressDigits(fields[2]));
+    } else if (brick.attachment == "USB" && fields.size() >= 4) {
+        brick.address = formatAddress(addressDigits(fields[3]));
+    } else if (brick.attachment == "BTH" && fields.size() >= 2) {
+        brick.address = formatAddress(addressDigits(fields[1]));
+        if (fields.size() >= 3) brick.name = utf8FromBrickText(fields[2]);
+    }
+    return brick;
+}
+
+// Reads name and address from the brick itself; a brick that cannot be opened keeps what its
+// resource name told.
+void readFromBrick(FoundBrick& brick) {
+    if (brick.attachment == "BTH") return;
+    const BrickHandle handle = connectResource(brick.resourceName);
+    if (handle <= 0) return;
+    if (getFreeFlash(handle) < 0) return;  // not answering: its name would be a status text
+    brick.name = utf8FromBrickText(getBrickName(handle));
+    const std::string address = getBluetoothAddress(handle);
+    if (!addressDigits(address).empty()) brick.address = address;
+}
+
+std::vector<FoundBrick> bricksFromSearch(bool includeBluetooth, int bluetoothSearchMs) {
+    std::vector<FoundBrick> bricks;
+    for (const std::string& name : listBrickResources(includeBluetooth, bluetoothSearchMs))
+        bricks.push_back(fromResourceName(name));
+    return bricks;
+}
+
+std::string describe(const FoundBrick& brick) {
+    std::string text = brick.attachment;
+    if (!brick.address.empty()) text += " " + brick.address;
+    if (!brick.name.empty()) text += " \"" + brick.name + "\"";
+    return text + " (" + brick.resourceName + ")";
+}
+
+enum class SpecKind { None, Attachment, Resource, Address, Name };
+
+SpecKind kindOf(const std::string& spec) {
+    if (spec.empty()) return SpecKind::None;
+    const std::string u = upper(spec);
+    if (u == "USB" || u == "BTH" || (u.size() == 4 && u.rfind("COM", 0) == 0 && u[3] >= '1' && u[3] <= '8'))
+        return SpecKind::Attachment;
+    if (spec.find("::") != std::string::npos) return SpecKind::Resource;
+    if (!addressDigits(spec).empty()) return SpecKind::Address;
+    return SpecKind::Name;
+}
+
+// The bricks of one search that match the spec. Names are read from the bricks only when
+// matching by name, since that opens every brick found.
+std::vector<FoundBrick> matching(const std::string& spec, bool includeBluetooth, int bluetoothSearchMs) {
+    std::vector<FoundBrick> found = bricksFromSearch(includeBluetooth, bluetoothSearchMs);
+    const SpecKind kind = kindOf(spec);
+    std::vector<FoundBrick> matches;
+    for (FoundBrick& brick : found) {
+        bool match = false;
+        switch (kind) {
+            case SpecKind::None: match = brick.attachment != "BTH"; break;
+            case SpecKind::Attachment: match = brick.attachment == upper(spec); break;
+            case SpecKind::Resource: match = brick.resourceName == spec; break;
+            case SpecKind::Address: match = addressDigits(brick.address) == addressDigits(spec); break;
+            case SpecKind::Name:
+                readFromBrick(brick);
+                match = brick.name == spec;
+                break;
+        }
+        if (match) matches.push_back(brick);
+    }
+    return matches;
+}
+
+}  // namespace
+
+std::vector<FoundBrick> describeBricks(bool includeBluetooth, int bluetoothSearchMs) {
+    std::vector<FoundBrick> bricks = bricksFromSearch(includeBluetooth, bluetoothSearchMs);
+    for (FoundBrick& brick : bricks) readFromBrick(brick);
+    return bricks;
+}
+
+BrickHandle openChosenBrick(CliContext& context, ExitStatus* status) {
+    const std::string& spec = context.options.brick;
+    const SpecKind kind = kindOf(spec);
+    const int searchMs = context.options.bluetoothSearchMs;
+    // Bluetooth is searched only where the spec asks for it or nothing else matched, since a
+    // search takes its whole window.
+    const bool bluetoothFirst = (kind == SpecKind::Attachment && upper(spec) == "BTH") ||
+                                (kind == SpecKind::Resource && classifyResource(spec) == -1);
+    std::vector<FoundBrick> matches = matching(spec, bluetoothFirst, searchMs);
+    if (matches.empty() && !bluetoothFirst && (kind == SpecKind::Address || kind == SpecKind::Name))
+        matches = matching(spec, true, searchMs);
+
+    if (matches.empty()) {
+        *status = fail(context, ExitStatus::NoBrick,
+                       spec.empty() ? "no brick found over USB, the serial ports or simulated; for a Bluetooth "
+                                      "brick use --brick BTH"
+                                    : "no brick found that matches --brick " + spec);
+        return 0;
+    }
+    if (matches.size() > 1) {
+        std::string list;
+        for (const FoundBrick& brick : matches) list += "\n  " + describe(brick);
+        *status = fail(context, ExitStatus::SeveralBricks,
+                       "more than one brick found; choose one with --brick:" + list);
+        return 0;
+    }
+    const BrickHandle brick = connectResource(matches.front().resourceName);
+    if (brick <= 0) {
+        const LinkFailure failure = classifyLinkStatus(brick);
+        const ExitStatus exit = failure == LinkFailure::PairingFailed ? ExitStatus::PairingFailed
+                                                                       : ExitStatus::ConnectFailed;
+        std::string reason = failure == LinkFailure::PairingFailed ? "Bluetooth pairing failed (passkey refused or not confirmed)"
+                             : failure == LinkFailure::AccessDenied ? "this user may not open the device (see the udev rule)"
+                                                                     : "could not be opened";
+        *status = fail(context, exit, describe(matches.front()) + ": " + reason);
+        return 0;
+    }
+    *status = ExitStatus::Ok;
+    return brick;
+}

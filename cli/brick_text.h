@@ -1,0 +1,16 @@
+// Text between the shell (UTF-8) and the brick (Windows-1252, one byte a character), and JSON
+// string literals for --json output.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The Windows-1252 form of UTF-8 text; nothing when the text is not valid UTF-8 or holds a
+// character the brick's code page lacks.
+std::optional<std::string> brickTextFromUtf8(const std::string& utf8);
+// The UTF-8 form of brick text; the five bytes Windows-1252 leaves unassigned stand for the C1
+// controls of the same number, so every byte has one.
+std::string utf8FromBrickText(const std::string& brickText);
+
+// A JSON string literal, quotes included, of UTF-8 text.
+std::string jsonString(const std::string& utf8);

@@ -1,0 +1,143 @@
+// The subcommands about the brick itself: list, info, modules, tone, rename, screenshot.
+#include <cstdio>
+
+#include "brick_choice.h"
+#include "brick_text.h"
+#include "cli_commands.h"
+#include "link/link_brick_details.h"
+#include "link/link_commands.h"
+#include "link/link_info.h"
+#include "link/link_screen.h"
+#include "link/link_searches.h"
+#include "png_file.h"
+
+namespace {
+
+constexpr size_t kBrickNameMaxBytes = 15;
+
+std::string versionText(int major, int minor, bool twoDigitMinor) {
+    char text[16];
+    std::snprintf(text, sizeof text, twoDigitMinor ? "%d.%02d" : "%d.%d", major, minor);
+    return text;
+}
+
+std::optional<int> wholeNumber(const std::string& text, int min, int max) {
+    try {
+        size_t used = 0;
+        const long value = std::stol(text, &used, 10);
+        if (used != text.size() || value < min || value > max) return std::nullopt;
+        return static_cast<int>(value);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+ExitStatus listBricks(CliContext& context) {
+    const std::vector<FoundBrick> bricks =
+        describeBricks(context.options.bluetooth, context.options.bluetoothSearchMs);
+    if (context.options.json) {
+        context.out << "[";
+        for (size_t i = 0; i < bricks.size(); ++i) {
+            const FoundBrick& b = bricks[i];
+            context.out << (i ? ",\n " : "\n ") << "{\"name\": " << jsonString(b.name)
+                        << ", \"attachment\": " << jsonString(b.attachment) << ", \"address\": " << jsonString(b.address)
+                        << ", \"simulated\": " << (b.simulated ? "true" : "false")
+                        << ", \"resource\": " << jsonString(b.resourceName) << "}";
+        }
+        context.out << (bricks.empty() ? "]\n" : "\n]\n");
+    } else {
+        for (const FoundBrick& b : bricks) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%-5s %-17s ", b.attachment.c_str(),
+                          b.address.empty() ? "-" : b.address.c_str());
+            context.out << line << (b.name.empty() ? "-" : b.name) << "\t" << b.resourceName << '\n';
+        }
+    }
+    // An empty list is an answer, not a failure; the note keeps stdout clean for scripts.
+    if (bricks.empty()) note(context, "no brick found");
+    return ExitStatus::Ok;
+}
+
+ExitStatus showInfo(CliContext& context, BrickHandle brick) {
+    const int32_t freeFlash = getFreeFlash(brick);
+    if (freeFlash < 0) return failLink(context, brick, freeFlash, "info");
+    const std::string name = utf8FromBrickText(getBrickName(brick));
+    const std::string address = getBluetoothAddress(brick);
+    const FirmwareVersions versions = getFirmwareVersions(brick);
+    if (versions.status < 0) return failLink(context, brick, versions.status, "info");
+    const int32_t batteryMillivolts = getBatteryLevel(brick);
+    if (batteryMillivolts < 0) return failLink(context, brick, batteryMillivolts, "info");
+    const std::string protocol = versionText(versions.protocolMajor, versions.protocolMinor, false);
+    const std::string firmware = versionText(versions.firmwareMajor, versions.firmwareMinor, true);
+    if (context.options.json) {
+        context.out << "{\"name\": " << jsonString(name) << ", \"address\": " << jsonString(address)
+                    << ", \"protocol\": " << jsonString(protocol) << ", \"firmware\": " << jsonString(firmware)
+                    << ", \"batteryMillivolts\": " << batteryMillivolts << ", \"freeFlashBytes\": " << freeFlash
+                    << "}\n";
+    } else {
+        context.out << "name:       " << name << "\n"
+                    << "address:    " << address << "\n"
+                    << "protocol:   " << protocol << "\n"
+                    << "firmware:   " << firmware << "\n"
+                    << "battery:    " << batteryMillivolts << " mV\n"
+                    << "free flash: " << freeFlash << " bytes\n";
+    }
+    return ExitStatus::Ok;
+}
+
+ExitStatus listModules(CliContext& context, BrickHandle brick) {
+    const ModuleSearchHandle search = createModuleSearch(brick, "*.*");
+    if (search <= 0) return failLink(context, brick, search < 0 ? search : -1, "modules");
+    ExitStatus status = ExitStatus::Ok;
+    do {
+        const std::string name = utf8FromBrickText(getModuleName(search));
+        const ModuleHandle module = getModule(search);
+        if (module <= 0) {
+            status = failLink(context, brick, module < 0 ? module : -1, "modules");
+            break;
+        }
+        const int32_t moduleId = getModuleId(module);
+        const int32_t sizeBytes = getModuleSize(module);
+        const int32_t ioMapBytes = getModuleIoMapSize(module);
+        releaseModule(brick, module);
+        char line[96];
+        std::snprintf(line, sizeof line, "0x%08X %8d %8d  ", static_cast<unsigned>(moduleId), sizeBytes, ioMapBytes);
+        context.out << line << name << '\n';
+    } while (nextModule(search) != 0);
+    closeModuleSearch(brick, search);
+    return status;
+}
+
+ExitStatus playToneCommand(CliContext& context, BrickHandle brick) {
+    const auto frequencyHz = wholeNumber(context.options.operands[0], 1, 65535);
+    const auto durationMs = wholeNumber(context.options.operands[1], 1, 65535);
+    if (!frequencyHz || !durationMs)
+        return fail(context, ExitStatus::Usage, "tone: HZ and MS must be whole numbers 1..65535");
+    const int32_t result = playTone(brick, *frequencyHz, *durationMs);
+    if (result < 0) return failLink(context, brick, result, "tone");
+    if (result != 0) return fail(context, ExitStatus::Refused, "tone: the brick refused it (status " + std::to_string(result) + ")");
+    return ExitStatus::Ok;
+}
+
+ExitStatus renameCommand(CliContext& context, BrickHandle brick) {
+    ExitStatus status = ExitStatus::Ok;
+    const std::optional<std::string> name = brickNameOperand(context, context.options.operands[0], &status);
+    if (!name) return status;
+    if (name->empty() || name->size() > kBrickNameMaxBytes)
+        return fail(context, ExitStatus::Usage, "rename: a brick name has 1 to 15 characters");
+    const int32_t result = renameBrick(brick, *name);
+    if (result != 1) return failLink(context, brick, result, "rename");
+    return ExitStatus::Ok;
+}
+
+ExitStatus screenshotCommand(CliContext& context, BrickHandle brick) {
+    const BrickScreen screen = readBrickScreen(brick);
+    if (screen.status != 1) return failLink(context, brick, screen.status, "screenshot");
+    std::string error;
+    if (!writePngFile(context.options.operands[0], screen.pixels, kScreenWidthPixels, kScreenHeightPixels,
+                      context.options.scale, &error))
+        return fail(context, ExitStatus::PcFileError, "screenshot: " + error);
+    return ExitStatus::Ok;
+}

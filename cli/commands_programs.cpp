@@ -1,0 +1,76 @@
+// The subcommands over programs: run and stop, and the running-program checks put relies on.
+// The brick only takes a start or stop request and acts on it a moment later, so both wait,
+// within a bound, until the brick reports the program running or gone.
+#include <chrono>
+#include <thread>
+
+#include "brick_text.h"
+#include "cli_commands.h"
+#include "link/link_programs.h"
+
+namespace {
+
+constexpr uint8_t kNoSuchFile = 0xC0;
+constexpr auto kProgramStateBound = std::chrono::seconds(2);
+constexpr auto kProgramStatePoll = std::chrono::milliseconds(20);
+
+// Asks until `done` holds for the brick's answer or the bound passes. The last answer.
+template <typename Done>
+CurrentProgram askUntil(BrickHandle brick, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + kProgramStateBound;
+    CurrentProgram current = getCurrentProgramName(brick);
+    while (!done(current) && current.status >= 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kProgramStatePoll);
+        current = getCurrentProgramName(brick);
+    }
+    return current;
+}
+
+}  // namespace
+
+std::optional<std::string> runningProgram(CliContext& context, BrickHandle brick, ExitStatus* status) {
+    const CurrentProgram current = getCurrentProgramName(brick);
+    if (current.status < 0) {
+        *status = failLink(context, brick, current.status, "asking for the running program");
+        return std::nullopt;
+    }
+    if (current.status != 0) return std::nullopt;
+    return current.fileName;
+}
+
+ExitStatus stopAndWait(CliContext& context, BrickHandle brick) {
+    const int32_t result = stopProgram(brick);
+    if (result < 0) return failLink(context, brick, result, "stop");
+    const CurrentProgram current = askUntil(brick, [](const CurrentProgram& c) { return c.status == kNoActiveProgram; });
+    if (current.status < 0) return failLink(context, brick, current.status, "stop");
+    if (current.status == 0) return fail(context, ExitStatus::Busy, "stop: the program still runs: " + utf8FromBrickText(current.fileName));
+    return ExitStatus::Ok;
+}
+
+ExitStatus runProgramCommand(CliContext& context, BrickHandle brick) {
+    const std::string& operand = context.options.operands[0];
+    ExitStatus status = ExitStatus::Ok;
+    const std::optional<std::string> name = brickNameOperand(context, operand, &status);
+    if (!name) return status;
+    const int32_t result = startProgram(brick, *name);
+    if (result < 0) return failLink(context, brick, result, "run " + operand);
+    if (result == kNoSuchFile) return fail(context, ExitStatus::NoSuchFile, "run " + operand + ": no such file on the brick");
+    if (result != 0) return fail(context, ExitStatus::Refused, "run " + operand + ": the brick refused it (status " + std::to_string(result) + ")");
+    const CurrentProgram current = askUntil(brick, [](const CurrentProgram& c) { return c.status == 0; });
+    if (current.status < 0) return failLink(context, brick, current.status, "run " + operand);
+    if (current.status != 0)
+        return fail(context, ExitStatus::Failed,
+                    "run " + operand + ": the brick took the request, but no program runs (no program file, or it ended at once)");
+    return ExitStatus::Ok;
+}
+
+ExitStatus stopProgramCommand(CliContext& context, BrickHandle brick) {
+    const CurrentProgram current = getCurrentProgramName(brick);
+    if (current.status < 0) return failLink(context, brick, current.status, "stop");
+    if (current.status == kNoActiveProgram) {
+        // Nothing to stop is the state asked for; scripts may stop unconditionally.
+        note(context, "no program is running");
+        return ExitStatus::Ok;
+    }
+    return stopAndWait(context, brick);
+}
