@@ -1,0 +1,222 @@
+// Each subcommand of quarvel-cli against a simulated brick: what it prints, and what it did to
+// the brick, seen in the brick's own state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli_fixture.h"
+
+namespace {
+
+using clitest::CliResult;
+using clitest::CliTest;
+using clitest::patternBytes;
+using clitest::readFile;
+
+nxtsim::BrickConfig namedBrick(const std::string& name, uint8_t lastAddressByte,
+                               nxtsim::Attachment attachment = nxtsim::Attachment::Usb, int comPort = 1) {
+    nxtsim::BrickConfig config;
+    config.name = name;
+    config.btAddress = {0x00, 0x16, 0x53, 0x12, 0x34, lastAddressByte};
+    config.attachment = attachment;
+    config.comPort = comPort;
+    return config;
+}
+
+TEST_F(CliTest, InfoTellsWhatTheBrickReports) {
+    nxtsim::BrickConfig config = namedBrick("Klasse 3b", 0x56);
+    config.batteryMillivolts = 7321;
+    config.firmwareMinor = 28;
+    nxtsim::Brick& brick = addBrick(config);
+    const std::string freeFlash = std::to_string(brick.freeFlashBytes());
+
+    const CliResult text = run({"info"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, "name:       Klasse 3b\n"
+                        "address:    00:16:53:12:34:56\n"
+                        "protocol:   1.124\n"
+                        "firmware:   1.28\n"
+                        "battery:    7321 mV\n"
+                        "free flash: " + freeFlash + " bytes\n");
+    const CliResult json = run({"info", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "{\"name\": \"Klasse 3b\", \"address\": \"00:16:53:12:34:56\", \"protocol\": \"1.124\", "
+                        "\"firmware\": \"1.28\", \"batteryMillivolts\": 7321, \"freeFlashBytes\": " + freeFlash + "}\n");
+}
+
+TEST_F(CliTest, ListTellsEveryBrickFound) {
+    addBrick(namedBrick("Erster", 0x01));
+    addBrick(namedBrick("Gr\xF6\xDF" "er", 0x02, nxtsim::Attachment::Serial, 3));
+    const CliResult text = run({"list"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("USB   00:16:53:12:34:01 Erster\tUSB::SIM::001653123401\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("COM3  00:16:53:12:34:02 Größer\tCOM3::SIM::001653123402\n"), std::string::npos) << text.out;
+    const CliResult json = run({"list", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("{\"name\": \"Größer\", \"attachment\": \"COM3\", \"address\": \"00:16:53:12:34:02\", "
+                            "\"simulated\": true, \"resource\": \"COM3::SIM::001653123402\"}"),
+              std::string::npos)
+        << json.out;
+}
+
+struct Choice {
+    const char* label;
+    std::vector<std::string> brickOption;
+    const char* expectedName;
+};
+
+class CliBrickChoice : public CliTest, public testing::WithParamInterface<Choice> {};
+
+TEST_P(CliBrickChoice, BrickOptionOpensTheNamedBrick) {
+    addBrick(namedBrick("Erster", 0x01));
+    addBrick(namedBrick("Zweiter", 0x02, nxtsim::Attachment::Serial, 3));
+    nxtsim::BrickConfig bluetooth = namedBrick("Blauer", 0x03, nxtsim::Attachment::Bluetooth);
+    bluetooth.passkey = "4711";
+    addBrick(bluetooth);
+    clitest::writeFile(configDir_ / "quarvel" / "bluetooth-passkey", {'4', '7', '1', '1', '\n'});
+
+    std::vector<std::string> args = GetParam().brickOption;
+    args.insert(args.end(), {"--timeout", "1", "info", "--json"});
+    const CliResult result = run(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.rfind(std::string("{\"name\": \"") + GetParam().expectedName + "\"", 0), 0u) << result.out;
+}
+
+const Choice kChoices[] = {
+    {"ByName", {"--brick", "Zweiter"}, "Zweiter"},
+    {"ByAddress", {"--brick", "00:16:53:12:34:02"}, "Zweiter"},
+    {"ByBareAddress", {"-b", "001653123401"}, "Erster"},
+    {"ByAttachmentUsb", {"--brick", "usb"}, "Erster"},
+    {"ByComPort", {"--brick=COM3"}, "Zweiter"},
+    {"ByResourceName", {"--brick", "USB::SIM::001653123401"}, "Erster"},
+    {"OverBluetoothPaired", {"--brick", "BTH"}, "Blauer"},
+    {"BluetoothByAddress", {"--brick", "00:16:53:12:34:03"}, "Blauer"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Choices, CliBrickChoice, testing::ValuesIn(kChoices),
+                         [](const testing::TestParamInfo<Choice>& info) { return std::string(info.param.label); });
+
+TEST_F(CliTest, LsListsNamesAndSizesInTheBricksOrder) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("Woops.rso", patternBytes(2232)));
+    ASSERT_TRUE(brick.addFile("! Click.rso", patternBytes(229)));
+    ASSERT_TRUE(brick.addFile("Notizen.txt", patternBytes(733)));
+    std::vector<std::string> expected;
+    for (const nxtsim::FileInfo& file : brick.files()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%8zu  %s", file.data.size(), file.name.c_str());
+        expected.push_back(line);
+    }
+    // Lines as the brick lists its files, in the brick's order, whatever that is.
+    const CliResult all = run({"ls"});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = all.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(all.out.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    const CliResult sounds = run({"ls", "*.rso"});
+    EXPECT_EQ(sounds.exitCode, 0) << sounds.err;
+    EXPECT_EQ(sounds.out.find("Notizen.txt"), std::string::npos);
+    EXPECT_NE(sounds.out.find("    2232  Woops.rso\n"), std::string::npos) << sounds.out;
+    EXPECT_NE(sounds.out.find("     229  ! Click.rso\n"), std::string::npos) << sounds.out;
+    const CliResult json = run({"ls", "--json", "Notizen.txt"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "[\n {\"name\": \"Notizen.txt\", \"size\": 733}\n]\n");
+    const CliResult none = run({"ls", "*.rxe", "--json"});
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "[]\n");
+}
+
+TEST_F(CliTest, PutAndGetCopyWholeFilesBothWays) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("Old.rxe", patternBytes(100, 3)));
+    const std::vector<uint8_t> program = patternBytes(5000, 4), text = patternBytes(17, 5);
+    clitest::writeFile(workDir_ / "Old.rxe", program);
+    clitest::writeFile(workDir_ / "Gr\xC3\xB6\xC3\x9F" "e.txt", text);  // UTF-8 on the PC
+
+    const CliResult put = run({"put", "Old.rxe", "Größe.txt"});
+    EXPECT_EQ(put.exitCode, 0) << put.err;
+    ASSERT_TRUE(brick.file("Old.rxe"));
+    EXPECT_EQ(brick.file("Old.rxe")->data, program);
+    ASSERT_TRUE(brick.file("Gr\xF6\xDF" "e.txt"));  // Windows-1252 on the brick
+    EXPECT_EQ(brick.file("Gr\xF6\xDF" "e.txt")->data, text);
+
+    std::filesystem::create_directory(workDir_ / "back");
+    const CliResult get = run({"get", "Old.rxe", "Größe.txt", "-o", "back"});
+    EXPECT_EQ(get.exitCode, 0) << get.err;
+    EXPECT_EQ(readFile(workDir_ / "back" / "Old.rxe"), program);
+    EXPECT_EQ(readFile(workDir_ / "back" / "Größe.txt"), text);
+}
+
+TEST_F(CliTest, GetAndRmTakePatternsAsTheBrickMatchesThem) {
+    nxtsim::Brick& brick = addBrick();
+    for (const char* name : {"Licht.cal", "Ultraschall.cal", "Liste.txt", "Prog.rxe"})
+        ASSERT_TRUE(brick.addFile(name, patternBytes(30)));
+    std::filesystem::create_directory(workDir_ / "cal");
+    const CliResult get = run({"get", "*.cal", "-o", "cal"});
+    EXPECT_EQ(get.exitCode, 0) << get.err;
+    EXPECT_TRUE(std::filesystem::exists(workDir_ / "cal" / "Licht.cal"));
+    EXPECT_TRUE(std::filesystem::exists(workDir_ / "cal" / "Ultraschall.cal"));
+    EXPECT_FALSE(std::filesystem::exists(workDir_ / "cal" / "Liste.txt"));
+
+    const CliResult rm = run({"rm", "*.cal", "Liste.txt"});
+    EXPECT_EQ(rm.exitCode, 0) << rm.err;
+    std::vector<std::string> left;
+    for (const nxtsim::FileInfo& file : brick.files()) left.push_back(file.name);
+    EXPECT_EQ(left, std::vector<std::string>{"Prog.rxe"});
+}
+
+TEST_F(CliTest, RunStopAndReplacingTheRunningProgram) {
+    nxtsim::Brick& brick = addBrick();
+    const std::vector<uint8_t> running = patternBytes(400, 6), replacement = patternBytes(600, 7);
+    ASSERT_TRUE(brick.addFile("Linie.rxe", running));
+    clitest::writeFile(workDir_ / "Linie.rxe", replacement);
+
+    EXPECT_EQ(run({"run", "Linie.rxe"}).exitCode, 0);
+    EXPECT_EQ(brick.runningProgram(), "Linie.rxe");
+    const CliResult refused = run({"put", "Linie.rxe"});
+    EXPECT_EQ(refused.exitCode, 11) << refused.err;
+    EXPECT_EQ(brick.file("Linie.rxe")->data, running);
+    EXPECT_EQ(brick.runningProgram(), "Linie.rxe");
+
+    const CliResult forced = run({"put", "--force", "Linie.rxe"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(brick.file("Linie.rxe")->data, replacement);
+    EXPECT_EQ(brick.runningProgram(), std::nullopt);
+
+    EXPECT_EQ(run({"run", "Linie.rxe"}).exitCode, 0);
+    const CliResult stop = run({"stop"});
+    EXPECT_EQ(stop.exitCode, 0) << stop.err;
+    EXPECT_EQ(brick.runningProgram(), std::nullopt);
+    const CliResult again = run({"stop"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.err.find("no program is running"), std::string::npos);
+}
+
+TEST_F(CliTest, ToneAndRenameReachTheBrick) {
+    nxtsim::Brick& brick = addBrick();
+    EXPECT_EQ(run({"tone", "880", "300"}).exitCode, 0);
+    ASSERT_EQ(brick.toneLog().size(), 1u);
+    EXPECT_EQ(brick.toneLog()[0].frequencyHz, 880);
+    EXPECT_EQ(brick.toneLog()[0].durationMs, 300);
+
+    EXPECT_EQ(run({"rename", "Größe 4"}).exitCode, 0);
+    EXPECT_EQ(brick.name(), "Gr\xF6\xDF" "e 4");
+    const CliResult refused = run({"rename", "\xE2\x82\xAC\xE2\x9C\x93"});  // a check mark has no Windows-1252 byte
+    EXPECT_EQ(refused.exitCode, 12) << refused.err;
+    EXPECT_EQ(brick.name(), "Gr\xF6\xDF" "e 4");
+}
+
+TEST_F(CliTest, ModulesListsTheFirmwareModules) {
+    addBrick();
+    const CliResult result = run({"modules"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 11);
+    EXPECT_NE(result.out.find("0x000A0001        0     1720  Display.mod\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("0x000B0001        0      167  Low Speed.mod\n"), std::string::npos) << result.out;
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// quarvel-cli's exit statuses: one table row per kind of failure, each run against the bricks
+// its situation needs, with the exit code and the English message it must give.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+
+namespace {
+
+using clitest::CliTest;
+using clitest::patternBytes;
+
+enum class Situation { NoBrick, OneBrick, TwoBricks, DropsLink, RunningProgram, BluetoothBrick };
+
+struct ExitCase {
+    const char* label;
+    Situation situation;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;  // a part of stderr
+};
+
+void startProgramOn(nxtsim::Brick& brick, const std::string& name) {
+    std::vector<uint8_t> telegram = {0x00, 0x00};
+    telegram.insert(telegram.end(), name.begin(), name.end());
+    telegram.resize(22, 0);
+    const auto reply = brick.handleTelegram(telegram);
+    ASSERT_TRUE(reply && reply->size() >= 3 && (*reply)[2] == 0);
+}
+
+class CliExitStatus : public CliTest, public testing::WithParamInterface<ExitCase> {
+protected:
+    void prepare(Situation situation) {
+        nxtsim::BrickConfig config;
+        switch (situation) {
+            case Situation::NoBrick: return;
+            case Situation::OneBrick: break;
+            case Situation::TwoBricks: {
+                nxtsim::BrickConfig other;
+                other.name = "Zweiter";
+                other.btAddress = {0x00, 0x16, 0x53, 0x01, 0x02, 0x03};
+                addBrick(other);
+                break;
+            }
+            case Situation::DropsLink: config.dropLinkAfterTelegrams = 1; break;
+            case Situation::RunningProgram: break;
+            case Situation::BluetoothBrick: config.attachment = nxtsim::Attachment::Bluetooth; break;
+        }
+        nxtsim::Brick& brick = addBrick(config);
+        ASSERT_TRUE(brick.addFile("prog.rxe", patternBytes(300)));
+        ASSERT_TRUE(brick.addFile("notes.txt", patternBytes(40)));
+        if (situation == Situation::RunningProgram) startProgramOn(brick, "prog.rxe");
+        clitest::writeFile(workDir_ / "prog.rxe", patternBytes(500, 2));
+        clitest::writeFile(workDir_ / "huge.bin", patternBytes(130000));
+        clitest::writeFile(workDir_ / "a-name-far-too-long.rxe", patternBytes(10));
+    }
+};
+
+TEST_P(CliExitStatus, EachKindOfFailureHasItsStatus) {
+    const ExitCase& c = GetParam();
+    prepare(c.situation);
+    const clitest::CliResult result = run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    if (c.exitCode != 0) {
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+const ExitCase kExitCases[] = {
+    {"Success", Situation::OneBrick, {"ls", "*.txt"}, 0, ""},
+    {"UnknownSubcommand", Situation::OneBrick, {"frob"}, 2, "unknown subcommand frob"},
+    {"MissingOperand", Situation::OneBrick, {"tone", "440"}, 2, "wrong number of operands"},
+    {"JsonWhereNoneIsMade", Situation::OneBrick, {"--json", "put", "prog.rxe"}, 2, "--json applies to"},
+    {"ScaleOutOfRange", Situation::OneBrick, {"screenshot", "a.png", "--scale", "0"}, 2, "1..16"},
+    {"ToneNotANumber", Situation::OneBrick, {"tone", "440Hz", "100"}, 2, "whole numbers"},
+    {"BrickNameTooLong", Situation::OneBrick, {"rename", "ABCDEFGHIJKLMNOP"}, 2, "1 to 15 characters"},
+    {"NoBrick", Situation::NoBrick, {"info"}, 3, "no brick found"},
+    {"NoBrickOfThatName", Situation::OneBrick, {"--brick", "Nobody", "info"}, 3, "matches --brick Nobody"},
+    {"TwoBricks", Situation::TwoBricks, {"info"}, 4, "more than one brick found"},
+    {"PairingRefused", Situation::BluetoothBrick, {"--brick", "BTH", "--timeout", "1", "info"}, 6, "pairing failed"},
+    {"LinkDropped", Situation::DropsLink, {"info"}, 7, "stopped answering"},
+    {"GetMissingFile", Situation::OneBrick, {"get", "missing.rxe"}, 8, "no such file"},
+    {"RemoveMissingFile", Situation::OneBrick, {"rm", "missing.rxe"}, 8, "no such file"},
+    {"RunMissingFile", Situation::OneBrick, {"run", "missing.rxe"}, 8, "no such file"},
+    {"PutMissingPcFile", Situation::OneBrick, {"put", "absent.rxe"}, 9, "no readable regular file"},
+    {"GetIntoMissingFolder", Situation::OneBrick, {"get", "notes.txt", "-o", "absent"}, 9, "absent"},
+    {"PutTooBig", Situation::OneBrick, {"put", "huge.bin"}, 10, "not enough room"},
+    {"PutOverRunningProgram", Situation::RunningProgram, {"put", "prog.rxe"}, 11, "prog.rxe is the running program"},
+    {"PutNameTooLong", Situation::OneBrick, {"put", "a-name-far-too-long.rxe"}, 12, "1 to 19 characters"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliExitStatus, testing::ValuesIn(kExitCases),
+                         [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.label); });
+
+TEST_F(CliTest, HelpAndVersionNeedNoBrick) {
+    const clitest::CliResult help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* command : {"list", "info", "ls", "put", "get", "rm", "run", "stop", "tone", "rename", "modules",
+                                "screenshot", "Exit status"})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    const clitest::CliResult version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quarvel-cli " QUARVEL_VERSION "\n");
+}
+
+}  // namespace

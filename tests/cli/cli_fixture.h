@@ -1,0 +1,55 @@
+// The real quarvel-cli run against simulated bricks served from this test process (so a test
+// can see what reached the brick), each in a temporary runtime folder of its own, with PC files
+// in a work folder beside it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "sim_brick.h"
+#include "sim_server.h"
+
+#ifndef QUARVEL_CLI_PATH
+#error "QUARVEL_CLI_PATH must name the quarvel-cli executable"
+#endif
+#ifndef NXT_SIM_PATH
+#error "NXT_SIM_PATH must name the nxt-sim executable"
+#endif
+
+namespace clitest {
+
+// A reproducible byte stream of the given length.
+std::vector<uint8_t> patternBytes(size_t count, uint32_t seed = 1);
+std::vector<uint8_t> readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+class CliTest : public testing::Test {
+protected:
+    CliTest();
+    ~CliTest() override;
+
+    // A brick served until the test ends.
+    nxtsim::Brick& addBrick(nxtsim::BrickConfig config = {});
+    CliResult run(const std::vector<std::string>& args);
+    // The options to start quarvel-cli with, for a test that runs it itself.
+    ChildProcess::Options cliOptions(const std::vector<std::string>& args) const;
+
+    std::filesystem::path root_;
+    std::filesystem::path simDir_, workDir_, configDir_;
+
+private:
+    std::vector<std::unique_ptr<nxtsim::Brick>> bricks_;
+    std::vector<std::unique_ptr<nxtsim::Server>> servers_;
+};
+
+}  // namespace clitest

@@ -1,0 +1,109 @@
+// Transfers as a user relies on them: a 64 KiB file comes back whole, a copy cut short by a
+// simulator that is killed ends with a failure and leaves the PC file as it was, and the
+// progress bar shows on a terminal only.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "cli_fixture.h"
+
+namespace {
+
+using clitest::CliResult;
+using clitest::CliTest;
+using clitest::patternBytes;
+using clitest::readFile;
+using namespace std::chrono_literals;
+
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds bound = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+size_t entriesIn(const std::filesystem::path& folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+TEST_F(CliTest, A65536ByteFileMakesTheRoundTripWhole) {
+    nxtsim::Brick& brick = addBrick();
+    const std::vector<uint8_t> log = patternBytes(65536, 8);
+    ASSERT_TRUE(brick.addFile("Messung.dat", log));
+    const CliResult get = run({"get", "Messung.dat"});
+    EXPECT_EQ(get.exitCode, 0) << get.err;
+    EXPECT_EQ(readFile(workDir_ / "Messung.dat").size(), 65536u);
+    EXPECT_EQ(readFile(workDir_ / "Messung.dat"), log);
+
+    // The way back replaces the brick's file, whose room counts as free for its successor.
+    const std::vector<uint8_t> upload = patternBytes(65536, 9);
+    clitest::writeFile(workDir_ / "Messung.dat", upload);
+    const CliResult put = run({"put", "Messung.dat"});
+    EXPECT_EQ(put.exitCode, 0) << put.err;
+    ASSERT_TRUE(brick.file("Messung.dat"));
+    EXPECT_EQ(brick.file("Messung.dat")->data, upload);
+}
+
+TEST_F(CliTest, AKilledSimulatorLeavesTheExistingPcFileAsItWas) {
+    const std::filesystem::path loadDir = root_ / "load", outDir = workDir_ / "out";
+    std::filesystem::create_directory(loadDir);
+    std::filesystem::create_directory(outDir);
+    clitest::writeFile(loadDir / "Messung.dat", patternBytes(65536, 10));
+    const std::vector<uint8_t> before = patternBytes(1234, 11);
+    clitest::writeFile(outDir / "Messung.dat", before);
+
+    // The simulator as a program of its own, slowed so that the copy is still running when it
+    // is killed.
+    ChildProcess::Options simOptions;
+    simOptions.args = {NXT_SIM_PATH, "--dir", simDir_.string(), "--load", loadDir.string(), "--latency-ms", "2"};
+    ChildProcess sim(simOptions);
+    ASSERT_TRUE(waitFor([&] { return entriesIn(simDir_) == 1; }));
+
+    // On a terminal, so that its progress bar tells when part of the file has come over.
+    ChildProcess::Options options = cliOptions({"get", "Messung.dat", "-o", "out"});
+    options.onTerminal = true;
+    ChildProcess cli(options);
+    ASSERT_TRUE(cli.readUntil("3538/65536 bytes")) << cli.out();
+    EXPECT_EQ(entriesIn(outDir), 2u);  // the copy so far, in a temporary file beside the target
+    sim.kill(SIGKILL);
+    const int exitCode = cli.finish();
+    EXPECT_EQ(exitCode, 7) << cli.out();
+    EXPECT_NE(cli.out().find("stopped answering"), std::string::npos) << cli.out();
+    EXPECT_EQ(readFile(outDir / "Messung.dat"), before);
+    EXPECT_EQ(entriesIn(outDir), 1u);
+}
+
+struct ProgressCase {
+    const char* label;
+    bool onTerminal;
+};
+
+class CliProgress : public CliTest, public testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(CliProgress, TheBarShowsOnATerminalOnly) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("Messung.dat", patternBytes(20000)));
+    ChildProcess::Options options = cliOptions({"get", "Messung.dat"});
+    options.onTerminal = GetParam().onTerminal;
+    ChildProcess cli(options);
+    EXPECT_EQ(cli.finish(), 0) << cli.out() << cli.err();
+    const std::string shown = cli.out() + cli.err();
+    if (GetParam().onTerminal) {
+        EXPECT_NE(shown.find("get Messung.dat ["), std::string::npos) << shown;
+        EXPECT_NE(shown.find("100%  20000/20000 bytes"), std::string::npos) << shown;
+    } else {
+        EXPECT_EQ(shown, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CliProgress,
+                         testing::Values(ProgressCase{"OnATerminal", true}, ProgressCase{"IntoPipes", false}),
+                         [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
