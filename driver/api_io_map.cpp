@@ -28,14 +28,10 @@ uint32_t nFANTOM100_iModule_readIOMap(int32_t moduleHandle, uint32_t offset, uin
     while (doneBytes < count) {
         const auto chunk = static_cast<uint16_t>(std::min<uint32_t>(count - doneBytes, syscmd::kMaxIoMapReadChunkBytes));
         const auto chunkOffset = static_cast<uint16_t>(offset + doneBytes);
-        std::vector<uint8_t> reply;
-        if (status.set(exchangeWithReply(*module->connection,
-                                         syscmd::encodeReadIoMap(module->module.moduleId, chunkOffset, chunk),
-                                         reply)) != NXT_OK) {
-            return doneBytes;
-        }
-        if (status.set(syscmd::decodeReadIoMap(reply, module->module.moduleId, chunk,
-                                               std::span(buffer + doneBytes, chunk))) != NXT_OK) {
+        if (status.set(request(*module->connection,
+                               syscmd::encodeReadIoMap(module->module.moduleId, chunkOffset, chunk),
+                               syscmd::decodeReadIoMap, module->module.moduleId, chunk,
+                               std::span(buffer + doneBytes, chunk))) != NXT_OK) {
             return doneBytes;
         }
         doneBytes += chunk;
@@ -49,11 +45,7 @@ void nFANTOM100_iNXT_setName(int32_t nxt, const char* newName, int32_t* statusOu
     if (!brick) return;
     if (!newName) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
     if (std::strlen(newName) > syscmd::kMaxBrickNameBytes) return (void)status.set(NXT_ERR_NAME_TOO_LONG);
-    std::vector<uint8_t> reply;
-    if (status.set(exchangeWithReply(*brick->connection, syscmd::encodeSetBrickName(newName), reply)) != NXT_OK) {
-        return;
-    }
-    status.set(syscmd::decodeSetBrickName(reply));
+    status.set(request(*brick->connection, syscmd::encodeSetBrickName(newName), syscmd::decodeSetBrickName));
 }
 
 }  // extern "C"
