@@ -6,13 +6,15 @@
 #include <cstdio>
 
 #include "cli_fixture.h"
+#include "support/file_bytes.h"
 
 namespace {
 
+using testsupport::readFileBytes;
+
 using clitest::CliResult;
 using clitest::CliTest;
-using clitest::patternBytes;
-using clitest::readFile;
+using testsupport::patternBytes;
 
 nxtsim::BrickConfig namedBrick(const std::string& name, uint8_t lastAddressByte,
                                nxtsim::Attachment attachment = nxtsim::Attachment::Usb, int comPort = 1) {
@@ -74,7 +76,7 @@ TEST_P(CliBrickChoice, BrickOptionOpensTheNamedBrick) {
     nxtsim::BrickConfig bluetooth = namedBrick("Blauer", 0x03, nxtsim::Attachment::Bluetooth);
     bluetooth.passkey = "4711";
     addBrick(bluetooth);
-    clitest::writeFile(configDir_ / "quarvel" / "bluetooth-passkey", {'4', '7', '1', '1', '\n'});
+    ASSERT_TRUE(testsupport::writeFileBytes(configDir_ / "quarvel" / "bluetooth-passkey", {'4', '7', '1', '1', '\n'}));
 
     std::vector<std::string> args = GetParam().brickOption;
     args.insert(args.end(), {"--timeout", "1", "info", "--json"});
@@ -134,8 +136,8 @@ TEST_F(CliTest, PutAndGetCopyWholeFilesBothWays) {
     nxtsim::Brick& brick = addBrick();
     ASSERT_TRUE(brick.addFile("Old.rxe", patternBytes(100, 3)));
     const std::vector<uint8_t> program = patternBytes(5000, 4), text = patternBytes(17, 5);
-    clitest::writeFile(workDir_ / "Old.rxe", program);
-    clitest::writeFile(workDir_ / "Gr\xC3\xB6\xC3\x9F" "e.txt", text);  // UTF-8 on the PC
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Old.rxe", program));
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Gr\xC3\xB6\xC3\x9F" "e.txt", text));  // UTF-8 on the PC
 
     const CliResult put = run({"put", "Old.rxe", "Größe.txt"});
     EXPECT_EQ(put.exitCode, 0) << put.err;
@@ -147,8 +149,8 @@ TEST_F(CliTest, PutAndGetCopyWholeFilesBothWays) {
     std::filesystem::create_directory(workDir_ / "back");
     const CliResult get = run({"get", "Old.rxe", "Größe.txt", "-o", "back"});
     EXPECT_EQ(get.exitCode, 0) << get.err;
-    EXPECT_EQ(readFile(workDir_ / "back" / "Old.rxe"), program);
-    EXPECT_EQ(readFile(workDir_ / "back" / "Größe.txt"), text);
+    EXPECT_EQ(readFileBytes(workDir_ / "back" / "Old.rxe"), program);
+    EXPECT_EQ(readFileBytes(workDir_ / "back" / "Größe.txt"), text);
 }
 
 TEST_F(CliTest, GetAndRmTakePatternsAsTheBrickMatchesThem) {
@@ -173,7 +175,7 @@ TEST_F(CliTest, RunStopAndReplacingTheRunningProgram) {
     nxtsim::Brick& brick = addBrick();
     const std::vector<uint8_t> running = patternBytes(400, 6), replacement = patternBytes(600, 7);
     ASSERT_TRUE(brick.addFile("Linie.rxe", running));
-    clitest::writeFile(workDir_ / "Linie.rxe", replacement);
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Linie.rxe", replacement));
 
     EXPECT_EQ(run({"run", "Linie.rxe"}).exitCode, 0);
     EXPECT_EQ(brick.runningProgram(), "Linie.rxe");

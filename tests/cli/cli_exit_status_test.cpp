@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
+#include "support/file_bytes.h"
 
 namespace {
 
 using clitest::CliTest;
-using clitest::patternBytes;
+using testsupport::patternBytes;
 
 enum class Situation { NoBrick, OneBrick, TwoBricks, DropsLink, RunningProgram, BluetoothBrick };
 
@@ -49,9 +50,9 @@ protected:
         ASSERT_TRUE(brick.addFile("prog.rxe", patternBytes(300)));
         ASSERT_TRUE(brick.addFile("notes.txt", patternBytes(40)));
         if (situation == Situation::RunningProgram) startProgramOn(brick, "prog.rxe");
-        clitest::writeFile(workDir_ / "prog.rxe", patternBytes(500, 2));
-        clitest::writeFile(workDir_ / "huge.bin", patternBytes(130000));
-        clitest::writeFile(workDir_ / "a-name-far-too-long.rxe", patternBytes(10));
+        ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "prog.rxe", patternBytes(500, 2)));
+        ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "huge.bin", patternBytes(130000)));
+        ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "a-name-far-too-long.rxe", patternBytes(10)));
     }
 };
 

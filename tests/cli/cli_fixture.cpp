@@ -1,35 +1,10 @@
 // The fixture's folders, bricks and runs.
 #include "cli_fixture.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace clitest {
 
-std::vector<uint8_t> patternBytes(size_t count, uint32_t seed) {
-    std::vector<uint8_t> bytes(count);
-    uint32_t x = seed * 2654435761u + 7;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    return bytes;
-}
-
-std::vector<uint8_t> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-CliTest::CliTest() {
-    char pattern[] = "/tmp/quarvel-cli-test-XXXXXX";
-    root_ = mkdtemp(pattern);
+CliTest::CliTest() : root_(rootDir_.path()) {
     simDir_ = root_ / "sim";
     workDir_ = root_ / "work";
     configDir_ = root_ / "config";
@@ -39,11 +14,7 @@ CliTest::CliTest() {
     std::filesystem::create_directories(configDir_ / "quarvel");
 }
 
-CliTest::~CliTest() {
-    servers_.clear();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-}
+CliTest::~CliTest() { servers_.clear(); }
 
 nxtsim::Brick& CliTest::addBrick(nxtsim::BrickConfig config) {
     bricks_.push_back(std::make_unique<nxtsim::Brick>(std::move(config)));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/temp_dir.h"
 #include "sim_brick.h"
 #include "sim_server.h"
 
@@ -22,11 +23,6 @@
 #endif
 
 namespace clitest {
-
-// A reproducible byte stream of the given length.
-std::vector<uint8_t> patternBytes(size_t count, uint32_t seed = 1);
-std::vector<uint8_t> readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 struct CliResult {
     int exitCode = -1;
@@ -44,6 +40,7 @@ protected:
     // The options to start quarvel-cli with, for a test that runs it itself.
     ChildProcess::Options cliOptions(const std::vector<std::string>& args) const;
 
+    testsupport::TempDir rootDir_;
     std::filesystem::path root_;
     std::filesystem::path simDir_, workDir_, configDir_;
 

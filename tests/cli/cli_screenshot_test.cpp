@@ -6,9 +6,12 @@
 #include <cstdio>
 
 #include "cli_fixture.h"
+#include "support/file_bytes.h"
 #include "display_picture.h"
 
 namespace {
+
+using testsupport::readFileBytes;
 
 using clitest::CliResult;
 using clitest::CliTest;
@@ -86,10 +89,10 @@ TEST_F(CliTest, AnExistingPictureIsReplacedOnlyByAWholeOne) {
     nxtsim::BrickConfig config;
     config.dropLinkAfterTelegrams = 3;  // the module search is found, the reading is cut
     addBrick(config);
-    clitest::writeFile(workDir_ / "shot.png", {'o', 'l', 'd'});
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "shot.png", {'o', 'l', 'd'}));
     const CliResult cut = run({"screenshot", "shot.png"});
     EXPECT_EQ(cut.exitCode, 7) << cut.err;
-    EXPECT_EQ(clitest::readFile(workDir_ / "shot.png"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(readFileBytes(workDir_ / "shot.png"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     const CliResult noFolder = run({"screenshot", "absent/shot.png"});
     EXPECT_NE(noFolder.exitCode, 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workDir_), std::filesystem::directory_iterator()), 1);

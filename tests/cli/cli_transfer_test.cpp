@@ -4,27 +4,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <thread>
-
 #include "cli_fixture.h"
+#include "support/file_bytes.h"
+#include "support/wait.h"
 
 namespace {
 
+using testsupport::readFileBytes;
+
 using clitest::CliResult;
 using clitest::CliTest;
-using clitest::patternBytes;
-using clitest::readFile;
-using namespace std::chrono_literals;
-
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds bound = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::patternBytes;
 
 size_t entriesIn(const std::filesystem::path& folder) {
     size_t count = 0;
@@ -38,12 +28,12 @@ TEST_F(CliTest, A65536ByteFileMakesTheRoundTripWhole) {
     ASSERT_TRUE(brick.addFile("Messung.dat", log));
     const CliResult get = run({"get", "Messung.dat"});
     EXPECT_EQ(get.exitCode, 0) << get.err;
-    EXPECT_EQ(readFile(workDir_ / "Messung.dat").size(), 65536u);
-    EXPECT_EQ(readFile(workDir_ / "Messung.dat"), log);
+    EXPECT_EQ(readFileBytes(workDir_ / "Messung.dat").size(), 65536u);
+    EXPECT_EQ(readFileBytes(workDir_ / "Messung.dat"), log);
 
     // The way back replaces the brick's file, whose room counts as free for its successor.
     const std::vector<uint8_t> upload = patternBytes(65536, 9);
-    clitest::writeFile(workDir_ / "Messung.dat", upload);
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Messung.dat", upload));
     const CliResult put = run({"put", "Messung.dat"});
     EXPECT_EQ(put.exitCode, 0) << put.err;
     ASSERT_TRUE(brick.file("Messung.dat"));
@@ -54,16 +44,16 @@ TEST_F(CliTest, AKilledSimulatorLeavesTheExistingPcFileAsItWas) {
     const std::filesystem::path loadDir = root_ / "load", outDir = workDir_ / "out";
     std::filesystem::create_directory(loadDir);
     std::filesystem::create_directory(outDir);
-    clitest::writeFile(loadDir / "Messung.dat", patternBytes(65536, 10));
+    ASSERT_TRUE(testsupport::writeFileBytes(loadDir / "Messung.dat", patternBytes(65536, 10)));
     const std::vector<uint8_t> before = patternBytes(1234, 11);
-    clitest::writeFile(outDir / "Messung.dat", before);
+    ASSERT_TRUE(testsupport::writeFileBytes(outDir / "Messung.dat", before));
 
     // The simulator as a program of its own, slowed so that the copy is still running when it
     // is killed.
     ChildProcess::Options simOptions;
     simOptions.args = {NXT_SIM_PATH, "--dir", simDir_.string(), "--load", loadDir.string(), "--latency-ms", "2"};
     ChildProcess sim(simOptions);
-    ASSERT_TRUE(waitFor([&] { return entriesIn(simDir_) == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entriesIn(simDir_) == 1; }));
 
     // On a terminal, so that its progress bar tells when part of the file has come over.
     ChildProcess::Options options = cliOptions({"get", "Messung.dat", "-o", "out"});
@@ -75,7 +65,7 @@ TEST_F(CliTest, AKilledSimulatorLeavesTheExistingPcFileAsItWas) {
     const int exitCode = cli.finish();
     EXPECT_EQ(exitCode, 7) << cli.out();
     EXPECT_NE(cli.out().find("stopped answering"), std::string::npos) << cli.out();
-    EXPECT_EQ(readFile(outDir / "Messung.dat"), before);
+    EXPECT_EQ(readFileBytes(outDir / "Messung.dat"), before);
     EXPECT_EQ(entriesIn(outDir), 1u);
 }
 

@@ -16,6 +16,7 @@ check() {
 
 check "bin/quarvel is executable" '[ -x "$prefix/bin/quarvel" ]'
 check "bin/nxt-sim is executable" '[ -x "$prefix/bin/nxt-sim" ]'
+check "bin/quarvel-cli is executable" '[ -x "$prefix/bin/quarvel-cli" ]'
 desktop="$prefix/share/applications/quarvel.desktop"
 check "desktop entry starts quarvel" 'grep -qx "Exec=quarvel" "$desktop"'
 check "desktop entry names the icon" 'grep -qx "Icon=quarvel" "$desktop"'
