@@ -5,6 +5,7 @@
 #include "discovery.h"
 #include "driver_state.h"
 #include "nxt_driver.h"
+#include "trace.h"
 
 using namespace nxtdriver;
 
@@ -20,9 +21,15 @@ int32_t addBrick(std::shared_ptr<BrickConnection> connection, StatusSlot& status
 
 extern "C" {
 
-void sdk_init(void) { DriverState::instance().start(); }
+void sdk_init(void) {
+    startTrace();
+    DriverState::instance().start();
+}
 
-void sdk_close(void) { DriverState::instance().stop(); }
+void sdk_close(void) {
+    DriverState::instance().stop();
+    stopTrace();
+}
 
 int32_t nFANTOM100_createNXTIterator(uint8_t searchBluetooth, uint32_t bluetoothSearchTimeoutMs,
                                      int32_t* statusOut) {

@@ -3,6 +3,7 @@
 
 #include "nxt_driver.h"
 #include "telegram.h"
+#include "trace.h"
 
 namespace nxtdriver {
 
@@ -20,6 +21,7 @@ int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector
         // goes, and the next open starts on a fresh transport that has dropped what was waiting.
         if (status == NXT_OK && telegram.size() >= 2) status = checkReplyHead(*reply, telegram[1]);
     }
+    traceExchange(key_, telegram, reply, status);
     // A refused telegram was never sent; anything else leaves the stream in an unknown place, and
     // a late reply would be taken for the answer to the next telegram.
     if (status != NXT_OK && status != NXT_ERR_INVALID_ARGUMENT) transport_.reset();

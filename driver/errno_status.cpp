@@ -4,10 +4,12 @@
 #include <cerrno>
 
 #include "nxt_driver.h"
+#include "trace.h"
 
 namespace nxtdriver {
+namespace {
 
-int32_t statusFromOpenErrno(int err) {
+int32_t openStatus(int err) {
     switch (err) {
         case EACCES:
         case EPERM:
@@ -19,7 +21,7 @@ int32_t statusFromOpenErrno(int err) {
     }
 }
 
-int32_t statusFromIoErrno(int err) {
+int32_t ioStatus(int err) {
     switch (err) {
         case EAGAIN:
         case ETIMEDOUT:
@@ -40,6 +42,20 @@ int32_t statusFromIoErrno(int err) {
         default:
             return NXT_ERR_IO;
     }
+}
+
+}  // namespace
+
+int32_t statusFromOpenErrno(int err) {
+    const int32_t status = openStatus(err);
+    traceSystemError(err, status);
+    return status;
+}
+
+int32_t statusFromIoErrno(int err) {
+    const int32_t status = ioStatus(err);
+    traceSystemError(err, status);
+    return status;
 }
 
 }  // namespace nxtdriver

@@ -5,6 +5,7 @@
 
 #include "nxt_driver.h"
 #include "telegram.h"
+#include "trace.h"
 
 namespace nxtdriver {
 namespace {
@@ -165,7 +166,9 @@ std::unique_ptr<Transport> openUsbTransport(std::shared_ptr<UsbContext> context,
     return transport;
 }
 
-int32_t statusFromLibusb(int libusbError) {
+namespace {
+
+int32_t libusbStatus(int libusbError) {
     switch (libusbError) {
         case LIBUSB_SUCCESS:
             return NXT_OK;
@@ -181,6 +184,14 @@ int32_t statusFromLibusb(int libusbError) {
         default:
             return NXT_ERR_USB;
     }
+}
+
+}  // namespace
+
+int32_t statusFromLibusb(int libusbError) {
+    const int32_t status = libusbStatus(libusbError);
+    if (libusbError != LIBUSB_SUCCESS) traceLibusbError(libusbError, status);
+    return status;
 }
 
 }  // namespace nxtdriver

@@ -1,0 +1,87 @@
+// The wire trace against a simulated brick: NXT_TRACE=<file> gets every exchange in hex with its
+// status name and the errno of a failed system call, and never the pairing or its passkey.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "sim_fixture.h"
+#include "support/file_bytes.h"
+
+using namespace drivertest;
+
+namespace {
+
+class Trace : public SimFixture {
+protected:
+    // The trace setting is read when the driver starts, so the fixture's driver is restarted.
+    void startTracing() {
+        sdk_close();
+        sdk_init();
+    }
+    std::string traceText() const {
+        const std::vector<uint8_t> bytes = testsupport::readFileBytes(traceFile_);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    TempDir traceDir_;
+    const std::string traceFile_ = traceDir_.file("trace.log");
+    ScopedEnv traceSetting_{"NXT_TRACE", traceFile_};
+};
+
+TEST_F(Trace, ExchangesAreWrittenInHexButNeverThePairing) {
+    nxtsim::BrickConfig config;
+    config.attachment = nxtsim::Attachment::Bluetooth;
+    const std::string passkey = "Qz7Wv3";
+    config.passkey = passkey;
+    serve(config);
+    startTracing();
+
+    char paired[NXT_NAME_BUFFER_SIZE];
+    int32_t status = 0;
+    nFANTOM100_pairBluetooth("BTH::SIM::0016530A757B", passkey.c_str(), paired, &status);
+    ASSERT_EQ(status, NXT_OK);
+    const int32_t nxt = openFirstBrick(1);
+    ASSERT_GT(nxt, 0);
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    ASSERT_EQ(status, NXT_OK);
+    int32_t file = nFANTOM100_iNXT_createFile(nxt, "none.rso", &status);
+    nFANTOM100_iFile_openForRead(file, &status);
+    EXPECT_EQ(status, NXT_ERR_BRICK_FILE_NOT_FOUND);
+
+    const std::string trace = traceText();
+    EXPECT_NE(trace.find("> 01 88 < 02 88 00 7C 01 1D 01 = NXT_OK"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" 87 00 00 00 00 00 = NXT_OK, brick BRICK_FILE_NOT_FOUND"), std::string::npos) << trace;
+    // Neither the passkey as text nor in hex, nor the pairing frame's head.
+    EXPECT_EQ(trace.find(passkey), std::string::npos) << trace;
+    EXPECT_EQ(trace.find(toHex(std::vector<uint8_t>(passkey.begin(), passkey.end()))), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("FE 50"), std::string::npos) << trace;
+}
+
+TEST_F(Trace, AFailedSystemCallGivesItsErrno) {
+    // A socket left behind by a simulator that died: found, but nobody accepts on it.
+    const std::string path = temp_.file("usb-0016530A757B.sock");
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    startTracing();
+
+    int32_t status = 0;
+    const int32_t iterator = nFANTOM100_createNXTIterator(0, 1000, &status);
+    ASSERT_EQ(status, NXT_OK);
+    nFANTOM100_iNXTIterator_getNXT(iterator, &status);
+    EXPECT_EQ(status, NXT_ERR_OPEN_FAILED);
+    nFANTOM100_destroyNXTIterator(iterator, &status);
+
+    const std::string trace = traceText();
+    const std::string expected = "errno " + std::to_string(ECONNREFUSED) + " (" + std::strerror(ECONNREFUSED) + ")";
+    EXPECT_NE(trace.find(expected + " = NXT_ERR_OPEN_FAILED"), std::string::npos) << trace;
+}
+
+}  // namespace
