@@ -1,13 +1,27 @@
-// The connection attempt. The attempt itself blocks the UI thread until the link answers; what
-// the user is told about the result belongs to the connection report.
+// The connection attempt and "Trennen". The attempt itself blocks the UI thread until the link
+// answers; what the user is told about the result belongs to the connection report.
 #include "app/connection.h"
 
 #include "app/app_state.h"
+#include "app/connection_failure_texts.h"
 #include "app/connection_report.h"
+#include "app/sensor_panel.h"
+#include "app/status_poller.h"
 #include "link/brick_link.h"
 
 void connectionAttempt(int32_t portSelector) {
-    const BrickHandle handle = connectBrick(kNxtBrickKind, portSelector);
-    currentBrickHandle.store(handle);
-    reportConnectResult(handle);
+    resetSensorChoices();
+    const ConnectOutcome outcome = connectBrickWithReason(kNxtBrickKind, portSelector);
+    currentBrickHandle.store(outcome.brick);
+    reportConnectResult(outcome.brick, connectFailureLine(connectFailureOf(outcome.failure), portSelector));
+}
+
+void disconnectAction(int32_t /*unused*/) {
+    // The handle goes first, so that no command or pass starts on the brick being let go of; a
+    // pass in flight finds its handle gone and its report is not shown.
+    const BrickHandle brick = currentBrickHandle.exchange(0);
+    if (brick > 0) {
+        disconnectBrick(brick);
+    }
+    applyPassReport(PassReport{});
 }

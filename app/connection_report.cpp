@@ -6,9 +6,10 @@
 #include "app/status_poller.h"
 #include "ui/ui.h"
 
-void reportConnectResult(int32_t handle) {
+void reportConnectResult(int32_t handle, const std::string& causeLine) {
     if (handle <= 0) {
-        ui::showMessage("Keine Verbindung", "Konnte keine Verbindung herstellen.");
+        const std::string firstLine = "Konnte keine Verbindung herstellen.";
+        ui::showMessage("Keine Verbindung", causeLine.empty() ? firstLine : firstLine + "\n" + causeLine);
         return;
     }
     ui::showMessage("Verbindung erfolgreich", "Verbindung zum NXT hergestellt.");

@@ -28,5 +28,8 @@ void dispatchEvent(const ui::Event& event) {
     case ui::EventKind::Menu:
         runRow(menuActions(), event.id, &MenuAction::itemId);
         return;
+    case ui::EventKind::ContextMenu:
+        runRow(contextMenuActions(), event.id, &WidgetAction::widgetId);
+        return;
     }
 }

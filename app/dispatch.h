@@ -1,7 +1,7 @@
-// The event loop's two dispatch tables, widget ID -> action and menu item ID -> action, and the
-// dispatcher that acts on one window event. An action takes one integer argument given by its
-// table entry (an output port, a tone number, a PortSelector) and runs to its end on the UI
-// thread before the next event is taken.
+// The event loop's dispatch tables, widget ID -> action, menu item ID -> action and widget ID ->
+// context menu action, and the dispatcher that acts on one window event. An action takes one
+// integer argument given by its table entry (an output port, a tone number, a PortSelector) and
+// runs to its end on the UI thread before the next event is taken.
 #pragma once
 
 #include "ui/ui.h"
@@ -25,7 +25,9 @@ struct MenuAction {
 
 std::span<const WidgetAction> widgetActions();
 std::span<const MenuAction> menuActions();
+// Widget ID -> action for a context menu request.
+std::span<const WidgetAction> contextMenuActions();
 
-// Acts on one event: a close request sets the quit flag; widget and menu events run the action
-// their table gives; any other ID does nothing.
+// Acts on one event: a close request sets the quit flag; widget, menu and context menu events run
+// the action their table gives; any other ID does nothing.
 void dispatchEvent(const ui::Event& event);

@@ -1,6 +1,6 @@
-// The dispatch tables. Each row names the action of one widget or menu item. IDs not listed (the trees,
-// the module list, the sensor fields, the drop-down lists, check box 41, the spin fields, labels
-// and frames) do nothing.
+// The dispatch tables. Each row names the action of one widget, menu item or context menu request.
+// IDs not listed (the trees' selections, the module list, the sensor fields, check box 41, the
+// spin fields, labels and frames) do nothing.
 #include "app/dispatch.h"
 
 #include "app/connection.h"
@@ -8,7 +8,9 @@
 #include "app/file_commands.h"
 #include "app/information_box.h"
 #include "app/motor_panel.h"
+#include "app/program_control.h"
 #include "app/quit.h"
+#include "app/sensor_panel.h"
 #include "app/tone_panel.h"
 #include "app/widget_ids.h"
 
@@ -48,6 +50,16 @@ const WidgetAction kWidgetTable[] = {
     {widgets::tonePlayButton(9), playToneAction, 9},
     {widgets::tonePlayButton(10), playToneAction, 10},
     {widgets::kMelodyButton, playMelody, 0},  // tones 1 to 10
+    // Sensor type lists: the argument is the input.
+    {widgets::sensorTypeList(0), sensorTypeChosen, 0},
+    {widgets::sensorTypeList(1), sensorTypeChosen, 1},
+    {widgets::sensorTypeList(2), sensorTypeChosen, 2},
+    {widgets::sensorTypeList(3), sensorTypeChosen, 3},
+};
+
+// Widgets whose context menu the user asked for.
+const WidgetAction kContextMenuTable[] = {
+    {widgets::kBrickFileTree, brickTreeContextMenu, 0},
 };
 
 // Connection rows: the argument is the PortSelector.
@@ -63,6 +75,7 @@ const MenuAction kMenuTable[] = {
     {menuItems::comItem(8), connectionAttempt, 8},  // PortSelector 8
     {menuItems::kUsb, connectionAttempt, 0},
     {menuItems::kBluetooth, connectionAttempt, -1},
+    {menuItems::kDisconnect, disconnectAction, 0},
     {menuItems::kInformation, showInformationBox, 0},
 };
 
@@ -74,4 +87,8 @@ std::span<const WidgetAction> widgetActions() {
 
 std::span<const MenuAction> menuActions() {
     return kMenuTable;
+}
+
+std::span<const WidgetAction> contextMenuActions() {
+    return kContextMenuTable;
 }

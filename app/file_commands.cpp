@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/file_category.h"
 #include "app/path_parts.h"
+#include "app/program_control.h"
 #include "app/text_encoding.h"
 #include "app/widget_ids.h"
 #include "link/brick_link.h"
@@ -59,8 +60,12 @@ void downloadSelectedFile(int32_t /*unused*/) {
         return;
     }
     const std::optional<std::string> brickName = brickNameFromPcName(namePartOf(pcPath));
-    const bool succeeded =
-        brickName && downloadFile(currentBrickHandle.load(), pcPath, *brickName) != 0;
+    const BrickHandle brick = currentBrickHandle.load();
+    // The brick keeps a running program's file busy: it could be neither deleted nor written.
+    if (brickName && !stopProgramIfRunning(brick, *brickName)) {
+        return;
+    }
+    const bool succeeded = brickName && downloadFile(brick, pcPath, *brickName) != 0;
     reportOutcome(succeeded, "Download erfolgreich.", "Download fehlgeschlagen!");
 }
 
@@ -85,7 +90,11 @@ void deleteSelectedFile(int32_t /*unused*/) {
                       "Soll die Datei '" + *brickName + "' gel\xF6scht werden?")) {
         return;
     }
-    const int32_t result = deleteBrickFile(currentBrickHandle.load(), *brickName);
+    const BrickHandle brick = currentBrickHandle.load();
+    if (!stopProgramIfRunning(brick, *brickName)) {
+        return;
+    }
+    const int32_t result = deleteBrickFile(brick, *brickName);
     if (result > 0) {
         ui::showMessage(kSuccessTitle, "L\xF6schen erfolgreich.");
     } else if (result < 0) {

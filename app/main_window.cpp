@@ -4,11 +4,13 @@
 #include "app/main_window.h"
 
 #include "app/interface_texts.h"
+#include "app/sensor_panel.h"
 #include "app/widget_ids.h"
 #include "resources/resources.h"
 #include "ui/ui.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -23,7 +25,6 @@ constexpr int kSliderTickInterval = 10;
 constexpr int kFrequencyMinimumHz = 200;
 constexpr int kFrequencyMaximumHz = 14000;
 
-const char* const kDropDownItem = "--------------------";
 
 // The icon of an image number as the widget layer takes it, or null when it did not decode.
 std::optional<ui::RgbaImage> iconView(int imageNumber) {
@@ -57,13 +58,21 @@ void buildMenuBar() {
     }
     ui::addMenuItem(connectionMenu, menuItems::kUsb, interfaceText(12));
     ui::addMenuItem(connectionMenu, menuItems::kBluetooth, interfaceText(13));
+    ui::addMenuItem(connectionMenu, menuItems::kDisconnect, "Trennen");
 
     const ui::MenuId helpMenu = ui::addMenu(interfaceText(15));
     ui::addMenuItem(helpMenu, menuItems::kInformation, interfaceText(16));
 }
 
 void buildStatusBar() {
-    if (!ui::createStatusBar({100, 150, 150, 150, 150})) {
+    // Fields 0 to 4, then one for the running program that takes the rest of the bar.
+    std::vector<int32_t> fieldWidths = {100, 150, 150, 150, 150};
+    int32_t usedWidth = 0;
+    for (int32_t width : fieldWidths) {
+        usedWidth += width;
+    }
+    fieldWidths.push_back(kClientWidth - usedWidth);
+    if (!ui::createStatusBar(fieldWidths)) {
         return;
     }
     ui::setStatusText(statusFields::kVersion, interfaceText(18));
@@ -91,8 +100,8 @@ void buildWidgets() {
         ui::createTextField(widgets::sensorField(input), {550, 250 + 30 * input, 100, 20});
     }
     for (int row = 0; row < 4; ++row) {
-        ui::createDropDownList(widgets::kFirstDropDownList + row, {660, 250 + 30 * row, 120, 20},
-                               {kDropDownItem});
+        ui::createDropDownList(widgets::sensorTypeList(row), {660, 250 + 30 * row, 120, 20},
+                               sensorTypeListItems());
     }
     ui::createCheckBox(widgets::kSensorUpdateCheckBox, {490, 360, 110, 20}, interfaceText(36), true);
     ui::createFrame(widgets::kTonesFrame, {210, 220, 260, 170}, interfaceText(37));

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/interface_texts.h"
+#include "app/sensor_panel.h"
 #include "app/motor_panel.h"
 #include "app/status_texts.h"
 #include "app/widget_ids.h"
@@ -116,15 +117,18 @@ bool fillConnectedState(BrickHandle brick, const std::atomic<bool>& stopRequeste
         if (stopping()) return false;
         report.sliderPositions[port] = getMotorPower(brick, port) + kNoPowerPosition;
     }
+    if (stopping()) return false;
+    const CurrentProgram program = getCurrentProgramName(brick);
+    report.runningProgramText = program.status == 0 ? program.fileName : std::string();
     if (!ui::checkBoxStateCopy(widgets::kSensorUpdateCheckBox)) {
         return !stopping();
     }
-    std::array<int32_t, 4> values{};
+    std::array<std::string, 4> texts;
     for (int32_t input = 0; input < widgets::kSensorCount; ++input) {
         if (stopping()) return false;
-        values[input] = getSensorValue(brick, input);
+        texts[input] = readSensorText(brick, input);
     }
-    report.sensorValues = values;
+    report.sensorTexts = std::move(texts);
     return !stopping();
 }
 
@@ -133,11 +137,13 @@ void showDisconnectedState() {
     ui::setStatusText(statusFields::kBrickVersion, interfaceText(20));
     ui::setStatusText(statusFields::kBattery, interfaceText(21));
     ui::setStatusText(statusFields::kFreeFlash, "");
+    ui::setStatusText(statusFields::kRunningProgram, "");
     for (int32_t port = 0; port < widgets::kMotorCount; ++port) {
         ui::setSliderPosition(widgets::motorSlider(port), kNoPowerPosition);
     }
     ui::removeAllItems(widgets::kBrickFileTree);
     ui::removeAllItems(widgets::kModuleList);
+    resetSensorChoices();
 }
 
 void showConnectedState(const PassReport& report) {
@@ -145,12 +151,13 @@ void showConnectedState(const PassReport& report) {
     ui::setStatusText(statusFields::kBrickVersion, report.versionText);
     ui::setStatusText(statusFields::kBattery, report.batteryText);
     ui::setStatusText(statusFields::kFreeFlash, report.freeFlashText);
+    ui::setStatusText(statusFields::kRunningProgram, report.runningProgramText);
     for (int32_t port = 0; port < widgets::kMotorCount; ++port) {
         ui::setSliderPosition(widgets::motorSlider(port), report.sliderPositions[port]);
     }
-    if (report.sensorValues) {
+    if (report.sensorTexts) {
         for (int32_t input = 0; input < widgets::kSensorCount; ++input) {
-            ui::setWidgetText(widgets::sensorField(input), std::to_string((*report.sensorValues)[input]));
+            ui::setWidgetText(widgets::sensorField(input), (*report.sensorTexts)[input]);
         }
     }
 }

@@ -1,7 +1,8 @@
 // The status poller: about once a second it keeps the brick awake, notices a brick that stopped
-// answering (and drops the current BrickHandle), and shows the brick's state in the status bar,
-// the motor sliders and the sensor fields, or the disconnected state, emptying the brick file
-// tree and the module list. One long-running poller lives from start-up to shut-down; each
+// answering (and drops the current BrickHandle), and shows the brick's state in the status bar
+// (with the running program right of field 4), the motor sliders and the sensor fields, or the
+// disconnected state, emptying the brick file tree and the module list and setting the sensor
+// type lists back to their first item. One long-running poller lives from start-up to shut-down; each
 // successful connection adds one that makes a single pass.
 //
 // A pass talks only to the Brick link from its own thread; everything it changes in the window
@@ -23,7 +24,8 @@ struct PassReport {
     // Connected state only:
     std::string connectionText, versionText, batteryText, freeFlashText;
     std::array<int32_t, 3> sliderPositions{};          // outputs A, B, C: power + 100
-    std::optional<std::array<int32_t, 4>> sensorValues;  // absent when check box 41 is clear
+    std::optional<std::array<std::string, 4>> sensorTexts;  // absent when check box 41 is clear
+    std::string runningProgramText;  // the running program's file name, empty when none runs
 };
 
 // One pass's exchanges with the brick (steps 1 to 4 without the widgets). `stopRequested` is

@@ -40,6 +40,8 @@ constexpr ui::WidgetId motorSlider(int port) { return kFirstMotorSlider + port; 
 constexpr ui::WidgetId motorButton(int port, int kind) { return kFirstMotorButton + kMotorButtonKinds * port + kind; }
 // Input 0..3.
 constexpr ui::WidgetId sensorField(int input) { return kFirstSensorField + input; }
+// The sensor type list of input 0..3.
+constexpr ui::WidgetId sensorTypeList(int input) { return kFirstDropDownList + input; }
 // Tone 1..10.
 constexpr ui::WidgetId toneSpinField(int tone) { return tone <= 5 ? 43 + tone : 53 + tone; }
 constexpr ui::WidgetId tonePlayButton(int tone) { return tone <= 5 ? 53 + tone : 63 + tone; }
@@ -53,6 +55,7 @@ constexpr ui::MenuItemId kQuit = 0;         // "Beenden"
 constexpr ui::MenuItemId kFirstCom = 1;     // 1..8: COM1..COM8
 constexpr ui::MenuItemId kUsb = 9;
 constexpr ui::MenuItemId kBluetooth = 10;
+constexpr ui::MenuItemId kDisconnect = 11;  // "Trennen"
 constexpr ui::MenuItemId kInformation = 12;
 
 // COM port 1..8.
@@ -67,5 +70,6 @@ constexpr int kConnection = 1;
 constexpr int kBrickVersion = 2;
 constexpr int kBattery = 3;
 constexpr int kFreeFlash = 4;
+constexpr int kRunningProgram = 5;  // right of field 4, to the window's edge
 
 }  // namespace statusFields

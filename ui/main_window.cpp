@@ -43,7 +43,7 @@ void forgetWindowContents() {
     state.statusBar = nullptr;
     state.statusFields.clear();
     state.clientArea = nullptr;
-    forgetCheckBoxCopies();
+    forgetWidgetCopies();
 }
 
 namespace {

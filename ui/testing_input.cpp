@@ -7,7 +7,10 @@
 #include "ui/explorer_model.h"
 #include "ui/toolkit_state.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -235,6 +238,41 @@ bool selectTreeItem(WidgetId id, int32_t index) {
     }
     view->scrollToItem(item);
     view->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
+bool chooseDropDownItem(WidgetId id, int32_t index) {
+    WidgetEntry* entry = findWidget(id, WidgetKind::DropDownList);
+    if (entry == nullptr) {
+        return false;
+    }
+    auto* list = static_cast<QComboBox*>(entry->widget.data());
+    if (index < 0 || index >= list->count()) {
+        return false;
+    }
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    view->setCurrentIndex(list->model()->index(index, list->modelColumn(), list->rootModelIndex()));
+    QTest::keyClick(view, Qt::Key_Return);
+    return !view->isVisible();
+}
+
+bool rightClickTreeItem(WidgetId id, int32_t index) {
+    WidgetEntry* entry = findWidget(id, WidgetKind::Tree);
+    if (entry == nullptr || index < 0 || index >= static_cast<int32_t>(entry->treeItems.size())) {
+        return false;
+    }
+    auto* view = static_cast<QTreeWidget*>(entry->widget.data());
+    QTreeWidgetItem* item = entry->treeItems[static_cast<size_t>(index)];
+    if (item->parent() != nullptr) {
+        item->parent()->setExpanded(true);
+    }
+    view->scrollToItem(item);
+    const QPoint at = view->visualItemRect(item).center();
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &request);
     return true;
 }
 

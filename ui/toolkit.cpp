@@ -56,8 +56,10 @@ protected:
 constexpr auto wakeUpEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 PostTarget* postTarget = nullptr;
 
+// The copies other threads read: check box states and drop-down selections.
 std::mutex checkBoxCopyMutex;
 std::map<WidgetId, bool> checkBoxCopies;
+std::map<WidgetId, int32_t> dropDownCopies;
 
 // The loop `waitEvent` runs while the queue is empty; queueing an event ends it.
 QEventLoop* waitingLoop = nullptr;
@@ -150,9 +152,15 @@ void storeCheckBoxCopy(WidgetId id, bool ticked) {
     checkBoxCopies[id] = ticked;
 }
 
-void forgetCheckBoxCopies() {
+void storeDropDownCopy(WidgetId id, int32_t index) {
+    std::lock_guard lock(checkBoxCopyMutex);
+    dropDownCopies[id] = index;
+}
+
+void forgetWidgetCopies() {
     std::lock_guard lock(checkBoxCopyMutex);
     checkBoxCopies.clear();
+    dropDownCopies.clear();
 }
 
 }  // namespace detail
@@ -253,6 +261,12 @@ bool checkBoxStateCopy(WidgetId id) {
     std::lock_guard lock(checkBoxCopyMutex);
     auto found = checkBoxCopies.find(id);
     return found != checkBoxCopies.end() && found->second;
+}
+
+int32_t dropDownSelectionCopy(WidgetId id) {
+    std::lock_guard lock(checkBoxCopyMutex);
+    auto found = dropDownCopies.find(id);
+    return found != dropDownCopies.end() ? found->second : -1;
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -58,6 +60,8 @@ struct Toolkit {
     QStatusBar* statusBar = nullptr;
     std::vector<QLabel*> statusFields;
     std::deque<Event> events;
+    // Where the last context menu was asked for, in screen coordinates; a popup menu opens there.
+    std::optional<QPoint> contextMenuPosition;
     // Above 0 while the program itself changes a widget: changes then raise no widget event.
     int programChangeDepth = 0;
 };
@@ -86,9 +90,10 @@ public:
 QString toQt(const std::string& windows1252);
 std::string fromQt(const QString& text);
 
-// Keeps the any-thread copy of a check box state; `forget` drops every copy.
+// Keep the any-thread copies of check box states and drop-down selections; `forget` drops them all.
 void storeCheckBoxCopy(WidgetId id, bool ticked);
-void forgetCheckBoxCopies();
+void storeDropDownCopy(WidgetId id, int32_t index);
+void forgetWidgetCopies();
 
 // Drops the widget table, menus and status bar references (the widgets die with the window).
 void forgetWindowContents();

@@ -4,7 +4,8 @@
 // that sees Qt; callers deal in IDs, plain integers and 8-bit Windows-1252 text.
 //
 // Threads: every function here belongs to the UI thread (the thread that called `initToolkit`),
-// except `post`, `checkBoxStateCopy` and `isUiThread`, which any thread may call. Called from
+// except `post`, `checkBoxStateCopy`, `dropDownSelectionCopy` and `isUiThread`, which any thread
+// may call. Called from
 // another thread, a UI-thread function does nothing and returns its failure value.
 //
 // Results: creating and setting return false when the ID is unknown, taken already or of the
@@ -120,6 +121,12 @@ int32_t sliderPosition(WidgetId id);
 bool setSliderPosition(WidgetId id, int32_t position);  // clamped to the range
 int32_t spinNumber(WidgetId id);
 bool setSpinNumber(WidgetId id, int32_t number);         // clamped to the range
+// Drop-down list: the index of the selected item, -1 when none is or for another kind.
+int32_t dropDownSelection(WidgetId id);
+// Selects item `index` of a drop-down list; false for an index it does not have.
+bool setDropDownSelection(WidgetId id, int32_t index);
+// Any thread: the drop-down selection as the UI thread last saw it; -1 for an unknown ID.
+int32_t dropDownSelectionCopy(WidgetId id);
 // 1 ticked, 0 clear, -1 not a check box.
 int32_t checkBoxState(WidgetId id);
 bool setCheckBoxState(WidgetId id, bool ticked);
@@ -160,12 +167,21 @@ std::string reportRowText(WidgetId id, int32_t row);
 void showMessage(const std::string& title, const std::string& text);  // one OK button
 bool askYesNo(const std::string& title, const std::string& text);     // true only for Yes
 
+// ---- Popup menus ---------------------------------------------------------------------------
+
+// Shows a popup menu of `items` (Windows-1252) where the last context menu was asked for (at the
+// mouse pointer when none was), and waits until the user chooses one, whose index it returns, or
+// dismisses the menu (-1). Modal like a message box: posted work keeps running meanwhile. With no
+// items, no main window or off the UI thread, -1 at once.
+int32_t showPopupMenu(const std::vector<std::string>& items);
+
 // ---- Events --------------------------------------------------------------------------------
 
 enum class EventKind {
     CloseRequest,  // the close box, the system menu's close or the close key
     Widget,        // id is a WidgetId
     Menu,          // id is a MenuItemId
+    ContextMenu,   // id is the WidgetId of a tree whose item was right-clicked (after its selection)
 };
 
 struct Event {

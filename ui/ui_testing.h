@@ -55,6 +55,12 @@ bool treeItemExpanded(WidgetId id, int32_t index);
 // Opens the widget's context menu as a right click in its middle does, reads the
 // captions of its entries (separators left out) and closes it again. Nothing when no menu opened.
 std::optional<std::vector<std::string>> contextMenuEntries(WidgetId id);
+// Opens a drop-down list's popup and picks item `index` in it with the keyboard, as a user does:
+// one widget event, also when the item was selected already.
+bool chooseDropDownItem(WidgetId id, int32_t index);
+// A right click on tree item `index` (expanding its parent and scrolling it into view first): the
+// press selects it, then the tree is asked for its context menu.
+bool rightClickTreeItem(WidgetId id, int32_t index);
 
 // Chooses a menu item as a click on it would.
 bool triggerMenuItem(MenuItemId itemId);
@@ -84,6 +90,17 @@ void answerNextMessageBox(Answer answer, int32_t timeoutMs = 10000);
 int32_t disarmMessageBoxAnswers();
 // The boxes the watchers answered, oldest first; taking them empties the record.
 std::vector<MessageBoxTexts> takeAnsweredMessageBoxes();
+
+// ---- Popup menus -------------------------------------------------------------------------
+
+// Arms a watcher that, as soon as a popup menu is open, records its items and chooses the one
+// whose text is `item` (Windows-1252), or dismisses the menu when it has none such (an empty text
+// always dismisses it). Call it before the action that opens the menu; it gives up after
+// `timeoutMs` without a menu.
+void answerNextPopupMenu(const std::string& item, int32_t timeoutMs = 10000);
+// The item texts of the popup menus the watchers answered, oldest first; taking them empties the
+// record.
+std::vector<std::vector<std::string>> takeAnsweredPopupMenus();
 
 // ---- Events ------------------------------------------------------------------------------
 

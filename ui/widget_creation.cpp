@@ -165,6 +165,15 @@ bool createTree(WidgetId id, Rect place) {
     view->setHeaderHidden(true);
     QObject::connect(view, &QTreeWidget::itemSelectionChanged, view,
                      [id] { queueUserWidgetEvent(id); });
+    // The press of a right click has selected the item already; only an item gets a menu.
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QTreeWidget::customContextMenuRequested, view, [id, view](const QPoint& at) {
+        if (view->itemAt(at) == nullptr) {
+            return;
+        }
+        toolkit().contextMenuPosition = view->viewport()->mapToGlobal(at);
+        queueEvent({EventKind::ContextMenu, id});
+    });
     return enter(id, WidgetKind::Tree, place, view);
 }
 
@@ -232,6 +241,10 @@ bool createDropDownList(WidgetId id, Rect place, const std::vector<std::string>&
         list->addItem(toQt(item));
     }
     list->setCurrentIndex(items.empty() ? -1 : 0);
+    // The list that opens may be wider than the field, so that no item is cut.
+    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 2 * list->view()->frameWidth());
+    storeDropDownCopy(id, list->currentIndex());
+    QObject::connect(list, &QComboBox::currentIndexChanged, list, [id](int index) { storeDropDownCopy(id, index); });
     QObject::connect(list, &QComboBox::activated, list, [id](int) { queueUserWidgetEvent(id); });
     return enter(id, WidgetKind::DropDownList, place, list);
 }

@@ -1,5 +1,6 @@
 // Reading and setting the state and text of widgets by ID: slider positions, spin numbers,
-// check box states, captions and field texts, and the explorer tree's selected path.
+// drop-down selections, check box states, captions and field texts, and the explorer tree's
+// selected path.
 #include "ui/explorer_model.h"
 #include "ui/toolkit_state.h"
 
@@ -76,6 +77,21 @@ bool setSpinNumber(WidgetId id, int32_t number) {
     }
     ProgramChange own;
     spin->setValue(number);
+    return true;
+}
+
+int32_t dropDownSelection(WidgetId id) {
+    auto* list = widgetAs<QComboBox>(id, WidgetKind::DropDownList);
+    return list != nullptr ? list->currentIndex() : -1;
+}
+
+bool setDropDownSelection(WidgetId id, int32_t index) {
+    auto* list = widgetAs<QComboBox>(id, WidgetKind::DropDownList);
+    if (list == nullptr || index < 0 || index >= list->count()) {
+        return false;
+    }
+    ProgramChange own;
+    list->setCurrentIndex(index);
     return true;
 }
 

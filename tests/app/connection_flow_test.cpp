@@ -16,6 +16,7 @@ struct ConnectCase {
     std::string passkey;  // the brick's; the program's is the default "6093"
     ui::MenuItemId menuItem;
     bool connects;
+    const char* causeMentions = "";  // a failure's second line names its cause and remedy with this
 };
 
 class ConnectThroughMenu : public AppSession, public testing::WithParamInterface<ConnectCase> {};
@@ -34,7 +35,10 @@ TEST_P(ConnectThroughMenu, ShowsItsBoxAndThenTheBrick) {
     const MessageBoxTexts box = connectThrough(c.menuItem);
     if (!c.connects) {
         EXPECT_EQ(box.title, "Keine Verbindung");
-        EXPECT_EQ(box.text, "Konnte keine Verbindung herstellen.");
+        const std::string firstLine = "Konnte keine Verbindung herstellen.\n";
+        EXPECT_EQ(box.text.substr(0, firstLine.size()), firstLine);
+        EXPECT_NE(box.text.find(c.causeMentions, firstLine.size()), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find('\n', firstLine.size()), std::string::npos) << "one line more";
         EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
         EXPECT_EQ(currentBrickHandle.load(), 0);
         EXPECT_EQ(ui::statusText(statusFields::kConnection), "Keine Verbindung");
@@ -60,10 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConnectCase{"Usb", nxtsim::Attachment::Usb, 1, "1234", menuItems::kUsb, true},
         ConnectCase{"Com3", nxtsim::Attachment::Serial, 3, "1234", menuItems::comItem(3), true},
-        ConnectCase{"Com3BrickOnCom4", nxtsim::Attachment::Serial, 4, "1234", menuItems::comItem(3), false},
-        ConnectCase{"UsbBrickAsked", nxtsim::Attachment::Usb, 1, "1234", menuItems::kBluetooth, false},
+        ConnectCase{"Com3BrickOnCom4", nxtsim::Attachment::Serial, 4, "1234", menuItems::comItem(3), false,
+                    "/dev/rfcomm2 fehlt: den NXT mit \"sudo rfcomm bind 2 "},
+        ConnectCase{"UsbBrickAsked", nxtsim::Attachment::Usb, 1, "1234", menuItems::kBluetooth, false,
+                    "Kein NXT \xFC" "ber Bluetooth gefunden"},
         ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::kBluetooth, true},
-        ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::kBluetooth, false}),
+        ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::kBluetooth, false,
+                    "Der NXT hat den Passkey abgelehnt"}),
     [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, StartsDisconnectedWithSlidersInTheMiddle) {

@@ -160,7 +160,11 @@ TEST_P(WidgetTable, WidgetStandsAsBuilt) {
         EXPECT_FALSE(info->wraps);
         break;
     case WidgetKind::DropDownList:
-        EXPECT_EQ(info->items, std::vector<std::string>{hyphens});
+        EXPECT_EQ(info->items, (std::vector<std::string>{
+                                   hyphens, "Tastsensor", "Lichtsensor (aktiv)", "Lichtsensor (passiv)",
+                                   "Ger\xE4uschsensor (dB)", "Ger\xE4uschsensor (dBA)", "Ultraschallsensor",
+                                   "Farbsensor", "Temperatursensor (RCX)"}));
+        EXPECT_EQ(ui::dropDownSelection(row.id), 0) << "the first item is selected";
         EXPECT_FALSE(info->editable);
         break;
     case WidgetKind::ImageButton:
@@ -247,7 +251,7 @@ TEST_F(QuarvelWindow, MenusHoldTheirItemsWithTheirIds) {
         menu("Verbindung", {menu("COM", {item("COM1", 1), item("COM2", 2), item("COM3", 3),
                                          item("COM4", 4), item("COM5", 5), item("COM6", 6),
                                          item("COM7", 7), item("COM8", 8)}),
-                            item("USB", 9), item("Bluetooth", 10)}),
+                            item("USB", 9), item("Bluetooth", 10), item("Trennen", 11)}),
         menu("Hilfe", {item("Informationen", 12)}),
     };
     expectSameMenus(ui::testing::menuBar(), expected, "");
@@ -261,6 +265,7 @@ TEST_F(QuarvelWindow, StatusBarStartsWithTheDisconnectedTexts) {
         {250, 150, "Keine Brick Version"},
         {400, 150, "Keine Brick Batterie"},
         {550, 150, ""},
+        {700, 104, ""},  // the running program, to the window's right edge
     };
     ASSERT_EQ(fields.size(), std::size(expected));
     for (size_t i = 0; i < fields.size(); ++i) {

@@ -1,10 +1,11 @@
 // Widget events through real input: which user actions raise them (sliders, buttons, check box,
-// menus, the close box), that the program's own changes raise none, and that spin fields stop at
-// the ends of their range.
+// menus, the close box, drop-down choices, a right click on a tree item), that the program's own
+// changes raise none, that spin fields stop at the ends of their range, and popup menus.
 #include "ui_fixture.h"
 
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -168,6 +169,53 @@ TEST_F(WidgetEvents, UserEditsOfFieldsListsAndTreesRaiseEvents) {
                                               {ui::EventKind::Widget, 5}}));
     EXPECT_EQ(ui::widgetText(14), "ab");
     EXPECT_EQ(ui::widgetText(18), "--------------------");
+}
+
+TEST_F(WidgetEvents, ADropDownChoiceIsOneEventAndTheProgramsOwnIsNone) {
+    ASSERT_TRUE(ui::createDropDownList(18, {10, 40, 120, 20}, {"----", "Tastsensor", "Farbsensor"}));
+    EXPECT_EQ(ui::dropDownSelection(18), 0);
+    ASSERT_TRUE(ui::testing::chooseDropDownItem(18, 2));
+    EXPECT_EQ(takeEvents(), (std::vector<ui::Event>{{ui::EventKind::Widget, 18}}));
+    EXPECT_EQ(ui::dropDownSelection(18), 2);
+    EXPECT_EQ(ui::widgetText(18), "Farbsensor");
+    int32_t seenElsewhere = -2;
+    std::thread([&seenElsewhere] { seenElsewhere = ui::dropDownSelectionCopy(18); }).join();
+    EXPECT_EQ(seenElsewhere, 2);
+    ASSERT_TRUE(ui::testing::chooseDropDownItem(18, 2));
+    EXPECT_EQ(takeEvents().size(), 1u) << "choosing the selected item again is a choice too";
+
+    EXPECT_TRUE(ui::setDropDownSelection(18, 0));
+    EXPECT_FALSE(ui::setDropDownSelection(18, 3));
+    EXPECT_FALSE(ui::setDropDownSelection(18, -1));
+    EXPECT_FALSE(ui::setDropDownSelection(14, 0));
+    EXPECT_EQ(ui::dropDownSelection(18), 0);
+    EXPECT_EQ(ui::dropDownSelectionCopy(18), 0);
+    EXPECT_EQ(ui::dropDownSelectionCopy(19), -1);
+    EXPECT_TRUE(takeEvents().empty());
+}
+
+TEST_F(WidgetEvents, ARightClickSelectsTheItemThenAsksForItsMenu) {
+    ASSERT_TRUE(ui::createTree(5, {10, 70, 200, 100}));
+    ASSERT_EQ(ui::appendTreeItem(5, 0, "Programme"), 0);
+    ASSERT_EQ(ui::appendTreeItem(5, 1, "Demo.rxe"), 1);
+    ASSERT_TRUE(ui::testing::rightClickTreeItem(5, 1));
+    EXPECT_EQ(takeEvents(), (std::vector<ui::Event>{{ui::EventKind::Widget, 5}, {ui::EventKind::ContextMenu, 5}}));
+    EXPECT_EQ(ui::selectedTreeItem(5), 1);
+}
+
+TEST_F(WidgetEvents, APopupMenuGivesTheChosenItemOrNone) {
+    const std::vector<std::string> items = {"Starten", "Stoppen"};
+    const struct {
+        std::string answer;
+        int32_t expected;
+    } cases[] = {{"Stoppen", 1}, {"Starten", 0}, {"", -1}, {"Anders", -1}};
+    for (const auto& c : cases) {
+        ui::testing::answerNextPopupMenu(c.answer);
+        EXPECT_EQ(ui::showPopupMenu(items), c.expected) << c.answer;
+        EXPECT_EQ(ui::testing::takeAnsweredPopupMenus(), std::vector<std::vector<std::string>>{items}) << c.answer;
+    }
+    EXPECT_EQ(ui::showPopupMenu({}), -1);
+    EXPECT_TRUE(takeEvents().empty());
 }
 
 }  // namespace

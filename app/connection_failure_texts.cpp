@@ -1,0 +1,59 @@
+// The causes of a failed connection in the user's words. COM n is /dev/rfcomm(n-1) on Linux.
+#include "app/connection_failure_texts.h"
+
+namespace {
+
+std::string rfcommDevice(PortSelector comPort) {
+    return "/dev/rfcomm" + std::to_string(comPort - 1);
+}
+
+}  // namespace
+
+std::string connectFailureLine(ConnectFailure failure, PortSelector selector) {
+    const bool usb = selector == 0;
+    const bool bluetooth = selector == -1;
+    switch (failure) {
+    case ConnectFailure::None:
+    case ConnectFailure::Other:
+        return {};
+    case ConnectFailure::AccessDenied:
+        if (usb) {
+            return "Keine Zugriffsrechte auf den NXT am USB: die udev-Regel 70-quarvel-nxt.rules "
+                   "installieren und den Benutzer in die Gruppe plugdev aufnehmen, dann neu anmelden "
+                   "und den NXT neu einstecken.";
+        }
+        if (bluetooth) {
+            return "Keine Zugriffsrechte auf Bluetooth: den Benutzer in die Gruppe bluetooth aufnehmen "
+                   "und neu anmelden.";
+        }
+        return "Keine Zugriffsrechte auf " + rfcommDevice(selector) +
+               ": den Benutzer in die Gruppe dialout aufnehmen und neu anmelden.";
+    case ConnectFailure::NoBrickFound:
+        if (usb) {
+            return "Kein NXT am USB gefunden: den NXT einschalten und das Kabel pr\xFC" "fen. Tickt der NXT "
+                   "nur, ist er im Firmware-Update-Modus (USB 03eb:6124) und braucht erst eine neue "
+                   "Firmware.";
+        }
+        if (bluetooth) {
+            return "Kein NXT \xFC" "ber Bluetooth gefunden: am NXT Bluetooth einschalten und ihn sichtbar "
+                   "machen; l\xE4uft BlueZ und ist der Adapter an?";
+        }
+        return rfcommDevice(selector) + " fehlt: den NXT mit \"sudo rfcomm bind " +
+               std::to_string(selector - 1) + " <Bluetooth-Adresse>\" als COM" + std::to_string(selector) +
+               " einbinden.";
+    case ConnectFailure::BluetoothUnavailable:
+        return "Bluetooth ist nicht bereit: kein Adapter, Adapter aus oder BlueZ l\xE4uft nicht "
+               "(\"bluetoothctl power on\", \"systemctl start bluetooth\").";
+    case ConnectFailure::PasskeyRefused:
+        return "Der NXT hat den Passkey abgelehnt: am NXT denselben Passkey eingeben wie in "
+               "~/.config/quarvel/bluetooth-passkey.";
+    case ConnectFailure::PairingNotConfirmed:
+        return "Niemand hat die Kopplung am NXT best\xE4tigt: den Passkey am NXT mit der orangen Taste "
+               "best\xE4tigen und erneut verbinden.";
+    case ConnectFailure::Unreachable:
+        return "Der NXT ist \xFC" "ber Bluetooth nicht erreichbar: ist er eingeschaltet und in Reichweite?";
+    case ConnectFailure::NoAnswer:
+        return "Der NXT antwortet nicht: ihn aus- und wieder einschalten und erneut verbinden.";
+    }
+    return {};
+}

@@ -1,0 +1,119 @@
+// Starting and stopping programs. START PROGRAM only asks the brick's menu to start the program,
+// and a file that is no program is taken without complaint but never runs, so a start counts only
+// once GET CURRENT PROGRAM NAME names it; STOP PROGRAM likewise takes effect a moment after its
+// reply. Both are waited for, a short bounded time, so that the status bar and a following
+// Download see the brick as it is.
+#include "app/program_control.h"
+
+#include "app/app_state.h"
+#include "app/widget_ids.h"
+#include "ui/ui.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr auto kProgramStateWait = std::chrono::milliseconds(1500);
+constexpr auto kProgramStatePollPause = std::chrono::milliseconds(20);
+
+const char* const kStartItem = "Starten";
+const char* const kStopItem = "Stoppen";
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The brick compares file names without regard to ASCII case.
+bool sameBrickName(const std::string& a, const std::string& b) {
+    return lowerAscii(a) == lowerAscii(b);
+}
+
+// Waits until the brick runs a program (`running`) or runs none; the last answer.
+CurrentProgram waitForProgramState(BrickHandle brick, bool running) {
+    const auto deadline = std::chrono::steady_clock::now() + kProgramStateWait;
+    for (;;) {
+        CurrentProgram program = getCurrentProgramName(brick);
+        const bool runs = program.status == 0;
+        if (runs == running || program.status < 0 || std::chrono::steady_clock::now() >= deadline) {
+            return program;
+        }
+        std::this_thread::sleep_for(kProgramStatePollPause);
+    }
+}
+
+void showRunningProgram(const CurrentProgram& program) {
+    ui::setStatusText(statusFields::kRunningProgram, program.status == 0 ? program.fileName : std::string());
+}
+
+void startSelectedProgram(BrickHandle brick, const std::string& name) {
+    const int32_t status = startProgram(brick, name);
+    const CurrentProgram program = status == 0 ? waitForProgramState(brick, true) : CurrentProgram{status, {}};
+    showRunningProgram(program);
+    if (program.status != 0) {
+        ui::showMessage("Fehlgeschlagen", "Das Programm '" + name + "' konnte nicht gestartet werden.");
+    }
+}
+
+void stopRunningProgram(BrickHandle brick) {
+    const int32_t status = stopProgram(brick);
+    const CurrentProgram program =
+        status == 0 || status == kNoActiveProgram ? waitForProgramState(brick, false) : CurrentProgram{status, {}};
+    showRunningProgram(program);
+    if (program.status == 0 || program.status < 0) {
+        ui::showMessage("Fehlgeschlagen", "Das Programm konnte nicht angehalten werden.");
+    }
+}
+
+}  // namespace
+
+bool isProgramFileName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    const std::string extension = lowerAscii(name.substr(dot + 1));
+    return extension == "rxe" || extension == "rpg" || extension == "rtm";
+}
+
+void brickTreeContextMenu(int32_t /*unused*/) {
+    const BrickHandle brick = currentBrickHandle.load();
+    const int32_t item = ui::selectedTreeItem(widgets::kBrickFileTree);
+    if (brick <= 0 || item < 0) {
+        return;
+    }
+    const std::string name = ui::treeItemText(widgets::kBrickFileTree, item);
+    const bool programFile = ui::treeItemLevel(widgets::kBrickFileTree, item) == 1 && isProgramFileName(name);
+    const CurrentProgram running = getCurrentProgramName(brick);
+    showRunningProgram(running);
+    // One program runs at a time: while one runs, it can only be stopped.
+    if (running.status == 0) {
+        if (ui::showPopupMenu({kStopItem}) == 0) {
+            stopRunningProgram(brick);
+        }
+    } else if (programFile && running.status > 0) {
+        if (ui::showPopupMenu({kStartItem}) == 0) {
+            startSelectedProgram(brick, name);
+        }
+    }
+}
+
+bool stopProgramIfRunning(BrickHandle brick, const std::string& brickFileName) {
+    const CurrentProgram running = getCurrentProgramName(brick);
+    if (running.status != 0 || !sameBrickName(running.fileName, brickFileName)) {
+        return true;
+    }
+    if (!ui::askYesNo("Programm l\xE4uft", "Das Programm " + running.fileName + " l\xE4uft. Anhalten?")) {
+        return false;
+    }
+    stopProgram(brick);
+    showRunningProgram(waitForProgramState(brick, false));
+    return true;
+}

@@ -1,0 +1,21 @@
+// Programs on the brick: the brick file tree's context menu ("Starten" on a program file while
+// none runs, "Stoppen" while one runs), and the question a Download or Delete asks before it
+// replaces or removes the running program's file, which the brick keeps busy while it runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/brick_link.h"
+
+// The action of the brick file tree's context menu request: the selected item is the one
+// right-clicked. UI thread.
+void brickTreeContextMenu(int32_t unused);
+
+// Before a command replaces or removes `brickFileName`: when that is the program the brick runs,
+// asks "Das Programm ... läuft. Anhalten?" and on Yes stops it and waits until the brick has let
+// go of it. False when the user said No: the command is then not carried out. UI thread.
+bool stopProgramIfRunning(BrickHandle brick, const std::string& brickFileName);
+
+// A program file by its extension: .rxe, .rpg or .rtm in any case.
+bool isProgramFileName(const std::string& name);
