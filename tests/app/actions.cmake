@@ -16,9 +16,19 @@ add_executable(app_actions_tests
   file_commands_test.cpp
   motor_tone_test.cpp
   poller_concurrency_test.cpp
+  sensors_programs_test.cpp
 )
 target_link_libraries(app_actions_tests PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver
   quarvel_test_support GTest::gtest_main)
 target_compile_options(app_actions_tests PRIVATE ${QUARVEL_WARNINGS})
 gtest_discover_tests(app_actions_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads)
+
+# The window with bricks on the driver's stand-in USB bus (rights refused, the interface released).
+add_executable(app_usb_tests usb_window_test.cpp)
+target_include_directories(app_usb_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/driver ${PROJECT_SOURCE_DIR}/driver)
+target_link_libraries(app_usb_tests PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver_test_support
+  nxtdriver GTest::gtest_main)
+target_compile_options(app_usb_tests PRIVATE ${QUARVEL_WARNINGS})
+gtest_discover_tests(app_usb_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads)
