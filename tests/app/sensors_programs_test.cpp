@@ -149,7 +149,7 @@ TEST_F(SensorsAndPrograms, ADownloadOverTheRunningProgramAsksAndStopsItFirst) {
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].title, "Programm l\xE4uft");
     EXPECT_EQ(refused[0].text, "Das Programm Demo.rxe l\xE4uft. Anhalten?");
-    EXPECT_EQ(refused[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(refused[0].buttons, (std::vector<std::string>{"Ja", "Nein"}));
     EXPECT_EQ(sim_->brick.runningProgram(), "Demo.rxe") << "No leaves it running";
     EXPECT_EQ(sim_->brick.file("Demo.rxe")->data.size(), 120u) << "and the file as it was";
 
