@@ -37,7 +37,7 @@ int32_t nFANTOM100_createNXTIterator(uint8_t searchBluetooth, uint32_t bluetooth
     DriverState& state = DriverState::instance();
     if (!state.isStarted()) return status.set(NXT_ERR_NOT_STARTED), 0;
     auto iterator = std::make_shared<NxtIteratorObject>();
-    iterator->search = searchForBricks(searchBluetooth != 0, bluetoothSearchTimeoutMs);
+    iterator->search = searchForBricks(state.usbContext(), searchBluetooth != 0, bluetoothSearchTimeoutMs);
     if (iterator->search.resources.empty()) return status.set(NXT_ERR_NO_BRICK_FOUND), 0;
     return state.add(HandleKind::NxtIterator, iterator, status.get());
 }

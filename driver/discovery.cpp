@@ -57,8 +57,8 @@ Resource simResource(const std::string& dir, const SimSocket& socket) {
     return resource;
 }
 
-void addUsbBricks(BrickSearch& search) {
-    search.usb = UsbContext::open();
+void addUsbBricks(BrickSearch& search, const std::shared_ptr<UsbContext>& usb) {
+    search.usb = usb;
     if (!search.usb) return;
     int index = 0;
     for (const UsbBrick& brick : findUsbBricks(*search.usb)) {
@@ -155,9 +155,10 @@ int32_t pairWithSimulator(const Resource& resource, const std::string& passkey) 
 
 }  // namespace
 
-BrickSearch searchForBricks(bool includeBluetooth, uint32_t bluetoothTimeoutMs) {
+BrickSearch searchForBricks(const std::shared_ptr<UsbContext>& usb, bool includeBluetooth,
+                            uint32_t bluetoothTimeoutMs) {
     BrickSearch search;
-    addUsbBricks(search);
+    addUsbBricks(search, usb);
     addSerialPorts(search);
     if (includeBluetooth) addBluetoothBricks(search, bluetoothTimeoutMs);
     addSimulatedBricks(search, includeBluetooth);

@@ -29,8 +29,10 @@ struct BrickSearch {
     std::vector<Resource> resources;
 };
 
-// USB bricks, the serial ports that exist, real Bluetooth bricks (with the flag), simulated bricks.
-BrickSearch searchForBricks(bool includeBluetooth, uint32_t bluetoothTimeoutMs);
+// USB bricks (through usb, the driver's one libusb context; none when it is null), the serial
+// ports that exist, real Bluetooth bricks (with the flag), simulated bricks.
+BrickSearch searchForBricks(const std::shared_ptr<UsbContext>& usb, bool includeBluetooth,
+                            uint32_t bluetoothTimeoutMs);
 
 // The Bluetooth resource a name stands for ("BTH::SIM::<ADDR12>" or "BTH::<address>::<alias>"),
 // or nothing for any other name.

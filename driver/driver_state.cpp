@@ -22,9 +22,11 @@ void DriverState::start() {
 void DriverState::stop() {
     std::map<int32_t, Entry> handles;
     std::vector<std::shared_ptr<BrickConnection>> connections;
+    std::shared_ptr<UsbContext> usb;  // ends after the connections that use it
     {
         std::lock_guard lock(mutex_);
         started_ = false;
+        usb.swap(usb_);
         handles.swap(handles_);
         for (auto& [key, weak] : connections_) {
             if (std::shared_ptr<BrickConnection> connection = weak.lock()) connections.push_back(connection);
@@ -33,6 +35,12 @@ void DriverState::stop() {
     }
     // Outside the table's lock: closing waits for an exchange in flight on that connection.
     for (const std::shared_ptr<BrickConnection>& connection : connections) connection->close();
+}
+
+std::shared_ptr<UsbContext> DriverState::usbContext() {
+    std::lock_guard lock(mutex_);
+    if (started_ && !usb_) usb_ = UsbContext::open();
+    return usb_;
 }
 
 bool DriverState::isStarted() {

@@ -103,6 +103,9 @@ public:
     std::shared_ptr<BrickConnection> connect(const Resource& resource,
                                              const std::shared_ptr<UsbContext>& usb,
                                              int32_t* status);
+    // The driver's one libusb context, made at the first call after start; null without USB
+    // (asked again at the next call).
+    std::shared_ptr<UsbContext> usbContext();
     // Wraps a transport made elsewhere (tests) in a connection of its own.
     std::shared_ptr<BrickConnection> adopt(std::unique_ptr<Transport> transport, int32_t* status);
 
@@ -118,6 +121,7 @@ private:
     std::map<int32_t, Entry> handles_;
     std::map<std::string, std::weak_ptr<BrickConnection>> connections_;
     std::mutex connectMutex_;  // held while a connection is being opened
+    std::shared_ptr<UsbContext> usb_;  // guarded by mutex_
     uint64_t adoptedCount_ = 0;
 };
 

@@ -15,8 +15,9 @@ namespace nxtdriver {
 inline constexpr uint16_t kLegoVendorId = 0x0694;
 inline constexpr uint16_t kNxtProductId = 0x0002;
 
-// One libusb context, shared by a search and every USB connection opened from it; it ends with
-// its last user, so a connection outlives the search that found it.
+// A libusb context. The driver makes one when it first searches and keeps it until it stops
+// (each context holds file descriptors of its own); searches and USB connections share it, and
+// it ends with its last user, so a connection outlives a search that found it.
 class UsbContext {
 public:
     // nullptr when libusb cannot start (no USB on this machine).

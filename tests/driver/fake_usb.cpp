@@ -43,11 +43,26 @@ void FakeUsb::inspect(const std::function<void()>& f) {
 }
 
 int FakeUsb::init(libusb_context** context) {
+    std::lock_guard lock(instance_->mutex_);
+    ++instance_->contextsMade_;
     *context = reinterpret_cast<libusb_context*>(instance_);
     return 0;
 }
 
-void FakeUsb::exit(libusb_context*) {}
+void FakeUsb::exit(libusb_context*) {
+    std::lock_guard lock(instance_->mutex_);
+    ++instance_->contextsEnded_;
+}
+
+int FakeUsb::contextsMade() {
+    std::lock_guard lock(mutex_);
+    return contextsMade_;
+}
+
+int FakeUsb::contextsAlive() {
+    std::lock_guard lock(mutex_);
+    return contextsMade_ - contextsEnded_;
+}
 
 ssize_t FakeUsb::getDeviceList(libusb_context*, libusb_device*** list) {
     std::lock_guard lock(instance_->mutex_);

@@ -44,11 +44,16 @@ public:
     Device& addDevice(Device device);
     // Runs f with the bus locked, to read or change a device while the driver may use it.
     void inspect(const std::function<void()>& f);
+    // libusb contexts made so far, and those not yet ended.
+    int contextsMade();
+    int contextsAlive();
 
 private:
     static FakeUsb* instance_;
     std::mutex mutex_;
     std::deque<Device> devices_;
+    int contextsMade_ = 0;
+    int contextsEnded_ = 0;
     nxtdriver::UsbApi api_{};
 
     static int init(libusb_context** context);

@@ -102,6 +102,20 @@ TEST_F(UsbBrick, AMismatchedReplyLosesTheConnectionAndTheNextOpenStartsClean) {
     EXPECT_EQ(reply[2] | (reply[3] << 8), 8000);
 }
 
+TEST_F(UsbBrick, OneLibusbContextServesEverySearchAndConnection) {
+    // As a program does that keeps each brick handle and never ends the search it came from.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int32_t status = 0;
+        const int32_t iterator = nFANTOM100_createNXTIterator(0, 0, &status);
+        ASSERT_EQ(status, NXT_OK);
+        ASSERT_GT(nFANTOM100_iNXTIterator_getNXT(iterator, &status), 0);
+        ASSERT_EQ(status, NXT_OK);
+    }
+    EXPECT_EQ(usb_.contextsMade(), 1);
+    sdk_close();
+    EXPECT_EQ(usb_.contextsAlive(), 0);
+}
+
 TEST_F(UsbBrick, OpeningTwiceSharesOneClaim) {
     const int32_t first = openFirstBrick();
     const int32_t second = openFirstBrick();

@@ -94,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"BatteryLevelTopOfRange", [] { return getBatteryLevel(kBrick); },
                     {{"0B", 4, "0B 00 FF FF"}}, 65535},
         CommandCase{"MotorPowerSigned", [] { return getMotorPower(kBrick, 2); },
-                    {{"06 02", 24, "06 00 02 9C"}, }, -100},
+                    {{"06 02", 24, "06 00 02 9C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}, }, -100},
         CommandCase{"MotorPowerMinusOneLooksLikeAFailure", [] { return getMotorPower(kBrick, 0); },
-                    {{"06 00", 24, "06 00 00 FF"}}, -1},
+                    {{"06 00", 24, "06 00 00 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}}, -1},
         CommandCase{"MotorPowerDespiteBrickStatus", [] { return getMotorPower(kBrick, 1); },
-                    {{"06 01", 24, "06 20 01 1E"}}, 30},
+                    {{"06 01", 24, "06 20 01 1E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}}, 30},
         CommandCase{"SensorValue300", [] { return getSensorValue(kBrick, 3); },
                     {{"07 03", 15, "07 00 03 01 00 01 20 FF 03 FF 03 2C 01 00 00"}}, 300},
         CommandCase{"SensorValueMinusOne", [] { return getSensorValue(kBrick, 0); },
@@ -163,6 +163,36 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"stopProgram", [] { return stopProgram(kBrick); }},
                     FailureCase{"getCurrentProgramName", [] { return getCurrentProgramName(kBrick).status; }}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+struct ShortReplyCase {
+    const char* name;
+    std::function<int32_t()> call;
+    std::string replyHex;  // the echo and status 0, and fewer bytes than the command's reply has
+};
+
+void PrintTo(const ShortReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortReply : public testing::TestWithParam<ShortReplyCase> {};
+
+// Fields past the end of a cut-off reply were never received: no value may be read from them.
+TEST_P(ShortReply, IsAFailureNotAValue) {
+    scripted::Driver& driver = scripted::reset();
+    driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex(GetParam().replyHex)});
+    EXPECT_EQ(GetParam().call(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ValueCommands, ShortReply,
+    testing::Values(ShortReplyCase{"BatteryOneByteShort", [] { return getBatteryLevel(kBrick); }, "0B 00 61"},
+                    ShortReplyCase{"BatteryWithoutValue", [] { return getBatteryLevel(kBrick); }, "0B 00"},
+                    ShortReplyCase{"SensorWithoutValues", [] { return getSensorValue(kBrick, 0); }, "07 00"},
+                    ShortReplyCase{"SensorOneByteShort", [] { return getSensorValue(kBrick, 0); },
+                                   "07 00 00 01 00 01 20 00 00 00 00 2C 01 00"},
+                    ShortReplyCase{"MotorPowerCutAfterPower", [] { return getMotorPower(kBrick, 0); },
+                                   "06 00 00 32"},
+                    ShortReplyCase{"KeepAliveWithoutSleepLimit", [] { return keepAlive(kBrick); }, "0D 00"},
+                    ShortReplyCase{"ToneWithoutStatus", [] { return playTone(kBrick, 440, 100); }, "03"}),
+    [](const testing::TestParamInfo<ShortReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandFailure, AFailedWriteAfterAGoodReadIsTheResult) {
     for (const auto& [status, expected] : std::vector<std::pair<int32_t, int32_t>>{

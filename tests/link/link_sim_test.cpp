@@ -78,6 +78,24 @@ TEST_F(SimLink, BrickInformationComesFromTheBrick) {
     EXPECT_EQ(keepAlive(brickHandle_), 0);
 }
 
+size_t openDescriptorCount() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+// Connecting again is what the program does after every lost brick; each connect searches anew
+// (with libusb, where this machine has it) and keeps its search, as the link's callers do.
+TEST_F(SimLink, TwoThousandConnectsKeepTheDescriptorCount) {
+    start();
+    ASSERT_EQ(keepAlive(brickHandle_), 0);  // the simulator has taken the connection by now
+    const size_t before = openDescriptorCount();
+    for (int attempt = 0; attempt < 2000; ++attempt) ASSERT_GT(connectBrick(6, 0), 0);
+    const size_t after = openDescriptorCount();
+    RecordProperty("descriptorsBefore", static_cast<int>(before));
+    RecordProperty("descriptorsAfter", static_cast<int>(after));
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(SimLink, TonesAndSoundFilesReachTheBrickAsGiven) {
     start();
     ASSERT_TRUE(brick_->addFile("Woops.rso", patternBytes(100)));
