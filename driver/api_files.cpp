@@ -47,6 +47,7 @@ int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
     releaseBrickHandle(*file.connection, found.handle);  // a found search stays open
     // A name with wildcards would have matched another file.
     if (strcasecmp(found.name.c_str(), file.name.c_str()) != 0) return NXT_ERR_BRICK_FILE_NOT_FOUND;
+    if (found.sizeBytes > syscmd::kFlashBytes) return NXT_ERR_MALFORMED_REPLY;
     *sizeBytes = found.sizeBytes;
     return NXT_OK;
 }
@@ -66,6 +67,7 @@ int32_t sizeBeforeOpening(FileObject& file, uint32_t* sizeBytes) {
     if (status != NXT_OK) return status;
     if (decoded != NXT_OK) return sizeFromSearch(file, sizeBytes);
     releaseBrickHandle(*file.connection, opened.handle);
+    if (opened.sizeBytes > syscmd::kFlashBytes) return NXT_ERR_MALFORMED_REPLY;
     *sizeBytes = opened.sizeBytes;
     return NXT_OK;
 }
@@ -120,6 +122,10 @@ void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
         }
     }
     if (status.set(decoded) != NXT_OK) return;
+    if (opened.sizeBytes > syscmd::kFlashBytes) {
+        releaseBrickHandle(*file->connection, opened.handle);
+        return (void)status.set(NXT_ERR_MALFORMED_REPLY);
+    }
     file->mode = FileMode::Reading;
     file->holdsBrickHandle = true;
     file->brickHandle = opened.handle;

@@ -33,6 +33,10 @@ enum Opcode : uint8_t {
 inline constexpr uint16_t kMaxWriteChunkBytes = 61;
 inline constexpr uint16_t kMaxReadChunkBytes = 58;
 
+// A brick's user flash: 477 sectors of 256 bytes. No brick file can be larger; a reported size
+// beyond it is a brick answering wrongly, and would have a reader wait and allocate for nothing.
+inline constexpr uint32_t kFlashBytes = 122112;
+
 // Brick status bytes the driver acts on itself.
 inline constexpr uint8_t kStatusFileNotFound = 0x87;
 inline constexpr uint8_t kStatusModuleNotFound = 0x90;

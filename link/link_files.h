@@ -14,7 +14,11 @@
 // only once the new one is known to fit and its name to be acceptable.
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName);
 // Copies the brick file into the PC file. 1 when the whole brick file was read and the PC file
-// replaced by it, else 0; on failure an existing PC file is left exactly as it was.
+// replaced by it, else 0; on failure an existing PC file is left exactly as it was (a file with
+// further hard links is overwritten in place, and is unchanged unless the disk fails while it is
+// written). A brick name that cannot be a PC file name unchanged is refused before anything else,
+// as is a PC path whose name holds control characters or a quote. A symbolic link at pcPath is
+// followed; the replaced file keeps its permission bits.
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath);
 
 // Told, after each step of a transfer, the bytes moved so far and the file's whole size.

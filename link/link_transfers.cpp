@@ -4,7 +4,8 @@
 //
 // Both copies change the destination only once the copy is known to be whole: a Download reads
 // the PC file completely and checks name and room before it deletes the old brick file; an
-// Upload writes a temporary PC file and renames it over the target only after a whole brick read.
+// Upload replaces the PC file (see PcReplacementFile) only after a whole brick read that the
+// brick's CLOSE confirmed.
 #include <algorithm>
 #include <limits>
 
@@ -126,9 +127,10 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
 
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
                    const TransferProgress& progress) {
+    if (!linkdetail::fitsPcFileName(brickFileName) || !linkdetail::isPlainPcFileName(pcPath)) return 0;
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
     if (file <= 0) return 0;
-    const TransferFile transfer(brick, file);
+    TransferFile transfer(brick, file);
     const int32_t sizeBytes = getBrickFileSize(file);
     const int32_t opened = openBrickFileForRead(file);
     if (sizeBytes < 0 || opened != 1) return 0;
@@ -139,8 +141,9 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
     const int32_t readBytes = moveInSteps(static_cast<uint32_t>(sizeBytes), progress, [&](uint32_t offset, uint32_t count) {
         return readBrickFile(file, content.data() + offset, count);
     });
-    // A short read leaves the temporary file to be removed and the PC file untouched.
-    if (readBytes != sizeBytes) return 0;
+    // A short read leaves the temporary file to be removed and the PC file untouched. A CLOSE that
+    // fails says the brick's answers cannot be trusted: the reads may have been out of step.
+    if (readBytes != sizeBytes || transfer.close() != 1) return 0;
     return replacement->commit(content) ? 1 : 0;
 }
 

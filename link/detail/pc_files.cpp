@@ -1,5 +1,5 @@
-// Reading and replacing PC files through the POSIX file calls, with EINTR retried and every
-// failure reported to the caller as a missing result.
+// Reading and replacing PC files through the POSIX file calls, relative to an open folder, with
+// EINTR retried and every failure reported to the caller as a missing result.
 #include "detail/pc_files.h"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace linkdetail {
@@ -26,6 +27,18 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool pwriteAll(int fd, const uint8_t* bytes, size_t count) {
+    for (size_t done = 0; done < count;) {
+        const ssize_t written = pwrite(fd, bytes + done, count - done, static_cast<off_t>(done));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
 }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t count) {
@@ -75,56 +88,119 @@ std::optional<std::vector<uint8_t>> PcSourceFile::readWhole() const {
         if (count <= 0) return std::nullopt;  // an error, or the end came before the size
         filled += static_cast<size_t>(count);
     }
-    return bytes;
+    // A byte past the size taken at the start: the file grew while it was being read.
+    for (;;) {
+        uint8_t beyond = 0;
+        const ssize_t count = pread(fd_, &beyond, 1, static_cast<off_t>(filled));
+        if (count < 0 && errno == EINTR) continue;
+        if (count != 0) return std::nullopt;
+        return bytes;
+    }
 }
 
 std::optional<PcReplacementFile> PcReplacementFile::create(const std::string& targetPath) {
-    const std::string name = nameOf(targetPath);
-    if (name.empty()) return std::nullopt;
-    const std::string prefix = folderOf(targetPath) + "/." + name + ".";
+    std::string path = targetPath;
+    struct stat linkInfo {};
+    if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (!resolved) return std::nullopt;  // dangling, or a loop
+        path = resolved;
+        std::free(resolved);
+    }
+    const std::string name = nameOf(path);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    const int folderFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return std::nullopt;
+    const auto refuse = [folderFd] {
+        close(folderFd);
+        return std::nullopt;
+    };
+    struct stat info {};
+    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A link here now was put there since it was followed: no place to write through.
+        if (!S_ISREG(info.st_mode)) return refuse();
+        if (info.st_nlink > 1) {
+            const int fd = openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0) return refuse();
+            return PcReplacementFile(folderFd, fd, name, std::string());
+        }
+    } else if (errno != ENOENT) {
+        return refuse();
+    }
+    const std::string prefix = "." + name + ".";
     std::random_device randomSource;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x.part", randomSource());
-        std::string temporaryPath = prefix + suffix;
+        std::string temporaryName = prefix + suffix;
         // 0666 and the process's umask: the mode any newly created file gets.
-        const int fd = ::open(temporaryPath.c_str(),
+        const int fd = openat(folderFd, temporaryName.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) return PcReplacementFile(fd, std::move(temporaryPath), targetPath);
-        if (errno != EEXIST && errno != EINTR) return std::nullopt;
+        if (fd >= 0) return PcReplacementFile(folderFd, fd, name, std::move(temporaryName));
+        if (errno != EEXIST && errno != EINTR) break;
     }
-    return std::nullopt;
+    return refuse();
 }
 
 PcReplacementFile::PcReplacementFile(PcReplacementFile&& other) noexcept
-    : fd_(other.fd_),
-      temporaryPath_(std::move(other.temporaryPath_)),
-      targetPath_(std::move(other.targetPath_)) {
+    : folderFd_(other.folderFd_),
+      fd_(other.fd_),
+      name_(std::move(other.name_)),
+      temporaryName_(std::move(other.temporaryName_)) {
+    other.folderFd_ = -1;
     other.fd_ = -1;
-    other.temporaryPath_.clear();
+    other.temporaryName_.clear();
 }
 
-PcReplacementFile::~PcReplacementFile() { discard(); }
+PcReplacementFile::~PcReplacementFile() {
+    discard();
+    if (folderFd_ >= 0) close(folderFd_);
+}
 
 void PcReplacementFile::discard() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
+    if (!temporaryName_.empty()) unlinkat(folderFd_, temporaryName_.c_str(), 0);
+    temporaryName_.clear();
 }
 
 bool PcReplacementFile::commit(const std::vector<uint8_t>& bytes) {
     if (fd_ < 0) return false;
-    // The data must be on the disk before the rename makes it the target, or a crash could
-    // leave an empty file where the old one was.
-    const bool written = writeAll(fd_, bytes.data(), bytes.size()) && fsync(fd_) == 0;
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    if (!written || !closed || rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-        discard();
+    const bool committed = temporaryName_.empty() ? commitInPlace(bytes) : commitByRename(bytes);
+    if (!committed) discard();
+    return committed;
+}
+
+bool PcReplacementFile::commitInPlace(const std::vector<uint8_t>& bytes) {
+    const auto sizeBytes = static_cast<off_t>(bytes.size());
+    // Claiming the room first makes a full disk fail before the old content is touched. A file
+    // system that cannot claim room ahead is written all the same.
+    if (sizeBytes > 0 && fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, sizeBytes) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
         return false;
     }
-    temporaryPath_.clear();
+    const bool written = pwriteAll(fd_, bytes.data(), bytes.size()) && ftruncate(fd_, sizeBytes) == 0 &&
+                         fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    return written && closed;
+}
+
+bool PcReplacementFile::commitByRename(const std::vector<uint8_t>& bytes) {
+    // The data must be on the disk before the rename makes it the target, or a crash could
+    // leave an empty file where the old one was.
+    bool written = writeAll(fd_, bytes.data(), bytes.size());
+    struct stat old {};
+    if (written && fstatat(folderFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+        written = fchmod(fd_, old.st_mode & 0777) == 0;  // a private file stays private
+    }
+    written = written && fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    if (!written || !closed) return false;
+    if (renameat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str()) != 0) return false;
+    temporaryName_.clear();
+    fsync(folderFd_);  // the rename itself on the disk; the copy is in place either way
     return true;
 }
 

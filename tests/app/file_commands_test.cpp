@@ -3,6 +3,7 @@
 // the selections with which each command must do nothing and show nothing.
 #include "app_session.h"
 
+#include "app/content_view.h"
 #include "link/brick_link.h"
 
 #include <fstream>
@@ -141,6 +142,20 @@ TEST_F(FileCommands, UploadOfAFileTheBrickNoLongerHoldsFailsAndLeavesThePcFile) 
     ASSERT_EQ(deleteBrickFile(currentBrickHandle.load(), "song.rso"), 1);
     EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
     EXPECT_EQ(readFileBytes(pcDir_.file("song.rso")), (std::vector<uint8_t>{0x09, 0x09}));
+}
+
+TEST_F(FileCommands, UploadOfABrickNameNoPcNameCanHoldShowsTheFailureBox) {
+    for (const std::string name : {"a\"b.rso", "a\x1B[2J.rso", "a\x81.rso"}) {
+        ASSERT_TRUE(sim_->brick.addFile(name, patternBytes(10)));
+    }
+    refreshBrickContent();
+    for (const std::string name : {"a\"b.rso", "a\x1B[2J.rso", "a\x81.rso"}) {
+        SCOPED_TRACE(name);
+        selectBrick(name);
+        selectPc(pcDir_.path().string());
+        EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
+        EXPECT_TRUE(std::filesystem::is_empty(pcDir_.path()));
+    }
 }
 
 TEST_F(FileCommands, DeleteAsksAndRemovesOnlyOnYes) {

@@ -3,6 +3,8 @@
 // reading past their end; and a transport fault, which loses the connection for good.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "nxt_driver.h"
@@ -169,5 +171,107 @@ TEST_F(ScriptedBrick, FileIteratorClosesTheSearchHandleAtTheEnd) {
     EXPECT_EQ(sent[1], "01 87 03");
     EXPECT_EQ(sent[2], "01 84 03");
 }
+
+struct EndlessListingCase {
+    const char* label;
+    bool modules;
+    const char* matchHex;   // one match: type, opcode and status left out, search handle 05
+    uint8_t firstOpcode, nextOpcode;
+    const char* closeHex;   // the telegram that gives search handle 05 back
+    int matchesBrickCanHold;
+};
+
+void PrintTo(const EndlessListingCase& c, std::ostream* os) { *os << c.label; }
+
+class EndlessListing : public ScriptedBrick, public ::testing::WithParamInterface<EndlessListingCase> {};
+
+// A brick whose FIND NEXT (or REQUEST NEXT MODULE) never reports the end: the listing stops at
+// the most a brick can hold, with a failure, and the search handle is given back.
+TEST_P(EndlessListing, EndsAtTheBricksLimitWithAFailure) {
+    const EndlessListingCase& c = GetParam();
+    const auto reply = [&](uint8_t opcode) {
+        char head[16];
+        std::snprintf(head, sizeof head, "02 %02X 00 ", opcode);
+        return std::string(head) + c.matchHex;
+    };
+    script(reply(c.firstOpcode));
+    const int extraReplies = c.matchesBrickCanHold + 50;
+    for (int i = 0; i < extraReplies; ++i) script(reply(c.nextOpcode));
+    int32_t status = 0;
+    const int32_t iterator = c.modules ? nFANTOM100_iNXT_createModuleIterator(nxt_, "*.*", &status)
+                                       : nFANTOM100_iNXT_createFileIterator(nxt_, "*.*", &status);
+    ASSERT_EQ(status, NXT_OK);
+    int matches = 1;
+    for (; matches <= extraReplies; ++matches) {
+        nFANTOM100_iFileIterator_advance(iterator, &status);
+        if (status != NXT_OK) break;
+    }
+    EXPECT_LT(status, 0);
+    EXPECT_EQ(matches, c.matchesBrickCanHold);
+    {
+        std::lock_guard lock(log_->mutex);
+        log_->steps.clear();
+    }
+    script(reply(0));  // whatever the brick answers to the CLOSE
+    nFANTOM100_iFileIterator_advance(iterator, &status);
+    EXPECT_LT(status, 0);
+    const std::vector<std::string> sent = sentHex();
+    // The first, every next one the brick could hold, the one past that, and the CLOSE.
+    ASSERT_EQ(sent.size(), static_cast<size_t>(c.matchesBrickCanHold + 2));
+    EXPECT_EQ(sent.back(), c.closeHex);
+}
+
+std::string nameField(const std::string& nameHex, int nameBytes) {
+    std::string field = nameHex;
+    for (int i = nameBytes; i < 20; ++i) field += " 00";
+    return field;
+}
+
+const std::string kFileMatch = "05 " + nameField("61 2E 72 73 6F", 5) + " 0A 00 00 00";
+const std::string kModuleMatch =
+    "05 " + nameField("55 69 2E 6D 6F 64", 6) + " 01 00 0C 00 00 00 00 00 00 00";
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, EndlessListing,
+    ::testing::Values(EndlessListingCase{"Files", false, kFileMatch.c_str(), 0x86, 0x87, "01 84 05", 127},
+                      EndlessListingCase{"Modules", true, kModuleMatch.c_str(), 0x90, 0x91, "01 92 05", 32}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct ReportedSizeCase {
+    const char* label;
+    const char* sizeHex;  // u32, little-endian, as OPEN READ reports it
+    int32_t expected;
+};
+
+void PrintTo(const ReportedSizeCase& c, std::ostream* os) { *os << c.label; }
+
+class ReportedSize : public ScriptedBrick, public ::testing::WithParamInterface<ReportedSizeCase> {};
+
+// No brick file is larger than the brick's flash: a larger size is refused both when the file is
+// sized before opening and when it is opened, and the handle the brick took is given back.
+TEST_P(ReportedSize, BeyondTheFlashIsRefused) {
+    const std::string openReply = std::string("02 80 00 04 ") + GetParam().sizeHex;
+    int32_t status = 0;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "big.rdt", &status);
+    script(openReply);
+    script("02 84 00 04");
+    nFANTOM100_iFile_getSize(file, &status);
+    EXPECT_EQ(status, GetParam().expected);
+    script(openReply);
+    script("02 84 00 04");
+    nFANTOM100_iFile_openForRead(file, &status);
+    EXPECT_EQ(status, GetParam().expected);
+    const std::vector<std::string> sent = sentHex();
+    const size_t closes = static_cast<size_t>(std::count(sent.begin(), sent.end(), "01 84 04"));
+    EXPECT_EQ(closes, GetParam().expected == NXT_OK ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenRead, ReportedSize,
+    ::testing::Values(ReportedSizeCase{"WholeFlash", "00 DD 01 00", NXT_OK},
+                      ReportedSizeCase{"OneByteMore", "01 DD 01 00", NXT_ERR_MALFORMED_REPLY},
+                      ReportedSizeCase{"AlmostTwoGiB", "FF FF FF 7F", NXT_ERR_MALFORMED_REPLY},
+                      ReportedSizeCase{"FourGiB", "FF FF FF FF", NXT_ERR_MALFORMED_REPLY}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

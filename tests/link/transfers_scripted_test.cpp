@@ -209,4 +209,109 @@ TEST_F(ScriptedTransfer, UploadGivesTheFileTheModeOfANewFile) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
+TEST_F(ScriptedTransfer, DownloadOfAFileThatGrewSendsNothing) {
+    writePcFile(dir_.file("log.txt"), patternBytes(200));
+    // Appended to while the link asks the brick for room, after its size was taken.
+    driver_.beforeCall = [this](const std::string& operation) {
+        if (operation == "iNXT_getDeviceInfo") std::filesystem::resize_file(dir_.file("log.txt"), 500);
+    };
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("log.txt"), "log.txt"), 0);
+    EXPECT_TRUE(driver_.callsOf("iFile_remove").empty());
+    EXPECT_TRUE(driver_.callsOf("iFile_write").empty());
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+TEST_F(ScriptedTransfer, UploadOverAnExistingFileKeepsItsModeAndItsHardLinks) {
+    const auto content = patternBytes(10, 9);
+    writePcFile(dir_.file("private.rso"), patternBytes(50));
+    ASSERT_EQ(chmod(dir_.file("private.rso").c_str(), 0600), 0);
+    driver_.queue("iFile_read", {0, {}, {}, content});
+    EXPECT_EQ(uploadFile(kBrick, "private.rso", dir_.file("private.rso")), 1);
+    EXPECT_EQ(statOf(dir_.file("private.rso")).st_mode & 0777, 0600u);
+    EXPECT_EQ(readPcFile(dir_.file("private.rso")), content);
+
+    scripted::reset();
+    writePcFile(dir_.file("linked.rso"), patternBytes(50));
+    ASSERT_EQ(link(dir_.file("linked.rso").c_str(), dir_.file("other-name.rso").c_str()), 0);
+    scripted::driver().queue("iFile_read", {0, {}, {}, content});
+    EXPECT_EQ(uploadFile(kBrick, "linked.rso", dir_.file("linked.rso")), 1);
+    EXPECT_EQ(statOf(dir_.file("linked.rso")).st_ino, statOf(dir_.file("other-name.rso")).st_ino);
+    EXPECT_EQ(readPcFile(dir_.file("other-name.rso")), content);
+    EXPECT_EQ(dir_.entries().size(), 3u);  // the three names, and no temporary file
+}
+
+TEST_F(ScriptedTransfer, UploadOntoASymbolicLinkWritesThroughIt) {
+    const auto content = patternBytes(10, 9);
+    writePcFile(dir_.file("target.rso"), patternBytes(50));
+    ASSERT_EQ(symlink("target.rso", dir_.file("link.rso").c_str()), 0);
+    driver_.queue("iFile_read", {0, {}, {}, content});
+    EXPECT_EQ(uploadFile(kBrick, "link.rso", dir_.file("link.rso")), 1);
+    EXPECT_TRUE(S_ISLNK(statOf(dir_.file("link.rso")).st_mode));
+    EXPECT_EQ(readPcFile(dir_.file("target.rso")), content);
+
+    // A link to nothing gives no place to write through.
+    scripted::reset();
+    ASSERT_EQ(symlink("missing.rso", dir_.file("dangling.rso").c_str()), 0);
+    EXPECT_EQ(uploadFile(kBrick, "dangling.rso", dir_.file("dangling.rso")), 0);
+    EXPECT_TRUE(S_ISLNK(statOf(dir_.file("dangling.rso")).st_mode));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing.rso")));
+}
+
+// The chosen folder is renamed and another put in its place while the brick file is read: the
+// copy goes to the folder that was chosen, wherever it now is, and no temporary file stays.
+TEST_F(ScriptedTransfer, UploadIntoAFolderSwappedMidwayLeavesNoPartFile) {
+    for (const bool readSucceeds : {true, false}) {
+        SCOPED_TRACE(readSucceeds ? "read succeeds" : "read fails");
+        scripted::Driver& driver = scripted::reset();
+        std::filesystem::remove_all(dir_.path() / "chosen");
+        std::filesystem::remove_all(dir_.path() / "moved");
+        std::filesystem::create_directory(dir_.path() / "chosen");
+        driver.beforeCall = [this](const std::string& operation) {
+            if (operation != "iFile_read") return;
+            std::filesystem::rename(dir_.path() / "chosen", dir_.path() / "moved");
+            std::filesystem::create_directory(dir_.path() / "chosen");
+        };
+        driver.queue("iFile_read", readSucceeds ? scripted::Reply{0, {}, {}, patternBytes(10)}
+                                                : scripted::Reply{NXT_ERR_LINK_LOST, 0, {}, {}});
+        EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("chosen/a.rso")), readSucceeds ? 1 : 0);
+        std::vector<std::string> moved;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "moved")) {
+            moved.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(moved, readSucceeds ? std::vector<std::string>{"a.rso"} : std::vector<std::string>{});
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "chosen"));
+    }
+}
+
+TEST_F(ScriptedTransfer, UploadRefusesANameThatCannotBeAPcFileNameUnchanged) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a\"b.rso", "a"},                    // cut at the quote on its way to a PC path
+        {"a\x1B[31m.rso", "a\x1B[31m.rso"},   // a terminal escape
+        {"a\nb.rso", "a\nb.rso"},
+        {"a\tb.rso", "a\tb.rso"},
+        {"a\x7F.rso", "a\x7F.rso"},
+        {"a\x81.rso", "a\xC2\x81.rso"},        // unassigned in Windows-1252: a C1 control
+        {"a\x9D.rso", "a\xC2\x9D.rso"},
+        {"sub/b.rso", "b.rso"},               // would be saved under its last part
+        {"sub\\b.rso", "b.rso"},
+        {"..", ".."},
+        {"ok.rso", "ok\xC2\x85.rso"},          // a PC name holding a C1 control
+    };
+    for (const auto& [brickName, pcName] : names) {
+        SCOPED_TRACE(brickName);
+        scripted::Driver& driver = scripted::reset();
+        EXPECT_EQ(uploadFile(kBrick, brickName, dir_.file(pcName)), 0);
+        EXPECT_TRUE(driver.calls.empty());
+        EXPECT_TRUE(dir_.entries().empty());
+    }
+    // Eight-bit names that Windows-1252 assigns are names like any other.
+    driver_.queue("iFile_read", {0, {}, {}, patternBytes(10)});
+    EXPECT_EQ(uploadFile(kBrick, "T\xF6ne\x80.rso", dir_.file("T\xC3\xB6ne\xE2\x82\xAC.rso")), 1);
+}
+
 }  // namespace
