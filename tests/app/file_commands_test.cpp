@@ -152,7 +152,7 @@ TEST_F(FileCommands, UploadOfABrickNameNoPcNameCanHoldShowsTheFailureBox) {
     for (const std::string name : {"a\"b.rso", "a\x1B[2J.rso", "a\x81.rso"}) {
         SCOPED_TRACE(name);
         selectBrick(name);
-        selectPc(pcDir_.path().string());
+        selectPc(pcDir_.path());
         EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
         EXPECT_TRUE(std::filesystem::is_empty(pcDir_.path()));
     }

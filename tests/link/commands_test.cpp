@@ -177,7 +177,7 @@ class ShortReply : public testing::TestWithParam<ShortReplyCase> {};
 // Fields past the end of a cut-off reply were never received: no value may be read from them.
 TEST_P(ShortReply, IsAFailureNotAValue) {
     scripted::Driver& driver = scripted::reset();
-    driver.queue("iNXT_sendDirectCommand", {0, {}, {}, fromHex(GetParam().replyHex)});
+    driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(GetParam().replyHex)});
     EXPECT_EQ(GetParam().call(), -1);
 }
 

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kWrite, kStatus, kStatus, kStatus, kRead}, 0, "FF"},
         I2cCase{"PortNotSetUp", {"0F E0"}, {kWrite}, 0xE0, ""},
         I2cCase{"BusError", {"0F 00", "0E DD 00"}, {kWrite, kStatus}, 0xDD, ""},
-        I2cCase{"ReadRefused", {"0F 00", "0E 00 01", "10 DD 00"}, {kWrite, kStatus, kRead}, 0xDD, ""},
+        I2cCase{"ReadRefused", {"0F 00", "0E 00 01", "10 DD 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}, {kWrite, kStatus, kRead}, 0xDD, ""},
         I2cCase{"WrongEchoOnStatus", {"0F 00", "0F 00 01"}, {kWrite, kStatus}, -1, ""}),
     [](const testing::TestParamInfo<I2cCase>& info) { return std::string(info.param.name); });
 

@@ -210,7 +210,7 @@ TEST_F(ScriptedTransfer, UploadGivesTheFileTheModeOfANewFile) {
 }
 
 TEST_F(ScriptedTransfer, DownloadOfAFileThatGrewSendsNothing) {
-    writePcFile(dir_.file("log.txt"), patternBytes(200));
+    ASSERT_TRUE(writeFileBytes(dir_.file("log.txt"), patternBytes(200)));
     // Appended to while the link asks the brick for room, after its size was taken.
     driver_.beforeCall = [this](const std::string& operation) {
         if (operation == "iNXT_getDeviceInfo") std::filesystem::resize_file(dir_.file("log.txt"), 500);
@@ -228,31 +228,31 @@ struct stat statOf(const std::string& path) {
 
 TEST_F(ScriptedTransfer, UploadOverAnExistingFileKeepsItsModeAndItsHardLinks) {
     const auto content = patternBytes(10, 9);
-    writePcFile(dir_.file("private.rso"), patternBytes(50));
+    ASSERT_TRUE(writeFileBytes(dir_.file("private.rso"), patternBytes(50)));
     ASSERT_EQ(chmod(dir_.file("private.rso").c_str(), 0600), 0);
     driver_.queue("iFile_read", {0, {}, {}, content});
     EXPECT_EQ(uploadFile(kBrick, "private.rso", dir_.file("private.rso")), 1);
     EXPECT_EQ(statOf(dir_.file("private.rso")).st_mode & 0777, 0600u);
-    EXPECT_EQ(readPcFile(dir_.file("private.rso")), content);
+    EXPECT_EQ(readFileBytes(dir_.file("private.rso")), content);
 
     scripted::reset();
-    writePcFile(dir_.file("linked.rso"), patternBytes(50));
+    ASSERT_TRUE(writeFileBytes(dir_.file("linked.rso"), patternBytes(50)));
     ASSERT_EQ(link(dir_.file("linked.rso").c_str(), dir_.file("other-name.rso").c_str()), 0);
     scripted::driver().queue("iFile_read", {0, {}, {}, content});
     EXPECT_EQ(uploadFile(kBrick, "linked.rso", dir_.file("linked.rso")), 1);
     EXPECT_EQ(statOf(dir_.file("linked.rso")).st_ino, statOf(dir_.file("other-name.rso")).st_ino);
-    EXPECT_EQ(readPcFile(dir_.file("other-name.rso")), content);
+    EXPECT_EQ(readFileBytes(dir_.file("other-name.rso")), content);
     EXPECT_EQ(dir_.entries().size(), 3u);  // the three names, and no temporary file
 }
 
 TEST_F(ScriptedTransfer, UploadOntoASymbolicLinkWritesThroughIt) {
     const auto content = patternBytes(10, 9);
-    writePcFile(dir_.file("target.rso"), patternBytes(50));
+    ASSERT_TRUE(writeFileBytes(dir_.file("target.rso"), patternBytes(50)));
     ASSERT_EQ(symlink("target.rso", dir_.file("link.rso").c_str()), 0);
     driver_.queue("iFile_read", {0, {}, {}, content});
     EXPECT_EQ(uploadFile(kBrick, "link.rso", dir_.file("link.rso")), 1);
     EXPECT_TRUE(S_ISLNK(statOf(dir_.file("link.rso")).st_mode));
-    EXPECT_EQ(readPcFile(dir_.file("target.rso")), content);
+    EXPECT_EQ(readFileBytes(dir_.file("target.rso")), content);
 
     // A link to nothing gives no place to write through.
     scripted::reset();
@@ -268,23 +268,23 @@ TEST_F(ScriptedTransfer, UploadIntoAFolderSwappedMidwayLeavesNoPartFile) {
     for (const bool readSucceeds : {true, false}) {
         SCOPED_TRACE(readSucceeds ? "read succeeds" : "read fails");
         scripted::Driver& driver = scripted::reset();
-        std::filesystem::remove_all(dir_.path() / "chosen");
-        std::filesystem::remove_all(dir_.path() / "moved");
-        std::filesystem::create_directory(dir_.path() / "chosen");
+        std::filesystem::remove_all(std::filesystem::path(dir_.path()) / "chosen");
+        std::filesystem::remove_all(std::filesystem::path(dir_.path()) / "moved");
+        std::filesystem::create_directory(std::filesystem::path(dir_.path()) / "chosen");
         driver.beforeCall = [this](const std::string& operation) {
             if (operation != "iFile_read") return;
-            std::filesystem::rename(dir_.path() / "chosen", dir_.path() / "moved");
-            std::filesystem::create_directory(dir_.path() / "chosen");
+            std::filesystem::rename(std::filesystem::path(dir_.path()) / "chosen", std::filesystem::path(dir_.path()) / "moved");
+            std::filesystem::create_directory(std::filesystem::path(dir_.path()) / "chosen");
         };
         driver.queue("iFile_read", readSucceeds ? scripted::Reply{0, {}, {}, patternBytes(10)}
                                                 : scripted::Reply{NXT_ERR_LINK_LOST, 0, {}, {}});
         EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("chosen/a.rso")), readSucceeds ? 1 : 0);
         std::vector<std::string> moved;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "moved")) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir_.path()) / "moved")) {
             moved.push_back(entry.path().filename().string());
         }
         EXPECT_EQ(moved, readSucceeds ? std::vector<std::string>{"a.rso"} : std::vector<std::string>{});
-        EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "chosen"));
+        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(dir_.path()) / "chosen"));
     }
 }
 
