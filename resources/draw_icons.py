@@ -8,7 +8,9 @@ transparent white. Each file holds exactly: signature, IHDR, gAMA 45000, one tEX
 script, one IDAT, IEND, and the same drawing always yields the same bytes.
 
 Python 3 standard library only. Run it after changing a picture and commit the PNG files;
-`--preview FILE` also writes every icon enlarged on a chequered ground, for looking at.
+`--preview FILE` also writes every icon enlarged on a chequered ground, for looking at;
+`--output-dir DIR` writes the files there instead (the build's check compares them with the
+committed ones).
 """
 
 import math
@@ -384,6 +386,17 @@ def write_preview(path, pictures, scale=8, gap=8):
 
 def main(argv):
     folder = os.path.dirname(os.path.abspath(__file__))
+    preview = None
+    args = argv[1:]
+    while args:
+        if len(args) >= 2 and args[0] == "--preview":
+            preview = args[1]
+        elif len(args) >= 2 and args[0] == "--output-dir":
+            folder = args[1]
+        else:
+            print("usage: draw_icons.py [--preview FILE] [--output-dir DIR]", file=sys.stderr)
+            return 2
+        args = args[2:]
     pictures = []
     for number, colour_type, draw in ICONS:
         pixels = render(16, draw())
@@ -398,11 +411,8 @@ def main(argv):
     with open(os.path.join(folder, "window_icon.png"), "wb") as out:
         out.write(data)
     print("window_icon.png %d bytes" % len(data))
-    if len(argv) == 3 and argv[1] == "--preview":
-        write_preview(argv[2], pictures)
-    elif len(argv) != 1:
-        print("usage: draw_icons.py [--preview FILE]", file=sys.stderr)
-        return 2
+    if preview:
+        write_preview(preview, pictures)
     return 0
 
 
