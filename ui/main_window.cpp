@@ -1,5 +1,6 @@
 // The main window itself: creating it with its fixed client size and place, its icon, closing it,
 // the menu bar with its item IDs, and the status bar with fields of fixed pixel widths.
+#include "ui/text_fit.h"
 #include "ui/toolkit_state.h"
 
 #include <QCloseEvent>
@@ -196,7 +197,13 @@ bool setStatusText(int32_t field, const std::string& text) {
     if (!isUiThread() || field < 0 || static_cast<size_t>(field) >= fields.size()) {
         return false;
     }
-    fields[static_cast<size_t>(field)]->setText(toQt(text));
+    QLabel* label = fields[static_cast<size_t>(field)];
+    const QString shown = toQt(text);
+    // A field is as wide as the window's layout says; a longer text ("Freier Speicher: 121124
+    // byte" in 150 pixels) is set narrower rather than cut at the field's edge.
+    const int roomPx = label->contentsRect().width() - label->indent() - 1;
+    label->setFont(fontFitting(label->parentWidget()->font(), shown, roomPx));
+    label->setText(shown);
     return true;
 }
 

@@ -3,13 +3,32 @@
 // window takes no input until it closes.
 #include "ui/toolkit_state.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace ui {
 
 using namespace detail;
 
 namespace {
+
+// A box is only as wide as its text and buttons, and the window manager cuts a longer title
+// ("Erfo…ich"). The box is made wide enough for its title in the title bar's font, with room
+// beside it for the window icon and the title bar's boxes.
+void keepRoomForTitle(QMessageBox& box) {
+    constexpr int kTitleBarDecorationsPx = 160;
+    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int widthPx = titleFont.horizontalAdvance(box.windowTitle()) + kTitleBarDecorationsPx;
+    // QMessageBox sizes itself when shown and ignores a minimum width; an item in its grid
+    // below everything else is kept.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(widthPx, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
+}
 
 // Returns the button that closed the box. Closing it by its title bar or Escape counts as the
 // escape button.
@@ -20,6 +39,7 @@ QMessageBox::StandardButton runBox(const std::string& title, const std::string& 
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(escapeButton);
     box.setWindowModality(Qt::ApplicationModal);
+    keepRoomForTitle(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

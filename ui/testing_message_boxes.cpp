@@ -48,6 +48,7 @@ MessageBoxTexts textsOf(QMessageBox* box) {
     MessageBoxTexts texts;
     texts.title = fromQt(box->windowTitle());
     texts.text = fromQt(box->text());
+    texts.widthPx = box->width();
     for (QAbstractButton* button : box->buttons()) {
         texts.buttons.push_back(captionAsShown(button->text()));
     }

@@ -75,6 +75,7 @@ struct MessageBoxTexts {
     std::string title;                 // Windows-1252
     std::string text;                  // Windows-1252
     std::vector<std::string> buttons;  // captions as shown ("OK", "Ja", "Nein"), in order
+    int32_t widthPx = 0;               // the box's width as shown
 };
 
 // The open modal message box, if there is one.

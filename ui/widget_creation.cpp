@@ -3,12 +3,11 @@
 // own changes also raise are filtered by `queueUserWidgetEvent`.
 #include "ui/explorer_model.h"
 #include "ui/spin_field_style.h"
+#include "ui/text_fit.h"
 #include "ui/toolkit_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -20,6 +19,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -273,9 +274,20 @@ bool createSpinField(WidgetId id, Rect place, int32_t minimum, int32_t maximum, 
     spin->setGroupSeparatorShown(false);
     spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     spin->setStyle(detail::spinFieldStyle());
-    QFont digits = spin->font();
-    digits.setPointSizeF(7.5);  // with the narrow arrows, "14000" fits
-    spin->setFont(digits);
+    // The longest number of the range must show whole in the edit part beside the arrows, or
+    // the field scrolls its first digit out of sight ("4000" for 14000).
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.rect = QRect(0, 0, place.width, place.height);
+    option.frame = true;
+    const QRect editPart = spin->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                         QStyle::SC_SpinBoxEditField, spin);
+    // The edit keeps two pixels each side and one for the cursor.
+    constexpr int kEditMarginsPx = 2 + 2 + 1;
+    const QString longest = QString::number(minimum).size() > QString::number(maximum).size()
+                                ? QString::number(minimum)
+                                : QString::number(maximum);
+    spin->setFont(fontFitting(spin->font(), longest, editPart.width() - kEditMarginsPx));
     {
         ProgramChange own;
         spin->setValue(value);
@@ -290,16 +302,9 @@ bool createLabel(WidgetId id, Rect place, const std::string& text) {
     }
     auto* label = new QLabel(toQt(text), toolkit().clientArea);
     label->setTextFormat(Qt::PlainText);
-    // The layout was drawn for a narrow dialog font: a caption that would be cut at the label's
-    // right edge ("Motor A" in 40 pixels) is set narrower instead, as far as the font allows.
-    for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
-        if (label->fontMetrics().horizontalAdvance(label->text()) <= place.width) {
-            break;
-        }
-        QFont narrower = label->font();
-        narrower.setStretch(stretch);
-        label->setFont(narrower);
-    }
+    // A caption that would be cut at the label's right edge ("Motor A" in 40 pixels) is set
+    // narrower instead.
+    label->setFont(fontFitting(label->font(), label->text(), place.width));
     return enter(id, WidgetKind::Label, place, label);
 }
 

@@ -5,6 +5,11 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QtGlobal>
 #include <QWidget>
 
@@ -117,6 +122,37 @@ TEST_F(MainWindow, StatusFieldsLieSideBySideAtTheirWidths) {
     EXPECT_EQ(fields[4].text, "Freier Speicher: 1024 byte");
 }
 
+// Texts longer than the layout's narrow fields planned for are set so that they show whole:
+// the longest free-memory and brick-name texts in their 150-pixel status fields, five digits in
+// a 40-pixel spin field beside its arrows, a caption in its label.
+TEST_F(MainWindow, LongTextsShowWholeInTheirFixedFields) {
+    ASSERT_TRUE(ui::createMainWindow("Quarvel", 0, 0, 804, 444));
+    ASSERT_TRUE(ui::createStatusBar({100, 150, 150, 150, 150}));
+    ASSERT_TRUE(ui::setStatusText(1, "Verbunden mit ABCDEFGHIJKLMNO"));
+    ASSERT_TRUE(ui::setStatusText(4, "Freier Speicher: 121124 byte"));
+    ASSERT_TRUE(ui::createSpinField(63, {370, 360, 40, 20}, 200, 14000, 14000));
+    ASSERT_TRUE(ui::createLabel(68, {330, 360, 40, 20}, "Ton 10"));
+    ui::testing::processEvents();
+
+    int checked = 0;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* field = qobject_cast<QLabel*>(widget); field != nullptr && !field->text().isEmpty()) {
+            const int advance = field->fontMetrics().horizontalAdvance(field->text());
+            EXPECT_LE(advance, field->contentsRect().width() - field->indent()) << field->text().toStdString();
+            ++checked;
+        }
+        if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+            QLineEdit* edit = spin->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), "14000");
+            // The edit keeps two pixels on each side of its text.
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width() - 4);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4);  // both status texts, the label, the spin field
+}
+
 using MessageBoxes = UiFixture;
 
 TEST_F(MessageBoxes, ShowTheirTextsAndReportTheAnswer) {
@@ -138,6 +174,28 @@ TEST_F(MessageBoxes, ShowTheirTextsAndReportTheAnswer) {
     EXPECT_FALSE(ui::testing::openMessageBox().has_value());
     // Boxes take no part in the window's events.
     EXPECT_TRUE(takeEvents().empty());
+}
+
+// A box is wide enough for its title in the title bar's font, with room to spare for the title
+// bar's icon and boxes, however short its text.
+TEST_F(MessageBoxes, LeaveRoomForTheirWholeTitle) {
+    const struct {
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"Erfolgreich", "Upload erfolgreich."},
+        {"Verbindung erfolgreich", "Verbindung zum NXT hergestellt."},
+        {"Wirklich l\xF6schen?", "?"},
+    };
+    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    for (const auto& c : cases) {
+        ui::testing::answerNextMessageBox(ui::testing::Answer::Ok);
+        ui::showMessage(c.title, c.text);
+        const auto boxes = ui::testing::takeAnsweredMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_GE(boxes[0].widthPx, titleFont.horizontalAdvance(QString::fromStdString(ui::windows1252ToUtf8(c.title))) + 120)
+            << c.title;
+    }
 }
 
 // Qt's own texts are those of its German translation: the edit fields' context menus.
