@@ -14,7 +14,8 @@ constexpr uint32_t kToyRobotClass = 0x0804;
 constexpr std::string_view kLegoAddressPrefix = "00:16:53";
 
 bool isDevicePathOf(const std::string& devicePath, const std::string& adapterPath) {
-    return devicePath.size() > adapterPath.size() + 1 && devicePath.compare(0, adapterPath.size(), adapterPath) == 0 &&
+    return devicePath.size() > adapterPath.size() + 1 &&
+           devicePath.compare(0, adapterPath.size(), adapterPath) == 0 &&
            devicePath[adapterPath.size()] == '/';
 }
 

@@ -45,8 +45,10 @@ struct PairOutcome {
 int onPairReply(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto* outcome = static_cast<PairOutcome*>(userdata);
     const sd_bus_error* error = sd_bus_message_get_error(m);
-    if (error && error->name) outcome->errorName = error->name;
-    else if (sd_bus_message_is_method_error(m, nullptr)) outcome->errorName = SD_BUS_ERROR_FAILED;
+    if (error && error->name)
+        outcome->errorName = error->name;
+    else if (sd_bus_message_is_method_error(m, nullptr))
+        outcome->errorName = SD_BUS_ERROR_FAILED;
     outcome->done = true;
     return 0;
 }
@@ -54,7 +56,8 @@ int onPairReply(sd_bus_message* m, void* userdata, sd_bus_error*) {
 // Runs Pair() on the device and processes the bus until its reply (or our timeout) arrives.
 std::string pairAndWait(sd_bus* bus, const std::string& devicePath) {
     sd_bus_message* raw = nullptr;
-    int r = sd_bus_message_new_method_call(bus, &raw, kBluezService, devicePath.c_str(), kDeviceInterface, "Pair");
+    int r = sd_bus_message_new_method_call(bus, &raw, kBluezService, devicePath.c_str(), kDeviceInterface,
+                                           "Pair");
     if (r < 0) return errorNameFromErrno(r);
     MessagePtr call(raw);
     PairOutcome outcome;
@@ -75,9 +78,9 @@ std::string pairAndWait(sd_bus* bus, const std::string& devicePath) {
 }
 
 std::string bluezOwner(sd_bus* bus) {
-    CallResult owner = callMethod(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "GetNameOwner", requestTimeoutUs(),
-                                  [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kBluezService); });
+    CallResult owner = callMethod(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+        requestTimeoutUs(), [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kBluezService); });
     const char* name = nullptr;
     if (!owner.ok() || sd_bus_message_read(owner.reply.get(), "s", &name) < 0) return {};
     return name;
@@ -93,8 +96,8 @@ int32_t pairBrick(const std::string& address, const std::string& passkey) {
     BusPtr bus = openSystemBus();
     if (!bus) return NXT_ERR_BT_UNAVAILABLE;
 
-    CallResult objects = callMethod(bus.get(), kBluezService, "/", kObjectManagerInterface, "GetManagedObjects",
-                                    requestTimeoutUs());
+    CallResult objects = callMethod(bus.get(), kBluezService, "/", kObjectManagerInterface,
+                                    "GetManagedObjects", requestTimeoutUs());
     if (!objects.ok()) return statusFromBluezError(objects.errorName);
     ManagedObjects known;
     if (readManagedObjects(objects.reply.get(), &known) < 0) return NXT_ERR_BT_FAILED;
@@ -110,11 +113,11 @@ int32_t pairBrick(const std::string& address, const std::string& passkey) {
     if (owner.empty()) return NXT_ERR_BT_UNAVAILABLE;
     PinAgent agent(owner, device->path, passkey);
     if (agent.exportOn(bus.get()) < 0) return NXT_ERR_BT_FAILED;
-    CallResult registered = callMethod(bus.get(), kBluezService, kAgentManagerPath, kAgentManagerInterface,
-                                       "RegisterAgent", requestTimeoutUs(), [](sd_bus_message* m) {
-                                           return sd_bus_message_append(m, "os", PinAgent::kObjectPath,
-                                                                        "KeyboardOnly");
-                                       });
+    CallResult registered =
+        callMethod(bus.get(), kBluezService, kAgentManagerPath, kAgentManagerInterface, "RegisterAgent",
+                   requestTimeoutUs(), [](sd_bus_message* m) {
+                       return sd_bus_message_append(m, "os", PinAgent::kObjectPath, "KeyboardOnly");
+                   });
     if (!registered.ok()) {
         const int32_t status = statusFromBluezError(registered.errorName);
         return status < 0 ? status : NXT_ERR_BT_FAILED;

@@ -24,7 +24,7 @@ constexpr milliseconds kStopReserve{150};
 
 struct SearchState {
     ManagedObjects objects;
-    std::string adapterPath;        // empty until GetManagedObjects chose one
+    std::string adapterPath;             // empty until GetManagedObjects chose one
     std::vector<std::string> seenOrder;  // device paths in the order first seen during discovery
     bool adapterLost = false;
 
@@ -129,15 +129,18 @@ void processUntil(sd_bus* bus, const Deadline& deadline, const SearchState& stat
     }
 }
 
-std::vector<FoundBrick> collectBricks(const SearchState& state, const std::vector<std::string>& pairedAtStart) {
+std::vector<FoundBrick> collectBricks(const SearchState& state,
+                                      const std::vector<std::string>& pairedAtStart) {
     std::vector<FoundBrick> bricks;
     std::vector<std::string> listedAddresses;
     auto add = [&](const std::string& path) {
         auto it = state.objects.devices.find(path);
         if (it == state.objects.devices.end()) return;
         const DeviceRecord& device = it->second;
-        if (device.adapterPath != state.adapterPath || device.address.empty() || !looksLikeNxt(device)) return;
-        if (std::find(listedAddresses.begin(), listedAddresses.end(), device.address) != listedAddresses.end())
+        if (device.adapterPath != state.adapterPath || device.address.empty() || !looksLikeNxt(device))
+            return;
+        if (std::find(listedAddresses.begin(), listedAddresses.end(), device.address) !=
+            listedAddresses.end())
             return;
         listedAddresses.push_back(device.address);
         bricks.push_back({device.address, device.alias, device.paired});
@@ -163,8 +166,8 @@ std::vector<FoundBrick> searchBricks(uint32_t timeoutMs) {
     std::vector<SlotPtr> slots;
     if (!subscribe(bus.get(), &state, &slots)) return {};
 
-    CallResult objects = callMethod(bus.get(), kBluezService, "/", kObjectManagerInterface, "GetManagedObjects",
-                                    setupEnd.remainingUs());
+    CallResult objects = callMethod(bus.get(), kBluezService, "/", kObjectManagerInterface,
+                                    "GetManagedObjects", setupEnd.remainingUs());
     if (!objects.ok() || readManagedObjects(objects.reply.get(), &state.objects) < 0) return {};
     const AdapterRecord* adapter = firstPoweredAdapter(state.objects);
     if (!adapter) return {};  // no adapter, or switched off: no real brick
@@ -177,8 +180,8 @@ std::vector<FoundBrick> searchBricks(uint32_t timeoutMs) {
     state.seenOrder.clear();
 
     const char* adapterPath = state.adapterPath.c_str();
-    CallResult filter = callMethod(bus.get(), kBluezService, adapterPath, kAdapterInterface, "SetDiscoveryFilter",
-                                   setupEnd.remainingUs(), [](sd_bus_message* m) {
+    CallResult filter = callMethod(bus.get(), kBluezService, adapterPath, kAdapterInterface,
+                                   "SetDiscoveryFilter", setupEnd.remainingUs(), [](sd_bus_message* m) {
                                        // The NXT speaks classic Bluetooth only.
                                        return sd_bus_message_append(m, "a{sv}", 1, "Transport", "s", "bredr");
                                    });
@@ -197,7 +200,8 @@ std::vector<FoundBrick> searchBricks(uint32_t timeoutMs) {
     processUntil(bus.get(), windowEnd, state);
     if (state.adapterLost) return {};
     // "No discovery started" and the like change nothing: the result is complete.
-    callMethod(bus.get(), kBluezService, adapterPath, kAdapterInterface, "StopDiscovery", hardEnd.remainingUs());
+    callMethod(bus.get(), kBluezService, adapterPath, kAdapterInterface, "StopDiscovery",
+               hardEnd.remainingUs());
     return collectBricks(state, pairedAtStart);
 }
 

@@ -47,21 +47,33 @@ int32_t statusFromBluezError(std::string_view errorName) {
 
 int32_t statusFromRfcommErrno(int error) {
     switch (error) {
-    case EHOSTDOWN: return NXT_ERR_BT_UNREACHABLE;      // brick off or out of range
-    case ECONNREFUSED: return NXT_ERR_OPEN_FAILED;      // reachable, but channel 1 refused us
-    case EHOSTUNREACH: return NXT_ERR_BT_UNAVAILABLE;   // no adapter to route through
-    case ENETDOWN: return NXT_ERR_BT_UNAVAILABLE;       // adapter switched off
-    case EAFNOSUPPORT:
-    case EPROTONOSUPPORT:
-    case ESOCKTNOSUPPORT: return NXT_ERR_BT_UNAVAILABLE;  // no Bluetooth in the kernel
-    case EACCES: return NXT_ERR_BT_AUTH_FAILED;         // link key or PIN refused
-    case EBADE: return NXT_ERR_BT_NOT_PAIRED;
-    case ETIMEDOUT: return NXT_ERR_TIMEOUT;
-    case ECONNRESET:
-    case ECONNABORTED: return NXT_ERR_LINK_LOST;
-    case EPERM: return NXT_ERR_ACCESS_DENIED;
-    case EINVAL: return NXT_ERR_INVALID_ARGUMENT;
-    default: return NXT_ERR_OPEN_FAILED;
+        case EHOSTDOWN:
+            return NXT_ERR_BT_UNREACHABLE;  // brick off or out of range
+        case ECONNREFUSED:
+            return NXT_ERR_OPEN_FAILED;  // reachable, but channel 1 refused us
+        case EHOSTUNREACH:
+            return NXT_ERR_BT_UNAVAILABLE;  // no adapter to route through
+        case ENETDOWN:
+            return NXT_ERR_BT_UNAVAILABLE;  // adapter switched off
+        case EAFNOSUPPORT:
+        case EPROTONOSUPPORT:
+        case ESOCKTNOSUPPORT:
+            return NXT_ERR_BT_UNAVAILABLE;  // no Bluetooth in the kernel
+        case EACCES:
+            return NXT_ERR_BT_AUTH_FAILED;  // link key or PIN refused
+        case EBADE:
+            return NXT_ERR_BT_NOT_PAIRED;
+        case ETIMEDOUT:
+            return NXT_ERR_TIMEOUT;
+        case ECONNRESET:
+        case ECONNABORTED:
+            return NXT_ERR_LINK_LOST;
+        case EPERM:
+            return NXT_ERR_ACCESS_DENIED;
+        case EINVAL:
+            return NXT_ERR_INVALID_ARGUMENT;
+        default:
+            return NXT_ERR_OPEN_FAILED;
     }
 }
 

@@ -43,9 +43,7 @@ int PinAgent::onRefused(sd_bus_message*, void*, sd_bus_error* error) {
     return sd_bus_error_set(error, kRejected, "This agent only answers PIN requests");
 }
 
-int PinAgent::onNotice(sd_bus_message* m, void*, sd_bus_error*) {
-    return sd_bus_reply_method_return(m, "");
-}
+int PinAgent::onNotice(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
 
 int PinAgent::exportOn(sd_bus* bus) {
     static const sd_bus_vtable kVtable[] = {

@@ -30,7 +30,8 @@ int awaitConnect(int fd, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd pfd{fd, POLLOUT, 0};
         const int ready = poll(&pfd, 1, static_cast<int>(std::max<long long>(left, 0)));
         if (ready < 0 && errno == EINTR) continue;
@@ -50,7 +51,8 @@ bool parseBluetoothAddress(std::string_view text, std::array<uint8_t, 6>* msbFir
     if (!address) return false;
     auto hexValue = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
     for (size_t i = 0; i < 6; ++i)
-        (*msbFirst)[i] = static_cast<uint8_t>(hexValue((*address)[3 * i]) * 16 + hexValue((*address)[3 * i + 1]));
+        (*msbFirst)[i] =
+            static_cast<uint8_t>(hexValue((*address)[3 * i]) * 16 + hexValue((*address)[3 * i + 1]));
     return true;
 }
 
@@ -68,7 +70,8 @@ int connectRfcommSocket(std::string_view address, uint8_t channel, int timeoutMs
         *status = NXT_ERR_INVALID_ARGUMENT;
         return -1;
     }
-    const int fd = socket(kAddressFamilyBluetooth, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, kProtocolRfcomm);
+    const int fd =
+        socket(kAddressFamilyBluetooth, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, kProtocolRfcomm);
     if (fd < 0) return failWith(-1, errno, status);
     const RfcommSocketAddress target = makeRfcommAddress(bytes, channel);
     if (connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) < 0) {

@@ -21,12 +21,16 @@ BusPtr openSystemBus() {
 
 std::string errorNameFromErrno(int negativeErrno) {
     switch (-negativeErrno) {
-    case ETIMEDOUT: return SD_BUS_ERROR_NO_REPLY;
-    case ENOMEM: return SD_BUS_ERROR_NO_MEMORY;
-    case ECONNRESET:
-    case ENOTCONN:
-    case ECHILD: return SD_BUS_ERROR_DISCONNECTED;
-    default: return SD_BUS_ERROR_FAILED;
+        case ETIMEDOUT:
+            return SD_BUS_ERROR_NO_REPLY;
+        case ENOMEM:
+            return SD_BUS_ERROR_NO_MEMORY;
+        case ECONNRESET:
+        case ENOTCONN:
+        case ECHILD:
+            return SD_BUS_ERROR_DISCONNECTED;
+        default:
+            return SD_BUS_ERROR_FAILED;
     }
 }
 

@@ -64,8 +64,8 @@ private:
 BusPtr openSystemBus();
 
 struct CallResult {
-    MessagePtr reply;        // set on success
-    std::string errorName;   // set on failure: the D-Bus error name, or a local one
+    MessagePtr reply;       // set on success
+    std::string errorName;  // set on failure: the D-Bus error name, or a local one
     bool ok() const { return reply != nullptr; }
 };
 
