@@ -84,10 +84,15 @@ void readFromBrick(FoundBrick& brick) {
     if (brick.attachment == "BTH") return;
     const BrickHandle handle = connectResource(brick.resourceName);
     if (handle <= 0) return;
-    if (getFreeFlash(handle) < 0) return;  // not answering: its name would be a status text
+    if (getFreeFlash(handle) < 0) {  // not answering: its name would be a status text
+        disconnectBrick(handle);
+        return;
+    }
     brick.name = utf8FromBrickText(getBrickName(handle));
     const std::string address = getBluetoothAddress(handle);
     if (!addressDigits(address).empty()) brick.address = address;
+    // Let go of it, so that the brick a command then opens is the only one held.
+    disconnectBrick(handle);
 }
 
 std::vector<FoundBrick> bricksFromSearch(bool includeBluetooth, int bluetoothSearchMs) {
@@ -139,6 +144,26 @@ std::vector<FoundBrick> matching(const std::string& spec, bool includeBluetooth,
     return matches;
 }
 
+ExitStatus failToConnect(CliContext& context, const std::string& brick, ConnectFailure failure) {
+    switch (failure) {
+        case ConnectFailure::PasskeyRefused:
+            return fail(context, ExitStatus::PairingFailed, brick + ": Bluetooth pairing failed: the brick refused the passkey");
+        case ConnectFailure::PairingNotConfirmed:
+            return fail(context, ExitStatus::PairingFailed,
+                        brick + ": Bluetooth pairing failed: nobody confirmed it on the brick in time");
+        case ConnectFailure::AccessDenied:
+            return fail(context, ExitStatus::ConnectFailed, brick + ": this user may not open the device (see the udev rule)");
+        case ConnectFailure::BluetoothUnavailable:
+            return fail(context, ExitStatus::ConnectFailed, brick + ": Bluetooth is not available (no BlueZ, no adapter, or it is off)");
+        case ConnectFailure::Unreachable:
+            return fail(context, ExitStatus::ConnectFailed, brick + ": the brick is off or out of reach");
+        case ConnectFailure::NoAnswer:
+            return fail(context, ExitStatus::LinkLost, brick + ": the brick did not answer");
+        default:
+            return fail(context, ExitStatus::ConnectFailed, brick + ": could not be opened");
+    }
+}
+
 }  // namespace
 
 std::vector<FoundBrick> describeBricks(bool includeBluetooth, int bluetoothSearchMs) {
@@ -175,13 +200,7 @@ BrickHandle openChosenBrick(CliContext& context, ExitStatus* status) {
     }
     const BrickHandle brick = connectResource(matches.front().resourceName);
     if (brick <= 0) {
-        const LinkFailure failure = classifyLinkStatus(brick);
-        const ExitStatus exit = failure == LinkFailure::PairingFailed ? ExitStatus::PairingFailed
-                                                                       : ExitStatus::ConnectFailed;
-        std::string reason = failure == LinkFailure::PairingFailed ? "Bluetooth pairing failed (passkey refused or not confirmed)"
-                             : failure == LinkFailure::AccessDenied ? "this user may not open the device (see the udev rule)"
-                                                                     : "could not be opened";
-        *status = fail(context, exit, describe(matches.front()) + ": " + reason);
+        *status = failToConnect(context, describe(matches.front()), connectFailureOf(brick));
         return 0;
     }
     *status = ExitStatus::Ok;

@@ -17,9 +17,6 @@ ExitStatus exitStatusFor(LinkFailure failure) {
         case LinkFailure::NoRoom: return ExitStatus::BrickFull;
         case LinkFailure::Busy: return ExitStatus::Busy;
         case LinkFailure::Refused: return ExitStatus::Refused;
-        case LinkFailure::PairingFailed: return ExitStatus::PairingFailed;
-        case LinkFailure::NoBrick: return ExitStatus::ConnectFailed;
-        case LinkFailure::AccessDenied: return ExitStatus::ConnectFailed;
         case LinkFailure::Other: return ExitStatus::Failed;
     }
     return ExitStatus::Failed;

@@ -87,21 +87,6 @@ LinkFailure classifyLinkStatus(LinkStatus status) {
         case NXT_ERR_BRICK_ILLEGAL_FILE_NAME:
         case NXT_ERR_BRICK_FILE_EXISTS:
             return LinkFailure::Refused;
-        case NXT_ERR_BT_AUTH_FAILED:
-        case NXT_ERR_BT_AUTH_TIMEOUT:
-        case NXT_ERR_BT_AUTH_REJECTED:
-        case NXT_ERR_BT_AUTH_CANCELED:
-        case NXT_ERR_BT_NOT_PAIRED:
-        case NXT_ERR_BT_INVALID_PASSKEY:
-            return LinkFailure::PairingFailed;
-        case NXT_ERR_NO_BRICK_FOUND:
-        case NXT_ERR_NO_MORE_BRICKS:
-        case NXT_ERR_OPEN_FAILED:
-        case NXT_ERR_BT_UNAVAILABLE:
-        case NXT_ERR_BT_UNKNOWN_DEVICE:
-            return LinkFailure::NoBrick;
-        case NXT_ERR_ACCESS_DENIED:
-            return LinkFailure::AccessDenied;
         default:
             return LinkFailure::Other;
     }

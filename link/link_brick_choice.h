@@ -1,6 +1,6 @@
 // Bricks by resource name, for callers that choose a brick themselves rather than take the first
 // of an attachment: the resource names one search lists, opening the brick of one such name
-// (pairing first over Bluetooth, as connectBrick does), and what kind of failure a LinkStatus is.
+// (pairing first over Bluetooth, as connectBrick does), and what an operation's failure was.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,9 @@
 std::vector<std::string> listBrickResources(bool includeBluetooth, int32_t bluetoothSearchMs);
 
 // Opens the brick of that resource name. A Bluetooth brick is paired with the Bluetooth passkey
-// first, then found again among the paired ones. The brick handle (> 0), or a negative LinkStatus:
-// the pairing's own failure, or the driver's "no brick found" when the name is no longer listed.
+// first, then found again among the paired ones. The brick handle (> 0), or a negative LinkStatus
+// that connectFailureOf sorts: the pairing's own failure, the opening's, or the driver's "no
+// brick found" when the name is no longer listed.
 BrickHandle connectResource(const std::string& resourceName);
 
 // What a failed link operation ran into, for callers that tell failures apart.
@@ -25,9 +26,6 @@ enum class LinkFailure {
     NoRoom,          // the brick's flash or file table is full
     Busy,            // the file is in use, every handle is taken, or the brick is busy renaming
     Refused,         // the brick refused the name or the request
-    PairingFailed,   // Bluetooth pairing was refused or not confirmed
-    NoBrick,         // the brick is not (or no longer) there to be opened
-    AccessDenied,    // the device exists but this user may not open it
     Other,
 };
 LinkFailure classifyLinkStatus(LinkStatus status);
