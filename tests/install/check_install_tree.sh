@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree given as $1 into a temporary prefix and checks what lands there: both
-# programs executable, the desktop entry naming them and the icon, the icon a 32x32 PNG, and the
-# udev rule for the NXT's USB device. The prefix is removed on every way out.
+# programs executable, the desktop entry naming them and the icon, the icon a 32x32 PNG, the
+# udev rule for the NXT's USB device, and quarvel-cli's manual page and bash completion. The
+# prefix is removed on every way out.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -26,5 +27,8 @@ check "icon is 32x32" '[ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d " \n")" = "0000
 rule="$prefix/lib/udev/rules.d/70-quarvel-nxt.rules"
 check "udev rule matches the NXT" 'grep -q "ATTRS{idVendor}==\"0694\", ATTRS{idProduct}==\"0002\"" "$rule"'
 check "udev rule grants the seat user" 'grep -q "TAG+=\"uaccess\"" "$rule" && grep -q "GROUP=\"plugdev\"" "$rule"'
+
+check "quarvel-cli's manual page" 'grep -q "^.TH QUARVEL-CLI 1" "$prefix/share/man/man1/quarvel-cli.1"'
+check "quarvel-cli's bash completion" 'grep -q "complete .*-F _quarvel_cli quarvel-cli" "$prefix/share/bash-completion/completions/quarvel-cli"'
 
 [ "$failures" -eq 0 ]
