@@ -73,15 +73,16 @@ template <typename Move>
 int32_t moveInSteps(uint32_t sizeBytes, const TransferProgress& progress, Move move) {
     if (!progress) return move(0, sizeBytes);
     progress(0, sizeBytes);
+    if (sizeBytes == 0) return move(0, 0);
     uint32_t doneBytes = 0;
-    do {
+    while (doneBytes < sizeBytes) {
         const uint32_t step = std::min(sizeBytes - doneBytes, kProgressStepBytes);
         const int32_t moved = move(doneBytes, step);
         if (moved < 0) return moved;
         doneBytes += static_cast<uint32_t>(moved);
         if (static_cast<uint32_t>(moved) != step) break;
         progress(doneBytes, sizeBytes);
-    } while (doneBytes < sizeBytes);
+    }
     return static_cast<int32_t>(doneBytes);
 }
 

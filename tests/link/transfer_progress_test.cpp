@@ -1,0 +1,93 @@
+// Whole-file transfers told their progress, over the real driver and a simulated brick: the
+// steps count up to the whole size, the bytes and the telegrams are those of a transfer made in
+// one step, and an empty file is told once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "brick_link.h"
+#include "sim_brick.h"
+#include "sim_server.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::patternBytes;
+
+class TransferProgress : public testing::Test {
+protected:
+    void SetUp() override {
+        nxtsim::ServerOptions options;
+        options.runtimeDir = runtimeDir_.path();
+        std::string error;
+        server_ = nxtsim::Server::start(brick_, options, &error);
+        ASSERT_NE(server_, nullptr) << error;
+        setenv("NXT_SIM_DIR", runtimeDir_.path().c_str(), 1);
+        startLink();
+        brickHandle_ = connectBrick(6, 0);
+        ASSERT_GT(brickHandle_, 0);
+    }
+    void TearDown() override {
+        stopLink();
+        server_.reset();
+        unsetenv("NXT_SIM_DIR");
+    }
+
+    using Steps = std::vector<std::pair<int64_t, int64_t>>;
+    static ::TransferProgress recorder(Steps& steps) {
+        return [&steps](int64_t done, int64_t total) { steps.emplace_back(done, total); };
+    }
+
+    testsupport::TempDir runtimeDir_, pcDir_;
+    nxtsim::Brick brick_;
+    std::unique_ptr<nxtsim::Server> server_;
+    BrickHandle brickHandle_ = 0;
+};
+
+struct SizeCase {
+    const char* label;
+    size_t sizeBytes;
+};
+
+class TransferProgressSizes : public TransferProgress, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(TransferProgressSizes, StepsCountUpToTheWholeFileWithTheTelegramsOfOneStep) {
+    const size_t size = GetParam().sizeBytes;
+    const std::vector<uint8_t> content = patternBytes(size, 3);
+    const std::string pcPath = pcDir_.file("source.bin");
+    ASSERT_TRUE(testsupport::writeFileBytes(pcPath, content));
+
+    Steps downSteps;
+    ASSERT_EQ(downloadFile(brickHandle_, pcPath, "told.bin", recorder(downSteps)), 1);
+    ASSERT_TRUE(brick_.file("told.bin"));
+    EXPECT_EQ(brick_.file("told.bin")->data, content);
+
+    Steps upSteps;
+    const uint32_t before = brick_.telegramCount();
+    ASSERT_EQ(uploadFile(brickHandle_, "told.bin", pcDir_.file("told.bin"), recorder(upSteps)), 1);
+    const uint32_t toldTelegrams = brick_.telegramCount() - before;
+    EXPECT_EQ(testsupport::readFileBytes(pcDir_.file("told.bin")), content);
+    ASSERT_EQ(uploadFile(brickHandle_, "told.bin", pcDir_.file("plain.bin")), 1);
+    EXPECT_EQ(brick_.telegramCount() - before - toldTelegrams, toldTelegrams);
+
+    for (const Steps& steps : {downSteps, upSteps}) {
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.front().first, 0);
+        EXPECT_EQ(steps.back().first, static_cast<int64_t>(size));
+        for (size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].second, static_cast<int64_t>(size));
+            if (i > 0) {
+                EXPECT_GT(steps[i].first, steps[i - 1].first);
+            }
+        }
+        // Steps of 61 x 58 bytes: as many as the file needs, plus the first report at 0.
+        EXPECT_EQ(steps.size(), 1 + (size + 3537) / 3538);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TransferProgressSizes,
+                         testing::Values(SizeCase{"Empty", 0}, SizeCase{"OneStep", 3538}, SizeCase{"SeveralSteps", 20000}),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
