@@ -242,8 +242,27 @@ bool createDropDownList(WidgetId id, Rect place, const std::vector<std::string>&
         list->addItem(toQt(item));
     }
     list->setCurrentIndex(items.empty() ? -1 : 0);
-    // The list that opens may be wider than the field, so that no item is cut.
+    // The list that opens may be wider than the field, so that no item is cut; in the field
+    // itself, beside its arrow, a long item is set narrower, as far as the font allows.
+    list->view()->setFont(list->font());
     list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 2 * list->view()->frameWidth());
+    constexpr int kArrowAndMarginsPx = 28;
+    int widestPx = 0;
+    for (const std::string& item : items) {
+        widestPx = std::max(widestPx, list->fontMetrics().horizontalAdvance(toQt(item)));
+    }
+    for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
+        if (widestPx <= place.width - kArrowAndMarginsPx) {
+            break;
+        }
+        QFont narrower = list->font();
+        narrower.setStretch(stretch);
+        list->setFont(narrower);
+        widestPx = 0;
+        for (const std::string& item : items) {
+            widestPx = std::max(widestPx, list->fontMetrics().horizontalAdvance(toQt(item)));
+        }
+    }
     storeDropDownCopy(id, list->currentIndex());
     QObject::connect(list, &QComboBox::currentIndexChanged, list, [id](int index) { storeDropDownCopy(id, index); });
     QObject::connect(list, &QComboBox::activated, list, [id](int) { queueUserWidgetEvent(id); });
