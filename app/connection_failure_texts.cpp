@@ -28,11 +28,13 @@ std::string connectFailureLine(ConnectFailure failure, PortSelector selector) {
         }
         return "Keine Zugriffsrechte auf " + rfcommDevice(selector) +
                ": den Benutzer in die Gruppe dialout aufnehmen und neu anmelden.";
+    case ConnectFailure::FirmwareUpdateMode:
+        return "Der NXT ist im Firmware-Update-Modus (USB 03eb:6124, er tickt nur): es l\xE4uft keine "
+               "NXT-Firmware, die antworten k\xF6nnte. Erst mit einem Flash-Programm eine Firmware "
+               "aufspielen.";
     case ConnectFailure::NoBrickFound:
         if (usb) {
-            return "Kein NXT am USB gefunden: den NXT einschalten und das Kabel pr\xFC" "fen. Tickt der NXT "
-                   "nur, ist er im Firmware-Update-Modus (USB 03eb:6124) und braucht erst eine neue "
-                   "Firmware.";
+            return "Kein NXT am USB gefunden: den NXT einschalten und das Kabel pr\xFC" "fen.";
         }
         if (bluetooth) {
             return "Kein NXT \xFC" "ber Bluetooth gefunden: am NXT Bluetooth einschalten und ihn sichtbar "

@@ -73,6 +73,21 @@ void addUsbBricks(BrickSearch& search, const std::shared_ptr<UsbContext>& usb) {
     }
 }
 
+// After every brick that can be opened, so that none of those is passed over for one in
+// firmware-update mode.
+void addFirmwareUpdateDevices(BrickSearch& search) {
+    if (!search.usb) return;
+    int index = 0;
+    for (const Resource& resource : search.resources) index += resource.kind == ResourceKind::Usb ? 1 : 0;
+    for (int device = countFirmwareUpdateDevices(*search.usb); device > 0; --device) {
+        Resource resource;
+        resource.kind = ResourceKind::UsbFirmwareUpdate;
+        resource.name = "USB" + std::to_string(index++) + "::0X03EB::0X6124::FIRMWARE-UPDATE";
+        resource.connectionKey = "usb-firmware-update:" + std::to_string(index);
+        search.resources.push_back(std::move(resource));
+    }
+}
+
 void addSerialPorts(BrickSearch& search) {
     const std::string prefix = rfcommPrefix();
     for (int port = 1; port <= kSerialPortCount; ++port) {
@@ -162,6 +177,7 @@ BrickSearch searchForBricks(const std::shared_ptr<UsbContext>& usb, bool include
     addSerialPorts(search);
     if (includeBluetooth) addBluetoothBricks(search, bluetoothTimeoutMs);
     addSimulatedBricks(search, includeBluetooth);
+    addFirmwareUpdateDevices(search);
     return search;
 }
 
@@ -215,6 +231,9 @@ std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
                 return nullptr;
             }
             return openUnixSocketTransport(resource.path, kStreamReplyTimeoutMs, status);
+        case ResourceKind::UsbFirmwareUpdate:
+            *status = NXT_ERR_FIRMWARE_UPDATE_MODE;
+            return nullptr;
     }
     *status = NXT_ERR_OPEN_FAILED;
     return nullptr;

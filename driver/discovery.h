@@ -13,7 +13,9 @@
 
 namespace nxtdriver {
 
-enum class ResourceKind { Usb, Serial, Bluetooth, SimUsb, SimSerial, SimBluetooth };
+// UsbFirmwareUpdate: a brick in firmware-update mode, listed so that a caller learns why it cannot
+// be opened.
+enum class ResourceKind { Usb, Serial, Bluetooth, SimUsb, SimSerial, SimBluetooth, UsbFirmwareUpdate };
 
 struct Resource {
     ResourceKind kind = ResourceKind::Usb;

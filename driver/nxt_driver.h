@@ -59,6 +59,7 @@ enum NxtDriverStatus {
     NXT_ERR_USB = -117,                /* any other libusb failure */
     NXT_ERR_IO = -118,                 /* any other read or write failure of the transport */
     NXT_ERR_REPLY_TOO_LARGE = -119,    /* the reply does not fit the caller's buffer */
+    NXT_ERR_FIRMWARE_UPDATE_MODE = -120, /* a brick in firmware-update (SAM-BA) mode: no NXT firmware runs */
 
     NXT_ERR_BT_UNAVAILABLE = -130,     /* no BlueZ service or no adapter */
     NXT_ERR_BT_NOT_PAIRED = -131,      /* connecting to a brick that is not paired */
@@ -107,7 +108,9 @@ void sdk_close(void);
  * A search lists, in this order: USB bricks; the serial ports COM1..COM8 (/dev/rfcomm0..7, or
  * the prefix named by NXT_RFCOMM_PREFIX followed by 0..7) that exist; with the Bluetooth flag,
  * real Bluetooth bricks; then the simulated bricks of the runtime folder (Bluetooth ones only
- * with the flag). The search timeout is in milliseconds and bounds the Bluetooth discovery.
+ * with the flag); last, bricks in firmware-update mode on the USB bus (USB 03eb:6124, named
+ * "USB<n>::0X03EB::0X6124::FIRMWARE-UPDATE"), which cannot be opened (getNXT fails with
+ * NXT_ERR_FIRMWARE_UPDATE_MODE) but tell a caller why no USB brick answers. The search timeout is in milliseconds and bounds the Bluetooth discovery.
  * Resource names begin with "USB", "COM<n>" or "BTH". The iterator stands on the first brick;
  * with no brick at all it fails with NXT_ERR_NO_BRICK_FOUND and returns 0. */
 int32_t nFANTOM100_createNXTIterator(uint8_t searchBluetooth, uint32_t bluetoothSearchTimeoutMs,

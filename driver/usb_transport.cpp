@@ -100,6 +100,23 @@ std::shared_ptr<UsbContext> UsbContext::open() {
 
 UsbContext::~UsbContext() { api_->exit(context_); }
 
+int countFirmwareUpdateDevices(const UsbContext& context) {
+    const UsbApi& api = usbApi();
+    libusb_device** list = nullptr;
+    const ssize_t count = api.getDeviceList(context.get(), &list);
+    if (count < 0) return 0;
+    int found = 0;
+    for (ssize_t i = 0; i < count; ++i) {
+        libusb_device_descriptor descriptor{};
+        if (api.getDeviceDescriptor(list[i], &descriptor) == 0 && descriptor.idVendor == kAtmelVendorId &&
+            descriptor.idProduct == kSambaProductId) {
+            ++found;
+        }
+    }
+    api.freeDeviceList(list, 1);
+    return found;
+}
+
 std::vector<UsbBrick> findUsbBricks(const UsbContext& context) {
     const UsbApi& api = usbApi();
     std::vector<UsbBrick> bricks;

@@ -14,6 +14,9 @@ namespace nxtdriver {
 
 inline constexpr uint16_t kLegoVendorId = 0x0694;
 inline constexpr uint16_t kNxtProductId = 0x0002;
+// A brick in firmware-update mode shows itself as the processor's boot loader (SAM-BA).
+inline constexpr uint16_t kAtmelVendorId = 0x03EB;
+inline constexpr uint16_t kSambaProductId = 0x6124;
 
 // A libusb context. The driver makes one when it first searches and keeps it until it stops
 // (each context holds file descriptors of its own); searches and USB connections share it, and
@@ -44,6 +47,9 @@ struct UsbBrick {
 // The NXT bricks on the bus, in libusb's order. A brick this user may not open is listed with
 // accessDenied and the serial "UNKNOWN".
 std::vector<UsbBrick> findUsbBricks(const UsbContext& context);
+
+// The devices on the bus in firmware-update mode (USB 03eb:6124).
+int countFirmwareUpdateDevices(const UsbContext& context);
 
 // Opens the brick at bus/address and claims its interface. nullptr with *status on failure
 // (NXT_ERR_ACCESS_DENIED for a brick without rights, NXT_ERR_OPEN_FAILED for a vanished one).

@@ -128,6 +128,7 @@ ConnectFailure connectFailureOf(LinkStatus failure) {
         case 0: return ConnectFailure::None;
         case NXT_ERR_NO_BRICK_FOUND: return ConnectFailure::NoBrickFound;
         case NXT_ERR_ACCESS_DENIED: return ConnectFailure::AccessDenied;
+        case NXT_ERR_FIRMWARE_UPDATE_MODE: return ConnectFailure::FirmwareUpdateMode;
         case NXT_ERR_BT_UNAVAILABLE: return ConnectFailure::BluetoothUnavailable;
         case NXT_ERR_BT_AUTH_FAILED:
         case NXT_ERR_BT_AUTH_REJECTED: return ConnectFailure::PasskeyRefused;

@@ -37,6 +37,7 @@ enum class ConnectFailure {
     None,                 // connected
     NoBrickFound,         // nothing of that attachment was listed
     AccessDenied,         // the device exists, but this user may not open it
+    FirmwareUpdateMode,   // a brick in firmware-update mode, running no NXT firmware
     BluetoothUnavailable, // no BlueZ, no adapter, or the adapter is off
     PasskeyRefused,       // the brick refused the passkey
     PairingNotConfirmed,  // nobody confirmed the pairing on the brick in time, or it was cancelled

@@ -1,6 +1,6 @@
 // The window with a brick on a stand-in USB bus: a brick this user may not open gives the failure
-// box with the udev and plugdev remedy, and "Trennen" releases the brick's USB interface at once,
-// after which the brick connects again.
+// box with the udev and plugdev remedy, one in firmware-update mode is named so, and "Trennen"
+// releases the brick's USB interface at once, after which the brick connects again.
 #include "app_session.h"
 
 #include "fake_usb.h"
@@ -41,6 +41,16 @@ TEST_F(UsbWindow, ABrickWithoutAccessRightsNamesTheUdevRuleAndPlugdev) {
     EXPECT_NE(cause.find("udev-Regel 70-quarvel-nxt.rules"), std::string::npos) << cause;
     EXPECT_NE(cause.find("Gruppe plugdev"), std::string::npos) << cause;
     EXPECT_EQ(currentBrickHandle.load(), 0);
+}
+
+TEST_F(UsbWindow, ABrickInFirmwareUpdateModeIsNamedSo) {
+    drivertest::FakeUsb::Device samba;
+    samba.vendorId = 0x03EB;
+    samba.productId = 0x6124;
+    usb_.addDevice(std::move(samba));
+    const ui::testing::MessageBoxTexts box = connectThrough(menuItems::kUsb);
+    EXPECT_EQ(box.title, "Keine Verbindung");
+    EXPECT_NE(box.text.find("\nDer NXT ist im Firmware-Update-Modus (USB 03eb:6124"), std::string::npos) << box.text;
 }
 
 TEST_F(UsbWindow, TrennenReleasesTheInterfaceAndTheBrickConnectsAgain) {

@@ -181,4 +181,23 @@ TEST_F(UsbBrick, LettingGoReleasesTheInterfaceAndTheBrickOpensAgain) {
     EXPECT_EQ(observe(&FakeUsb::Device::claims), 1);
 }
 
+TEST_F(UsbBrick, ABrickInFirmwareUpdateModeIsListedLastAndSaysWhyItCannotOpen) {
+    FakeUsb::Device samba;
+    samba.vendorId = 0x03EB;
+    samba.productId = 0x6124;
+    samba.deviceAddress = 9;
+    usb_.addDevice(std::move(samba));
+    EXPECT_EQ(resourceNames(), (std::vector<std::string>{"USB0::0X0694::0X0002::0016530A757B::RAW",
+                                                         "USB1::0X03EB::0X6124::FIRMWARE-UPDATE"}));
+    int32_t status = 0;
+    const int32_t iterator = nFANTOM100_createNXTIterator(0, 0, &status);
+    ASSERT_EQ(status, NXT_OK);
+    nFANTOM100_iNXTIterator_advance(iterator, &status);
+    ASSERT_EQ(status, NXT_OK);
+    EXPECT_EQ(nFANTOM100_iNXTIterator_getNXT(iterator, &status), 0);
+    EXPECT_EQ(status, NXT_ERR_FIRMWARE_UPDATE_MODE) << nxtStatusName(status);
+    nFANTOM100_destroyNXTIterator(iterator, &status);
+    EXPECT_GT(openFirstBrick(), 0) << "the NXT beside it opens";
+}
+
 }  // namespace
