@@ -60,16 +60,16 @@ std::shared_ptr<BrickObject> lookupBrick(int32_t nxt, StatusSlot& status) {
 int32_t DriverState::add(HandleKind kind, std::shared_ptr<void> object, int32_t* status) {
     std::lock_guard lock(mutex_);
     if (!started_) {
-        report(status, NXT_ERR_NOT_STARTED);
+        *status = NXT_ERR_NOT_STARTED;
         return 0;
     }
     if (lastHandle_ == INT32_MAX) {
-        report(status, NXT_ERR_INVALID_HANDLE);  // two billion handles: none is ever reused
+        *status = NXT_ERR_INVALID_HANDLE;  // two billion handles: none is ever reused
         return 0;
     }
     const int32_t handle = ++lastHandle_;
     handles_.emplace(handle, Entry{kind, std::move(object)});
-    report(status, NXT_OK);
+    *status = NXT_OK;
     return handle;
 }
 
@@ -77,22 +77,22 @@ std::shared_ptr<void> DriverState::lookup(int32_t handle, std::initializer_list<
                                           HandleKind* found, int32_t* status) {
     std::lock_guard lock(mutex_);
     if (!started_) {
-        report(status, NXT_ERR_NOT_STARTED);
+        *status = NXT_ERR_NOT_STARTED;
         return nullptr;
     }
     const auto entry = handle > 0 ? handles_.find(handle) : handles_.end();
     if (entry == handles_.end()) {
-        report(status, NXT_ERR_INVALID_HANDLE);
+        *status = NXT_ERR_INVALID_HANDLE;
         return nullptr;
     }
     for (HandleKind kind : kinds) {
         if (entry->second.kind == kind) {
             *found = kind;
-            report(status, NXT_OK);
+            *status = NXT_OK;
             return entry->second.object;
         }
     }
-    report(status, NXT_ERR_WRONG_HANDLE_KIND);
+    *status = NXT_ERR_WRONG_HANDLE_KIND;
     return nullptr;
 }
 
@@ -113,14 +113,14 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
     {
         std::lock_guard lock(mutex_);
         if (!started_) {
-            report(status, NXT_ERR_NOT_STARTED);
+            *status = NXT_ERR_NOT_STARTED;
             return nullptr;
         }
         const auto known = connections_.find(resource.connectionKey);
         if (known != connections_.end()) {
             std::shared_ptr<BrickConnection> connection = known->second.lock();
             if (connection && !connection->lost()) {
-                report(status, NXT_OK);
+                *status = NXT_OK;
                 return connection;
             }
             // A lost connection has already released its device; a new one may claim it.
@@ -130,17 +130,17 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
     int32_t openStatus = NXT_OK;
     std::unique_ptr<Transport> transport = openResourceTransport(resource, usb, &openStatus);
     if (!transport) {
-        report(status, openStatus != NXT_OK ? openStatus : NXT_ERR_OPEN_FAILED);
+        *status = openStatus != NXT_OK ? openStatus : NXT_ERR_OPEN_FAILED;
         return nullptr;
     }
     auto connection = std::make_shared<BrickConnection>(std::move(transport), resource.connectionKey);
     std::lock_guard lock(mutex_);
     if (!started_) {
-        report(status, NXT_ERR_NOT_STARTED);
+        *status = NXT_ERR_NOT_STARTED;
         return nullptr;
     }
     connections_[resource.connectionKey] = connection;
-    report(status, NXT_OK);
+    *status = NXT_OK;
     return connection;
 }
 
@@ -148,13 +148,13 @@ std::shared_ptr<BrickConnection> DriverState::adopt(std::unique_ptr<Transport> t
                                                     int32_t* status) {
     std::lock_guard lock(mutex_);
     if (!started_) {
-        report(status, NXT_ERR_NOT_STARTED);
+        *status = NXT_ERR_NOT_STARTED;
         return nullptr;
     }
     const std::string key = "adopted:" + std::to_string(++adoptedCount_);
     auto connection = std::make_shared<BrickConnection>(std::move(transport), key);
     connections_[key] = connection;
-    report(status, NXT_OK);
+    *status = NXT_OK;
     return connection;
 }
 

@@ -125,18 +125,12 @@ private:
     uint64_t adoptedCount_ = 0;
 };
 
-// Sets *status to the result and returns it; with status null, only returns it.
-inline int32_t report(int32_t* status, int32_t value) {
-    if (status) *status = value;
-    return value;
-}
-
-// A caller may pass no status; the operations then report into a slot of their own.
+// A caller of an operation may pass no status; the operation then reports into a slot of its
+// own. Everything below the operations takes the slot's pointer, which is never null.
 class StatusSlot {
 public:
     explicit StatusSlot(int32_t* status) : status_(status ? status : &own_) { *status_ = 0; }
     int32_t* get() const { return status_; }
-    int32_t value() const { return *status_; }
     int32_t set(int32_t value) { return *status_ = value; }
 
 private:

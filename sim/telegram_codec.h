@@ -71,11 +71,6 @@ public:
     void bytes(size_t at, std::span<const uint8_t> data) {
         for (size_t i = 0; i < data.size(); ++i) u8(at + i, data[i]);
     }
-    // Zeroes everything after the status byte, for error replies that keep their full length.
-    void clearData() { std::fill(bytes_.begin() + 3, bytes_.end(), 0); }
-    void truncate(size_t maxLength) {
-        if (bytes_.size() > maxLength) bytes_.resize(maxLength);
-    }
 
     std::vector<uint8_t> take() { return std::move(bytes_); }
 

@@ -35,7 +35,6 @@ int PinAgent::onRequestPinCode(sd_bus_message* m, void* userdata, sd_bus_error* 
         return sd_bus_error_set(error, kRejected, "Only BlueZ may ask for the PIN");
     if (agent->devicePath_ != device)
         return sd_bus_error_set(error, kRejected, "Not the device being paired");
-    agent->pinRequested_ = true;
     return sd_bus_reply_method_return(m, "s", agent->passkey_.c_str());
 }
 

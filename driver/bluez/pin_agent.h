@@ -25,8 +25,6 @@ public:
     // Exports the agent object on the bus; a negative errno on failure.
     int exportOn(sd_bus* bus);
 
-    bool pinRequested() const { return pinRequested_; }
-
 private:
     static int onRequestPinCode(sd_bus_message* m, void* userdata, sd_bus_error* error);
     static int onRefused(sd_bus_message* m, void* userdata, sd_bus_error* error);
@@ -35,7 +33,6 @@ private:
     std::string bluezOwner_;
     std::string devicePath_;
     std::string passkey_;
-    bool pinRequested_ = false;
     SlotPtr slot_;
 };
 
