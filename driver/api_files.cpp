@@ -1,6 +1,13 @@
 // File objects: a brick file by name, opened for reading or writing, moved in the largest chunks
-// a telegram allows, closed, removed, and sized also before it is opened.
+// the link allows, closed, removed, and sized also before it is opened.
+//
+// Writing streams its WRITEs without replies, as fast as the link takes them, and learns the
+// outcome once, after CLOSE, from the brick's listing: a brick keeps a written file only when it
+// took every byte. Reading over Bluetooth asks for the rest of the file in long READs (never past
+// its end, where the brick's long reply would promise bytes that never come), and steps down to
+// ordinary replies for good on a brick that does not answer them as expected.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -13,23 +20,16 @@ using namespace nxtdriver;
 
 namespace {
 
-std::shared_ptr<FileObject> lookupFile(int32_t file, StatusSlot& status) {
-    return DriverState::instance().get<FileObject>(file, HandleKind::File, status.get());
+// The driver setting NXT_REPLIED_TRANSFERS=1 moves files as drivers long did: every WRITE
+// answered, READs of at most 58 bytes on every link. For a brick on which the streamed WRITEs or
+// the long READs misbehave (they are rarely used by other tools), and for comparisons.
+bool repliedTransfers() {
+    const char* value = std::getenv("NXT_REPLIED_TRANSFERS");
+    return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-// CLOSE of the open brick handle. The object counts as closed afterwards whatever the reply
-// says: a brick that refuses the CLOSE no longer holds that handle for us either.
-int32_t closeOpenFile(FileObject& file) {
-    if (!file.holdsBrickHandle) {
-        file.mode = FileMode::Closed;
-        return NXT_OK;
-    }
-    file.holdsBrickHandle = false;
-    syscmd::HandleReply closed;
-    const int32_t status =
-        request(*file.connection, syscmd::encodeClose(file.brickHandle), syscmd::decodeClose, &closed);
-    file.mode = FileMode::Closed;
-    return status;
+std::shared_ptr<FileObject> lookupFile(int32_t file, StatusSlot& status) {
+    return DriverState::instance().get<FileObject>(file, HandleKind::File, status.get());
 }
 
 // CLOSE of a brick handle the driver holds only for a moment; its reply changes nothing.
@@ -50,6 +50,105 @@ int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
     if (found.sizeBytes > syscmd::kFlashBytes) return NXT_ERR_MALFORMED_REPLY;
     *sizeBytes = found.sizeBytes;
     return NXT_OK;
+}
+
+// CLOSE of the open brick handle. The object counts as closed afterwards whatever the reply
+// says: a brick that refuses the CLOSE no longer holds that handle for us either. A file being
+// written is then looked up: its WRITEs went without replies, so only a listing with its full
+// size shows that the brick took all of them.
+int32_t closeOpenFile(FileObject& file) {
+    if (!file.holdsBrickHandle) {
+        file.mode = FileMode::Closed;
+        return NXT_OK;
+    }
+    file.holdsBrickHandle = false;
+    const bool writing = file.mode == FileMode::Writing;
+    file.mode = FileMode::Closed;
+    syscmd::HandleReply closed;
+    int32_t status =
+        request(*file.connection, syscmd::encodeClose(file.brickHandle), syscmd::decodeClose, &closed);
+    if (status != NXT_OK || !writing) return status;
+    if (file.positionBytes != file.sizeBytes) return NXT_ERR_FILE_INCOMPLETE;  // the brick drops it
+    if (file.replied) return NXT_OK;  // every WRITE was confirmed
+    uint32_t listedBytes = 0;
+    status = sizeFromSearch(file, &listedBytes);
+    if (status == NXT_ERR_BRICK_FILE_NOT_FOUND || (status == NXT_OK && listedBytes != file.sizeBytes))
+        return NXT_ERR_FILE_INCOMPLETE;
+    return status;
+}
+
+// The longest READ to ask for on this connection: 58 bytes over USB (asking more can crash a
+// brick), over Bluetooth as long as the brick answers as expected.
+uint16_t readLimit(const BrickConnection& connection) {
+    if (connection.linkKind() != LinkKind::Bluetooth || repliedTransfers()) return syscmd::kMaxReadChunkBytes;
+    const uint16_t chosen = connection.readLimitBytes();
+    return chosen != 0 ? chosen : syscmd::kMaxLongReadBytes;
+}
+
+// After a READ of `failedBytes` went wrong: the next smaller size that still fits the link.
+void lowerReadLimit(BrickConnection& connection, uint16_t failedBytes) {
+    connection.setReadLimitBytes(failedBytes > syscmd::kMaxOrdinaryBluetoothReadBytes
+                                     ? syscmd::kMaxOrdinaryBluetoothReadBytes
+                                     : syscmd::kMaxReadChunkBytes);
+}
+
+bool isBrickStatus(int32_t status) { return status <= NXT_ERR_BRICK_STATUS_BASE; }
+
+// One READ of `chunk` bytes into out. A reply longer than one packet is awaited as a long reply.
+// *retryable: it went wrong in a way a smaller READ may not (the brick answered in an unexpected
+// shape, or the reply never came whole and the link fell quiet again).
+int32_t readOnce(FileObject& file, uint16_t chunk, uint8_t* out, bool* retryable) {
+    *retryable = false;
+    const auto copyData = [&](std::span<const uint8_t> reply) -> int32_t {
+        syscmd::ReadReply got;
+        const int32_t decoded = syscmd::decodeRead(reply, chunk, &got);
+        if (decoded == NXT_OK) std::copy(got.data.begin(), got.data.end(), out);
+        return decoded;
+    };
+    const std::vector<uint8_t> telegram = syscmd::encodeRead(file.brickHandle, chunk);
+    if (chunk <= syscmd::kMaxReadChunkBytes) return request(*file.connection, telegram, copyData);
+    std::vector<uint8_t> reply;
+    bool inStep = false;
+    int32_t status =
+        file.connection->exchangeLong(telegram, reply, syscmd::kReadReplyHeadBytes + chunk, &inStep);
+    if (status == NXT_OK) {
+        status = copyData(reply);
+        inStep = !isBrickStatus(status);
+    }
+    *retryable = status != NXT_OK && inStep;
+    return status;
+}
+
+// Opens the file again and reads up to where the reading stood, with the connection's (lowered)
+// READ size: a READ that went wrong has moved the brick's position by an unknown amount.
+int32_t reopenAtPosition(FileObject& file) {
+    std::vector<uint8_t> scrap(syscmd::kMaxLongReadBytes);
+    for (;;) {
+        releaseBrickHandle(*file.connection, file.brickHandle);
+        file.holdsBrickHandle = false;
+        syscmd::OpenReadReply opened;
+        int32_t status =
+            request(*file.connection, syscmd::encodeOpenRead(file.name), syscmd::decodeOpenRead, &opened);
+        if (status != NXT_OK) return status;
+        file.holdsBrickHandle = true;
+        file.brickHandle = opened.handle;
+        if (opened.sizeBytes != file.sizeBytes) return NXT_ERR_FILE_STATE;  // changed meanwhile
+        uint32_t skipped = 0;
+        bool lowered = false;
+        while (skipped < file.positionBytes && !lowered) {
+            const auto chunk = static_cast<uint16_t>(
+                std::min(file.positionBytes - skipped, uint32_t{readLimit(*file.connection)}));
+            bool retryable = false;
+            status = readOnce(file, chunk, scrap.data(), &retryable);
+            if (status != NXT_OK && !retryable) return status;
+            if (status != NXT_OK) {
+                lowerReadLimit(*file.connection, chunk);
+                lowered = true;
+            }
+            skipped += chunk;
+        }
+        if (!lowered) return NXT_OK;
+    }
 }
 
 // The size a reading would deliver, asked before the file is opened: OPEN READ reports a data
@@ -145,6 +244,7 @@ void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int
         return;
     }
     file->mode = FileMode::Writing;
+    file->replied = repliedTransfers();
     file->holdsBrickHandle = true;
     file->brickHandle = opened.handle;
     file->sizeBytes = sizeInBytes;
@@ -179,24 +279,23 @@ uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t cou
     if (file->mode != FileMode::Reading) return status.set(NXT_ERR_FILE_STATE), 0;
     uint32_t moved = 0;
     while (moved < count) {
-        // Never ask past the end: the brick would pad the reply and answer "end of file".
+        // Never ask past the end: the brick would pad the reply and answer "end of file", and a
+        // long reply past the end never ends.
         const uint32_t remaining = file->sizeBytes - file->positionBytes;
         if (remaining == 0) {
             status.set(NXT_ERR_BRICK_END_OF_FILE);
             break;
         }
         const auto chunk = static_cast<uint16_t>(
-            std::min({count - moved, remaining, uint32_t{syscmd::kMaxReadChunkBytes}}));
-        const auto copyData = [&](std::span<const uint8_t> reply) -> int32_t {
-            syscmd::ReadReply got;
-            const int32_t decoded = syscmd::decodeRead(reply, chunk, &got);
-            if (decoded == NXT_OK) std::copy(got.data.begin(), got.data.end(), buffer + moved);
-            return decoded;
-        };
-        if (status.set(request(*file->connection, syscmd::encodeRead(file->brickHandle, chunk), copyData)) !=
-            NXT_OK) {
-            break;
+            std::min({count - moved, remaining, uint32_t{readLimit(*file->connection)}}));
+        bool retryable = false;
+        const int32_t result = readOnce(*file, chunk, buffer + moved, &retryable);
+        if (result != NXT_OK && retryable) {
+            lowerReadLimit(*file->connection, chunk);
+            if (status.set(reopenAtPosition(*file)) != NXT_OK) break;
+            continue;
         }
+        if (status.set(result) != NXT_OK) break;
         moved += chunk;
         file->positionBytes += chunk;
     }
@@ -211,10 +310,22 @@ uint32_t nFANTOM100_iFile_write(int32_t fileHandle, const uint8_t* buffer, uint3
     if (!buffer && count > 0) return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Writing) return status.set(NXT_ERR_FILE_STATE), 0;
+    // The brick would refuse bytes past the declared size (and say so only in a reply).
+    const uint32_t accepted = std::min(count, file->sizeBytes - file->positionBytes);
     uint32_t moved = 0;
-    while (moved < count) {
-        const auto chunk = static_cast<uint16_t>(std::min(count - moved, uint32_t{syscmd::kMaxWriteChunkBytes}));
+    while (moved < accepted) {
+        const auto chunk = static_cast<uint16_t>(std::min(accepted - moved, uint32_t{syscmd::kMaxWriteChunkBytes}));
         const std::span<const uint8_t> data(buffer + moved, chunk);
+        if (!file->replied) {
+            constexpr bool replyWanted = false;
+            if (status.set(file->connection->exchange(syscmd::encodeWrite(file->brickHandle, data, replyWanted),
+                                                      nullptr)) != NXT_OK) {
+                break;
+            }
+            moved += chunk;
+            file->positionBytes += chunk;
+            continue;
+        }
         syscmd::WriteReply wrote;
         const int32_t decoded =
             request(*file->connection, syscmd::encodeWrite(file->brickHandle, data), syscmd::decodeWrite, &wrote);
@@ -228,6 +339,7 @@ uint32_t nFANTOM100_iFile_write(int32_t fileHandle, const uint8_t* buffer, uint3
             break;
         }
     }
+    if (status.value() == NXT_OK && accepted < count) status.set(NXT_ERR_BRICK_EOF_EXPECTED);
     return moved;
 }
 

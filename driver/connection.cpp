@@ -8,7 +8,9 @@
 namespace nxtdriver {
 
 BrickConnection::BrickConnection(std::unique_ptr<Transport> transport, std::string key)
-    : transport_(std::move(transport)), key_(std::move(key)) {}
+    : transport_(std::move(transport)),
+      key_(std::move(key)),
+      linkKind_(transport_ ? transport_->linkKind() : LinkKind::Usb) {}
 
 int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply) {
     std::lock_guard lock(mutex_);
@@ -25,6 +27,23 @@ int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector
     // A refused telegram was never sent; anything else leaves the stream in an unknown place, and
     // a late reply would be taken for the answer to the next telegram.
     if (status != NXT_OK && status != NXT_ERR_INVALID_ARGUMENT) transport_.reset();
+    return status;
+}
+
+int32_t BrickConnection::exchangeLong(std::span<const uint8_t> telegram, std::vector<uint8_t>& reply,
+                                      size_t maxReplyBytes, bool* inStep) {
+    std::lock_guard lock(mutex_);
+    *inStep = false;
+    if (!transport_) return NXT_ERR_LINK_LOST;
+    int32_t status = transport_->send(telegram);
+    if (status == NXT_ERR_INVALID_ARGUMENT) *inStep = true;
+    if (status == NXT_OK) status = transport_->receiveLong(reply, maxReplyBytes, inStep);
+    // A whole reply that answers another telegram: the stream is one off, as in exchange().
+    if (status == NXT_OK && telegram.size() >= 2) {
+        status = checkReplyHead(reply, telegram[1]);
+        *inStep = status == NXT_OK;
+    }
+    if (status != NXT_OK && !*inStep) transport_.reset();
     return status;
 }
 

@@ -4,6 +4,7 @@
 // is dropped at once (releasing the device) and every later exchange fails with NXT_ERR_LINK_LOST.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,17 @@ public:
     // Sends the telegram and, when reply is not null, waits for the reply telegram. Blocks for at
     // most the transport's timeouts (plus the time another thread's exchange holds the lock).
     int32_t exchange(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply);
+    // Sends the telegram and waits for one long reply of up to maxReplyBytes, holding the lock
+    // until the whole reply is in: a telegram sent while a long reply is going out would lose
+    // its own reply. When the reply goes wrong but the link stays in step (*inStep), the
+    // connection is kept, so that the caller may ask again in ordinary replies.
+    int32_t exchangeLong(std::span<const uint8_t> telegram, std::vector<uint8_t>& reply,
+                         size_t maxReplyBytes, bool* inStep);
+    LinkKind linkKind() const { return linkKind_; }
+    // The longest READ this brick has answered as expected so far, kept by the file reads for
+    // the connection's life: 0 until a read has chosen one.
+    uint16_t readLimitBytes() const { return readLimitBytes_.load(); }
+    void setReadLimitBytes(uint16_t bytes) { readLimitBytes_.store(bytes); }
     // Drops the transport after any exchange in flight; later exchanges fail with LINK_LOST.
     void close();
     bool lost() const;
@@ -32,6 +44,8 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<Transport> transport_;  // null once lost or closed
     const std::string key_;
+    const LinkKind linkKind_;
+    std::atomic<uint16_t> readLimitBytes_{0};
 };
 
 }  // namespace nxtdriver

@@ -221,7 +221,7 @@ std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
                 if (*status == NXT_OK) *status = NXT_ERR_BT_FAILED;
                 return nullptr;
             }
-            return makeStreamTransport(fd, kStreamReplyTimeoutMs, kBluetoothTurnaroundMs);
+            return makeStreamTransport(fd, kStreamReplyTimeoutMs, kBluetoothTurnaroundMs, LinkKind::Bluetooth);
         }
         case ResourceKind::SimUsb:
         case ResourceKind::SimSerial:
@@ -230,7 +230,9 @@ std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
                 *status = check;
                 return nullptr;
             }
-            return openUnixSocketTransport(resource.path, kStreamReplyTimeoutMs, status);
+            return openUnixSocketTransport(
+                resource.path, kStreamReplyTimeoutMs, status,
+                resource.kind == ResourceKind::SimUsb ? LinkKind::Usb : LinkKind::Bluetooth);
         case ResourceKind::UsbFirmwareUpdate:
             *status = NXT_ERR_FIRMWARE_UPDATE_MODE;
             return nullptr;

@@ -48,6 +48,7 @@ struct FileObject {
     bool holdsBrickHandle = false;
     uint32_t sizeBytes = 0;      // declared for writing, reported by OPEN READ for reading
     uint32_t positionBytes = 0;  // bytes moved since opening
+    bool replied = false;        // writing with a reply to each WRITE
 
     FileObject(std::shared_ptr<BrickConnection> c, std::string n)
         : connection(std::move(c)), name(std::move(n)) {}

@@ -43,7 +43,7 @@ std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, in
     }
     // Bytes left from an earlier user of the port would be taken for a reply.
     tcflush(fd, TCIOFLUSH);
-    return makeStreamTransport(fd, replyTimeoutMs, turnaroundMs);
+    return makeStreamTransport(fd, replyTimeoutMs, turnaroundMs, LinkKind::Bluetooth);
 }
 
 }  // namespace nxtdriver

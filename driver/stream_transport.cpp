@@ -1,5 +1,6 @@
 // The stream transport: one telegram per frame of a 2-byte little-endian length and the telegram,
-// over a non-blocking descriptor with poll() bounding every wait.
+// over a non-blocking descriptor with poll() bounding every wait. Each wait for a reply allows for
+// the bytes still on their way: those sent since the last reply and, for a long reply, its own.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,8 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 class StreamTransport final : public Transport {
 public:
-    StreamTransport(int fd, int replyTimeoutMs, int turnaroundMs)
-        : fd_(fd), replyTimeoutMs_(replyTimeoutMs), turnaround_(std::chrono::milliseconds(turnaroundMs)) {
+    StreamTransport(int fd, int replyTimeoutMs, int turnaroundMs, LinkKind link)
+        : fd_(fd),
+          replyTimeoutMs_(replyTimeoutMs),
+          turnaround_(std::chrono::milliseconds(turnaroundMs)),
+          link_(link) {
         struct stat info {};
         isSocket_ = fstat(fd_, &info) == 0 && S_ISSOCK(info.st_mode);
         const int flags = fcntl(fd_, F_GETFL);
@@ -40,22 +44,54 @@ public:
         std::copy(telegram.begin(), telegram.end(), frame + 2);
         if (turnaround_.count() > 0) std::this_thread::sleep_until(lastReplyAt_ + turnaround_);
         discardWaitingBytes();
+        bytesSinceReply_ += telegram.size() + 2;
         return writeAll(frame, telegram.size() + 2, deadlineFromNow());
     }
 
     int32_t receive(std::vector<uint8_t>& reply) override {
-        const Clock::time_point deadline = deadlineFromNow();
+        return receiveFrame(reply, kMaxTelegramBytes);
+    }
+
+    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep) override {
+        *inStep = true;
+        if (link_ != LinkKind::Bluetooth) return NXT_ERR_INVALID_ARGUMENT;
+        const int32_t status = receiveFrame(reply, maxReplyBytes);
+        if (status == NXT_OK || status == NXT_ERR_LINK_LOST) {
+            *inStep = status == NXT_OK;
+            return status;
+        }
+        // A reply that never came whole, or one longer than asked: whatever is still on its way
+        // would be taken for the next reply, so the link must first fall quiet.
+        *inStep = drainUntilQuiet(Clock::now() + allowanceFor(maxReplyBytes + 2));
+        return status;
+    }
+
+    LinkKind linkKind() const override { return link_; }
+
+private:
+    Clock::time_point deadlineFromNow() const {
+        return Clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
+    }
+
+    // The reply timeout plus what the slowest link takes to carry the bytes still on their way.
+    Clock::duration allowanceFor(size_t bytes) const {
+        return std::chrono::milliseconds(replyTimeoutMs_ +
+                                         static_cast<int64_t>(bytes) * 1000 / kSlowestLinkBytesPerSecond);
+    }
+
+    int32_t receiveFrame(std::vector<uint8_t>& reply, size_t maxReplyBytes) {
+        const Clock::time_point deadline = Clock::now() + allowanceFor(bytesSinceReply_ + maxReplyBytes + 2);
+        bytesSinceReply_ = 0;
         uint8_t prefix[2];
         if (int32_t status = readExactly(prefix, 2, deadline); status != NXT_OK) return status;
         const size_t length = static_cast<size_t>(prefix[0] | (prefix[1] << 8));
-        if (length > kMaxTelegramBytes) return NXT_ERR_MALFORMED_REPLY;
+        if (length > maxReplyBytes) return NXT_ERR_MALFORMED_REPLY;
         reply.resize(length);
         const int32_t status = readExactly(reply.data(), length, deadline);
         lastReplyAt_ = Clock::now();
         return status;
     }
 
-private:
     // Nothing that arrives before a telegram is sent can be its reply: bytes waiting now are a
     // reply sent twice, or one left from before this connection, and would shift every later
     // exchange by one. A peer that keeps sending is not read for ever; what is left of it then
@@ -75,8 +111,20 @@ private:
 
     static constexpr size_t kMaxDiscardedBytes = 4096;
 
-    Clock::time_point deadlineFromNow() const {
-        return Clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
+    // Reads and discards until nothing has come for kQuietLinkMs; false when the link broke or
+    // kept talking until the deadline.
+    bool drainUntilQuiet(Clock::time_point deadline) {
+        uint8_t scrap[512];
+        for (;;) {
+            const Clock::time_point quietEnd = Clock::now() + std::chrono::milliseconds(kQuietLinkMs);
+            if (quietEnd > deadline) return false;
+            const int32_t status = waitFor(POLLIN, quietEnd);
+            if (status == NXT_ERR_TIMEOUT) return true;
+            if (status != NXT_OK) return false;
+            const ssize_t got = ::read(fd_, scrap, sizeof scrap);
+            if (got == 0 && (isSocket_ || hungUp_)) return false;
+            if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        }
     }
 
     // Waits for the descriptor to become ready for events, or for the deadline.
@@ -142,6 +190,8 @@ private:
     int fd_;
     int replyTimeoutMs_;
     Clock::duration turnaround_;
+    LinkKind link_;
+    size_t bytesSinceReply_ = 0;  // sent since the last reply was read
     Clock::time_point lastReplyAt_{};
     bool isSocket_ = false;
     bool hungUp_ = false;  // the last poll reported a hang-up or error
@@ -149,9 +199,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs, int turnaroundMs) {
+std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs, int turnaroundMs, LinkKind link) {
     if (fd < 0) return nullptr;
-    return std::make_unique<StreamTransport>(fd, replyTimeoutMs, turnaroundMs);
+    return std::make_unique<StreamTransport>(fd, replyTimeoutMs, turnaroundMs, link);
+}
+
+int32_t Transport::receiveLong(std::vector<uint8_t>& /*reply*/, size_t /*maxReplyBytes*/, bool* inStep) {
+    *inStep = true;
+    return NXT_ERR_INVALID_ARGUMENT;
 }
 
 }  // namespace nxtdriver

@@ -34,8 +34,9 @@ std::vector<uint8_t> encodeRead(uint8_t handle, uint16_t countBytes) {
     return TelegramWriter(kSystemCommand, kRead).putU8(handle).putU16(countBytes).bytes();
 }
 
-std::vector<uint8_t> encodeWrite(uint8_t handle, std::span<const uint8_t> data) {
-    return TelegramWriter(kSystemCommand, kWrite).putU8(handle).putBytes(data).bytes();
+std::vector<uint8_t> encodeWrite(uint8_t handle, std::span<const uint8_t> data, bool replyWanted) {
+    const uint8_t type = replyWanted ? kSystemCommand : static_cast<uint8_t>(kSystemCommand | kNoReplyFlag);
+    return TelegramWriter(type, kWrite).putU8(handle).putBytes(data).bytes();
 }
 
 std::vector<uint8_t> encodeClose(uint8_t handle) { return withHandle(kClose, handle); }

@@ -32,6 +32,11 @@ enum Opcode : uint8_t {
 // The largest chunks that keep a WRITE request (3 + n) and a READ reply (6 + n) in 64 bytes.
 inline constexpr uint16_t kMaxWriteChunkBytes = 61;
 inline constexpr uint16_t kMaxReadChunkBytes = 58;
+// Over Bluetooth a brick answers a READ of up to 122 bytes in an ordinary reply (it fills its
+// 128-byte buffer), and a longer one in one long reply; asking 65530 or more gives wrong content.
+inline constexpr uint16_t kMaxOrdinaryBluetoothReadBytes = 122;
+inline constexpr uint16_t kMaxLongReadBytes = 65529;
+inline constexpr size_t kReadReplyHeadBytes = 6;
 
 // A brick's user flash: 477 sectors of 256 bytes. No brick file can be larger; a reported size
 // beyond it is a brick answering wrongly, and would have a reader wait and allocate for nothing.
@@ -44,7 +49,8 @@ inline constexpr uint8_t kStatusModuleNotFound = 0x90;
 std::vector<uint8_t> encodeOpenRead(std::string_view name);
 std::vector<uint8_t> encodeOpenWrite(std::string_view name, uint32_t sizeBytes);
 std::vector<uint8_t> encodeRead(uint8_t handle, uint16_t countBytes);
-std::vector<uint8_t> encodeWrite(uint8_t handle, std::span<const uint8_t> data);
+// Without replyWanted the telegram carries the no-reply bit (type 81): the brick sends nothing.
+std::vector<uint8_t> encodeWrite(uint8_t handle, std::span<const uint8_t> data, bool replyWanted = true);
 std::vector<uint8_t> encodeClose(uint8_t handle);
 std::vector<uint8_t> encodeDelete(std::string_view name);
 std::vector<uint8_t> encodeFindFirst(std::string_view pattern);

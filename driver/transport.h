@@ -14,6 +14,9 @@
 //   - Writes never raise SIGPIPE.
 //   - Nothing the brick sent before a telegram is taken for its reply: the stream transport drops
 //     bytes waiting when it sends, the USB transport empties the IN endpoint when it opens.
+//   - A telegram sent with the no-reply bit is only sent; the brick may still be working through
+//     such telegrams when the next reply is awaited, so a stream transport allows for the bytes
+//     sent since the last reply at the slowest link rate on top of the reply timeout.
 #pragma once
 
 #include <cstdint>
@@ -24,17 +27,32 @@
 
 namespace nxtdriver {
 
+// How a link carries telegrams: a USB brick answers in 64-byte packets only; a Bluetooth brick
+// (an RFCOMM tty or socket, or a simulated Bluetooth or COM brick) may send one long reply.
+enum class LinkKind { Usb, Bluetooth };
+
 class Transport {
 public:
     virtual ~Transport() = default;
     virtual int32_t send(std::span<const uint8_t> telegram) = 0;
     virtual int32_t receive(std::vector<uint8_t>& reply) = 0;
+    // One reply of up to maxReplyBytes (the brick's long reply over Bluetooth), waited for as long
+    // as the slowest link takes to carry that much, on top of the reply timeout. When it does not
+    // arrive whole, the transport waits for the link to fall quiet and discards what came: then
+    // *inStep is true and the next exchange may go ahead. NXT_ERR_INVALID_ARGUMENT (nothing read)
+    // on a link without long replies.
+    virtual int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep);
+    virtual LinkKind linkKind() const { return LinkKind::Usb; }
 };
 
 // Reply timeouts. USB answers within milliseconds; Bluetooth needs a turnaround of about 30 ms
 // per telegram and more when the radio retries.
 inline constexpr int kUsbReplyTimeoutMs = 1000;
 inline constexpr int kStreamReplyTimeoutMs = 2000;
+// The slowest rate a wait allows for: half what a brick's Bluetooth link carries.
+inline constexpr int kSlowestLinkBytesPerSecond = 10000;
+// How long a link that lost step must stay silent before it counts as quiet again.
+inline constexpr int kQuietLinkMs = 300;
 // A brick's Bluetooth chip needs about 30 ms to turn from sending a reply to receiving the next
 // command; a real Bluetooth link (RFCOMM tty or socket) waits that long after each reply.
 inline constexpr int kBluetoothTurnaroundMs = 30;
@@ -46,7 +64,8 @@ inline constexpr int kRfcommConnectTimeoutMs = 10000;
 // telegram with its 2-byte little-endian length. Takes ownership of fd (it is closed also when
 // this fails), makes it non-blocking and close-on-exec. Never returns nullptr for fd >= 0.
 // A telegram is sent no sooner than turnaroundMs after the last reply arrived.
-std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs, int turnaroundMs = 0);
+std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs, int turnaroundMs = 0,
+                                               LinkKind link = LinkKind::Usb);
 
 // Opens a serial device (an RFCOMM tty) in raw mode. nullptr with *status on failure.
 std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, int replyTimeoutMs,
@@ -54,7 +73,8 @@ std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, in
 
 // Connects to a Unix stream socket. nullptr with *status on failure.
 std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath,
-                                                   int replyTimeoutMs, int32_t* status);
+                                                   int replyTimeoutMs, int32_t* status,
+                                                   LinkKind link = LinkKind::Usb);
 // Connects a Unix stream socket without waiting and returns its (non-blocking) descriptor, or -1
 // with *status; a listener whose backlog is full fails at once.
 int connectUnixSocket(const std::string& socketPath, int32_t* status);

@@ -38,10 +38,11 @@ int connectUnixSocket(const std::string& socketPath, int32_t* status) {
 }
 
 std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath,
-                                                   int replyTimeoutMs, int32_t* status) {
+                                                   int replyTimeoutMs, int32_t* status,
+                                                   LinkKind link) {
     const int fd = connectUnixSocket(socketPath, status);
     if (fd < 0) return nullptr;
-    return makeStreamTransport(fd, replyTimeoutMs);
+    return makeStreamTransport(fd, replyTimeoutMs, 0, link);
 }
 
 }  // namespace nxtdriver

@@ -132,14 +132,16 @@ uint8_t FileStore::openAppend(const std::string& name, uint8_t* handle, uint32_t
     return status::kSuccess;
 }
 
-uint8_t FileStore::read(uint8_t handle, uint16_t count, std::vector<uint8_t>* data) {
+uint8_t FileStore::read(uint8_t handle, uint16_t count, std::vector<uint8_t>* data, size_t* fileBytes) {
     data->assign(count, 0);
+    if (fileBytes) *fileBytes = 0;
     if (handle >= kMaxHandles || handles_[handle].kind != HandleKind::Read) return status::kIllegalHandle;
     Handle& h = handles_[handle];
     const size_t remaining = h.file->data.size() - h.position;
     const size_t copied = std::min<size_t>(remaining, count);
     std::copy_n(h.file->data.begin() + h.position, copied, data->begin());
     h.position += static_cast<uint32_t>(copied);
+    if (fileBytes) *fileBytes = copied;
     return copied < count ? status::kEndOfFile : status::kSuccess;
 }
 
@@ -174,6 +176,13 @@ uint8_t FileStore::close(uint8_t handle) {
     }
     h = Handle{};
     return status::kSuccess;
+}
+
+void FileStore::abandonWrite(uint8_t handle) {
+    if (handle >= kMaxHandles || handles_[handle].kind != HandleKind::Write) return;
+    StoredFile* file = handles_[handle].file;
+    handles_[handle] = Handle{};
+    discard(file);
 }
 
 uint8_t FileStore::remove(const std::string& name) {

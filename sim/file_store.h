@@ -36,10 +36,13 @@ public:
     uint8_t openRead(const std::string& name, uint8_t* handle, uint32_t* dataBytes);
     uint8_t openWrite(const std::string& name, uint32_t sizeBytes, WriteKind kind, uint8_t* handle);
     uint8_t openAppend(const std::string& name, uint8_t* handle, uint32_t* availableBytes);
-    // data receives exactly `count` bytes: the file's, then zeros past its end.
-    uint8_t read(uint8_t handle, uint16_t count, std::vector<uint8_t>* data);
+    // data receives exactly `count` bytes: the file's, then zeros past its end; *fileBytes, when
+    // asked, how many of them are the file's.
+    uint8_t read(uint8_t handle, uint16_t count, std::vector<uint8_t>* data, size_t* fileBytes = nullptr);
     uint8_t write(uint8_t handle, std::span<const uint8_t> data, uint16_t* writtenBytes);
     uint8_t close(uint8_t handle);
+    // The file being written on the handle is gone, and the handle free.
+    void abandonWrite(uint8_t handle);
     uint8_t remove(const std::string& name);
     uint8_t findFirst(const std::string& pattern, uint8_t* handle, std::string* name, uint32_t* sizeBytes);
     uint8_t findNext(uint8_t handle, std::string* name, uint32_t* sizeBytes);

@@ -59,6 +59,11 @@ std::optional<std::vector<uint8_t>> Brick::handleTelegram(std::span<const uint8_
     return reply;
 }
 
+void Brick::loseWrittenFile(uint8_t handle) {
+    std::lock_guard lock(mutex_);
+    state_->files.abandonWrite(handle);
+}
+
 bool Brick::addFile(const std::string& name, std::vector<uint8_t> data) {
     std::lock_guard lock(mutex_);
     return state_->files.add(name, std::move(data)) == status::kSuccess;

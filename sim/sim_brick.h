@@ -32,9 +32,20 @@ struct BrickConfig {
     uint16_t batteryMillivolts = 8000;
     AttachedSensors sensors{};                                   // ports 1..4; default: Matching
     uint32_t latencyMicroseconds = 0;                            // added before each reply
+    // The link's timing (link_timing.h); 0 leaves that part out.
+    uint32_t usbPacketMicroseconds = 0;            // USB: one 64-byte packet per scheduler round
+    uint32_t flashPageMicroseconds = 0;            // programming one 256-byte flash page
+    uint32_t bluetoothTurnaroundMicroseconds = 0;  // Bluetooth: from a telegram taken to its reply
+    uint32_t bluetoothBytesPerSecond = 0;          // Bluetooth: the serial line's rate, each way
+    // Bluetooth: 0 is firmware 1.29, whose READ replies carry up to 122 bytes in an ordinary
+    // reply and more in one long reply (extended mode, with its faults); another value is the
+    // most any READ reply carries, as on a brick without extended mode.
+    uint16_t bluetoothReadCapBytes = 0;
     // Faults, counted in telegrams received on any connection; 0 means never.
     uint32_t dropLinkAfterTelegrams = 0;   // telegram N+1 closes the connection unanswered
     uint32_t stopAnsweringAfterTelegrams = 0;  // telegrams after N are read and never answered
+    // The link drops at the WRITE that would take the data bytes written past N (not carried out).
+    uint32_t dropLinkAfterWrittenBytes = 0;
     bool wrongOpcode = false;              // every reply echoes a wrong opcode
     // Where the brick's time comes from (outputs turning, sensor signals); empty: the steady
     // clock. Tests set it to step time by hand.
@@ -98,6 +109,9 @@ public:
     // so that fault thresholds count every telegram received.
     void countUnansweredTelegram();
     std::optional<std::string> runningProgram() const;
+    // A WRITE the Bluetooth chip's extended mode garbled: the file open for writing on that
+    // handle is lost, as if closed short.
+    void loseWrittenFile(uint8_t handle);
 
 private:
     // The state and the answer to each opcode live in sim_brick.cpp.

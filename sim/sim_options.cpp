@@ -62,6 +62,13 @@ std::optional<uint32_t> latencyMicroseconds(const std::string& text) {
 
 }  // namespace
 
+void applyBrickTiming(BrickConfig* config) {
+    config->usbPacketMicroseconds = kBrickUsbPacketMicroseconds;
+    config->flashPageMicroseconds = kBrickFlashPageMicroseconds;
+    config->bluetoothTurnaroundMicroseconds = kBrickBluetoothTurnaroundMicroseconds;
+    config->bluetoothBytesPerSecond = kBrickBluetoothBytesPerSecond;
+}
+
 std::string simUsage() {
     return "Usage: nxt-sim [options]\n"
            "Serves one simulated LEGO MINDSTORMS NXT brick (firmware 1.29) on a Unix socket.\n"
@@ -86,7 +93,15 @@ std::string simUsage() {
            "                        and stopped, files written and deleted\n"
            "Link:\n"
            "  --latency-ms MS       delay before each reply, fractions allowed\n"
+           "  --usb-packet-ms MS    USB: time the brick takes for each 64-byte packet (a brick: about 1)\n"
+           "  --flash-page-ms MS    time to program one 256-byte flash page (a brick: about 4)\n"
+           "  --bt-turnaround-ms MS Bluetooth: from a telegram taken to its reply (a brick: about 30)\n"
+           "  --bt-bytes-per-s N    Bluetooth: bytes per second each way (a brick: about 20000)\n"
+           "  --brick-timing        all four as a brick: 1, 4, 30 and 20000 (estimates)\n"
+           "  --bt-read-cap N       Bluetooth: a brick without long telegrams, whose READ replies\n"
+           "                        carry at most N bytes (58..122)\n"
            "  --drop-after N        unplug after N telegrams (telegram N+1 is not answered)\n"
+           "  --drop-after-bytes N  unplug at the WRITE that would take the data written past N bytes\n"
            "  --silent-after N      answer nothing after N telegrams, keeping the link\n"
            "  --wrong-opcode        answer every telegram with a wrong opcode\n"
            "  --pty                 also serve on a pseudo-terminal\n"
@@ -175,6 +190,30 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             auto us = latencyMicroseconds(v);
             if (!us) return bad("milliseconds must be 0..60000");
             brick.latencyMicroseconds = *us;
+        } else if (option == "--usb-packet-ms" || option == "--flash-page-ms" || option == "--bt-turnaround-ms") {
+            if (!value(&v)) return bad("needs milliseconds");
+            auto us = latencyMicroseconds(v);
+            if (!us) return bad("milliseconds must be 0..60000");
+            (option == "--usb-packet-ms"   ? brick.usbPacketMicroseconds
+             : option == "--flash-page-ms" ? brick.flashPageMicroseconds
+                                           : brick.bluetoothTurnaroundMicroseconds) = *us;
+        } else if (option == "--bt-bytes-per-s") {
+            if (!value(&v)) return bad("needs bytes per second");
+            auto rate = wholeNumber(v, 100, 100000000);
+            if (!rate) return bad("bytes per second must be 100..100000000");
+            brick.bluetoothBytesPerSecond = static_cast<uint32_t>(*rate);
+        } else if (option == "--brick-timing" && flag()) {
+            applyBrickTiming(&brick);
+        } else if (option == "--bt-read-cap") {
+            if (!value(&v)) return bad("needs a byte count");
+            auto cap = wholeNumber(v, 58, 122);
+            if (!cap) return bad("byte count must be 58..122");
+            brick.bluetoothReadCapBytes = static_cast<uint16_t>(*cap);
+        } else if (option == "--drop-after-bytes") {
+            if (!value(&v)) return bad("needs a byte count");
+            auto count = wholeNumber(v, 1, 0xFFFFFFFF);
+            if (!count) return bad("count must be a positive number");
+            brick.dropLinkAfterWrittenBytes = static_cast<uint32_t>(*count);
         } else if (option == "--drop-after" || option == "--silent-after") {
             if (!value(&v)) return bad("needs a telegram count");
             auto count = wholeNumber(v, 1, 0xFFFFFFFF);

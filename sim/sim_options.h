@@ -19,6 +19,15 @@ struct SimOptions {
     bool help = false;
 };
 
+// A brick's link timing, as estimated from the firmware's code: one USB packet per 1 ms
+// scheduler round, 4 ms to program a flash page (a CLOSE takes two), 30 ms Bluetooth turnaround
+// and about 20 KB/s over the Bluetooth chip's serial line.
+inline constexpr uint32_t kBrickUsbPacketMicroseconds = 1000;
+inline constexpr uint32_t kBrickFlashPageMicroseconds = 4000;
+inline constexpr uint32_t kBrickBluetoothTurnaroundMicroseconds = 30000;
+inline constexpr uint32_t kBrickBluetoothBytesPerSecond = 20000;
+void applyBrickTiming(BrickConfig* config);
+
 // False with a message when an option is unknown, lacks its value or has a bad one.
 bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error);
 std::string simUsage();

@@ -1,7 +1,9 @@
 // The simulated brick's link: one thread polls the listening socket, the pseudo-terminal and
-// every open connection, reassembles frames, lets the brick answer and sends each reply once its
-// latency has passed (replies wait in a per-connection queue, so one slow answer never holds up
-// another connection). Faults are played here, counted in telegrams over all connections.
+// every open connection, reassembles frames, lets the brick answer and sends each reply once the
+// link's timing model says it is due (replies wait in a per-connection queue, so one slow answer
+// never holds up another connection); while the brick's input buffers are full, a connection is
+// not read, and its sender waits. Faults are played here, counted in telegrams over all
+// connections, and so is Bluetooth's extended mode (extended_mode.h).
 #include "sim_server.h"
 
 #include <fcntl.h>
@@ -23,7 +25,9 @@
 #include <mutex>
 #include <thread>
 
+#include "extended_mode.h"
 #include "frame_decoder.h"
+#include "link_timing.h"
 
 namespace nxtsim {
 
@@ -64,10 +68,12 @@ struct Connection {
 }  // namespace
 
 struct Server::Impl {
-    explicit Impl(Brick& b) : brick(b) {}
+    explicit Impl(Brick& b) : brick(b), timing(b.config()) {}
 
     Brick& brick;
     std::function<void()> afterTelegram;
+    LinkTiming timing;
+    uint64_t writtenDataBytes = 0;  // WRITE data received, for the drop-after-bytes fault
     std::string socketPath, ptyPath;
     int listenFd = -1, ptyKeepSlaveFd = -1, wakeFd = -1;
     bool socketFileOwned = false;
@@ -92,6 +98,9 @@ struct Server::Impl {
     void handleFrame(Connection& connection, std::vector<uint8_t> frame, Clock::time_point receivedAt);
     void answer(Connection& connection, std::span<const uint8_t> telegram, Clock::time_point receivedAt);
     void queueReply(Connection& connection, std::span<const uint8_t> body, Clock::time_point due);
+    bool extendedMode() const {
+        return brick.config().attachment != Attachment::Usb && brick.config().bluetoothReadCapBytes == 0;
+    }
     void flush(Connection& connection, Clock::time_point now);
 };
 
@@ -210,9 +219,27 @@ void Server::Impl::answer(Connection& connection, std::span<const uint8_t> teleg
         brick.countUnansweredTelegram();
         return;
     }
-    auto reply = brick.handleTelegram(telegram);
+    if (extended::isSystemCommand(telegram, 0x83) && telegram.size() > 3) {
+        writtenDataBytes += telegram.size() - 3;
+        if (config.dropLinkAfterWrittenBytes != 0 && writtenDataBytes > config.dropLinkAfterWrittenBytes) {
+            brick.countUnansweredTelegram();
+            unplugNow();
+            return;
+        }
+    }
+    if (extendedMode() && extended::garblesWrite(telegram)) {
+        brick.countUnansweredTelegram();
+        timing.telegram(receivedAt, telegram.first(extended::kReceiveBufferBytes), 0);
+        brick.loseWrittenFile(telegram[2]);
+        answer(connection, telegram.subspan(extended::kReceiveBufferBytes), receivedAt);
+        return;
+    }
+    const std::optional<std::vector<uint8_t>> reply = brick.handleTelegram(telegram);
     if (afterTelegram) afterTelegram();
-    if (reply) queueReply(connection, *reply, receivedAt + std::chrono::microseconds(config.latencyMicroseconds));
+    std::vector<uint8_t> frame;
+    if (reply) frame = extendedMode() ? extended::replyFrame(telegram, *reply) : lengthPrefixed(*reply);
+    const LinkTiming::Outcome timed = timing.telegram(receivedAt, telegram, frame.size());
+    if (reply && !timed.replyLost) connection.pending.push_back({timed.replyDue, std::move(frame)});
 }
 
 void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> frame, Clock::time_point receivedAt) {
@@ -295,10 +322,14 @@ void Server::Impl::run() {
         fds.clear();
         fds.push_back({wakeFd, POLLIN, 0});
         if (listenFd >= 0) fds.push_back({listenFd, POLLIN, 0});
+        // A brick whose receive buffers are full takes no input; the sender's writes wait.
+        const Clock::time_point heldUntil = timing.inputHeldUntil();
+        const bool held = heldUntil > now;
+        if (held) nextDue = heldUntil;
         for (Connection& connection : connections) {
             if (!connection.pending.empty() && (!nextDue || connection.pending.front().due < *nextDue))
                 nextDue = connection.pending.front().due;
-            const short events = static_cast<short>(POLLIN | (connection.outgoing.empty() ? 0 : POLLOUT));
+            const short events = static_cast<short>((held ? 0 : POLLIN) | (connection.outgoing.empty() ? 0 : POLLOUT));
             fds.push_back({connection.fd, events, 0});
         }
         timespec timeout{};

@@ -16,6 +16,8 @@ namespace {
 constexpr size_t kNameField = 20;
 constexpr size_t kUsbTelegramBytes = 64;
 constexpr size_t kMaxFramedBytes = 0xFFFF;  // the 2-byte length prefix
+// The most a READ reply carries over Bluetooth without extended mode: one 128-byte buffer.
+constexpr size_t kLongestOrdinaryReadBytes = 122;
 
 enum Opcode : uint8_t {
     kOpenRead = 0x80, kOpenWrite = 0x81, kRead = 0x82, kWrite = 0x83, kClose = 0x84, kDelete = 0x85,
@@ -44,8 +46,22 @@ std::vector<uint8_t> openWrite(BrickState& state, const TelegramReader& in, uint
 std::vector<uint8_t> read(BrickState& state, const TelegramReader& in) {
     const uint8_t handle = in.u8(2);
     const uint16_t requested = in.u16(3);
+    const uint16_t cap = state.config.bluetoothReadCapBytes;
+    if (!overUsb(state) && cap == 0 && requested > kLongestOrdinaryReadBytes) {
+        // Extended mode streams the file's bytes and stops at its end, leaving the rest of the
+        // length it announced unsent (the link frames it from the count, see extended_mode.h).
+        std::vector<uint8_t> data;
+        size_t available = 0;
+        const uint8_t result = state.files.read(handle, requested, &data, &available);
+        Reply reply(kRead, 6 + available, result);
+        reply.u8(3, handle);
+        reply.u16(4, requested);
+        reply.bytes(6, std::span(data).first(available));
+        return reply.take();
+    }
     // Over USB the firmware reads no more than fits one packet but still echoes the count asked.
-    const auto delivered = static_cast<uint16_t>(std::min<size_t>(requested, replyDataCap(state, 6)));
+    const size_t limit = overUsb(state) ? replyDataCap(state, 6) : (cap != 0 ? cap : kLongestOrdinaryReadBytes);
+    const auto delivered = static_cast<uint16_t>(std::min<size_t>(requested, limit));
     std::vector<uint8_t> data;
     Reply reply(kRead, 6 + delivered, state.files.read(handle, delivered, &data));
     reply.u8(3, handle);

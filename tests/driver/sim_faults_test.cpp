@@ -21,10 +21,9 @@ TEST_F(SimFaults, LinkDroppedMidTransferLosesTheConnection) {
     ASSERT_GT(nxt, 0);
     const std::vector<uint8_t> data = patternBytes(4000);
     const Transfer written = writeBrickFile(nxt, "cut.bin", data);
+    // The WRITEs go without replies, so the loss shows at the latest when the CLOSE goes unanswered.
     EXPECT_EQ(written.status, NXT_ERR_LINK_LOST) << nxtStatusName(written.status);
-    EXPECT_LT(written.movedBytes, data.size());
-    EXPECT_EQ(written.movedBytes % 61, 0u);  // whole chunks only, each one confirmed
-    EXPECT_FALSE(brick_->file("cut.bin"));    // never completed, so never visible
+    EXPECT_FALSE(brick_->file("cut.bin"));  // never completed, so never visible
 
     int32_t status = 0;
     nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);

@@ -96,7 +96,8 @@ TEST_P(FileRoundTrip, UsesTheFewestTelegramsAndKeepsEveryByte) {
     const Transfer written = writeBrickFile(nxt, "round.bin", data);
     ASSERT_EQ(written.status, NXT_OK) << nxtStatusName(written.status);
     EXPECT_EQ(written.movedBytes, size);
-    EXPECT_EQ(brick_->telegramCount() - before, 1 + (size + 60) / 61 + 1);  // open, writes, close
+    // open, writes, close, and the search (with its close) that finds the file whole
+    EXPECT_EQ(brick_->telegramCount() - before, 1 + (size + 60) / 61 + 1 + 2);
     ASSERT_TRUE(brick_->file("round.bin"));
     EXPECT_EQ(brick_->file("round.bin")->data, data);
 

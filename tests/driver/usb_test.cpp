@@ -55,9 +55,11 @@ TEST_F(UsbBrick, ExchangesOnePacketEachWay) {
     EXPECT_EQ(read.data, data);
 
     // Every reply was read with exactly 64 bytes, and only replies were read: one IN per OUT,
-    // less the tone, plus the one that found the endpoint empty at open.
+    // less the tone and the WRITEs (which go without replies), plus the one that found the
+    // endpoint empty at open.
     const std::vector<int> inLengths = observe(&FakeUsb::Device::inRequestLengths);
-    EXPECT_EQ(inLengths.size(), observe(&FakeUsb::Device::outTransfers));
+    const size_t writes = (data.size() + 60) / 61;
+    EXPECT_EQ(inLengths.size() + writes, observe(&FakeUsb::Device::outTransfers));
     for (int length : inLengths) EXPECT_EQ(length, 64);
 }
 

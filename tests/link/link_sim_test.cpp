@@ -406,8 +406,8 @@ TEST_F(SimLink, DownloadCutShortByALostLinkReportsFailure) {
     EXPECT_LT(keepAlive(brickHandle_), -1);  // the connection is lost for good
 }
 
-// The link is lost at each telegram of a small download in turn, its last one (the close)
-// included: the download reports success only when the brick kept the whole file.
+// The link is lost at each telegram of a small download in turn, its last one included: the
+// download reports success only when the brick kept the whole file, and it never keeps a part.
 TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
     const auto content = patternBytes(100, 15);
     writeFileBytes(pcDir_.file("tail.txt"), content);
@@ -428,8 +428,10 @@ TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
         ASSERT_EQ(brick_->telegramCount(), connectedTelegrams);
         const int32_t result = downloadFile(brickHandle_, pcDir_.file("tail.txt"), "tail.txt");
         const auto onBrick = brick_->file("tail.txt");
-        EXPECT_EQ(result, 0);
-        EXPECT_FALSE(onBrick.has_value() && onBrick->data != content);
+        const bool whole = onBrick.has_value() && onBrick->data == content;
+        // Only the close of the search that found the file whole may be lost in a success.
+        EXPECT_EQ(result, lost == downloadedTelegrams && whole ? 1 : 0);
+        EXPECT_FALSE(onBrick.has_value() && !whole);
     }
 }
 
