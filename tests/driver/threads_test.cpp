@@ -56,7 +56,8 @@ TEST_F(SharedBrick, TransfersAndPollingInterleaveOnlyWholeExchanges) {
 
 TEST_F(SharedBrick, UnpluggedDuringATransferEndsItWithAnError) {
     nxtsim::BrickConfig config;
-    config.latencyMicroseconds = 500;  // long enough a transfer to pull the plug in its middle
+    // Long enough a transfer to pull the plug in its middle: the brick takes its packets slowly.
+    config.usbPacketMicroseconds = 500;
     serve(config);
     const int32_t nxt = openFirstBrick();
     ASSERT_GT(nxt, 0);
@@ -67,7 +68,7 @@ TEST_F(SharedBrick, UnpluggedDuringATransferEndsItWithAnError) {
     server_->unplug();
     writer.join();
     EXPECT_LT(written.status, 0) << nxtStatusName(written.status);
-    EXPECT_LT(written.movedBytes, data.size());
+    EXPECT_FALSE(brick_->file("big.bin"));
     int32_t status = 0;
     nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
     EXPECT_EQ(status, NXT_ERR_LINK_LOST);
