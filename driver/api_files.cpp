@@ -339,7 +339,7 @@ uint32_t nFANTOM100_iFile_write(int32_t fileHandle, const uint8_t* buffer, uint3
             break;
         }
     }
-    if (status.value() == NXT_OK && accepted < count) status.set(NXT_ERR_BRICK_EOF_EXPECTED);
+    if (*status.get() == NXT_OK && accepted < count) status.set(NXT_ERR_BRICK_EOF_EXPECTED);
     return moved;
 }
 
