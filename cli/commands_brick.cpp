@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr size_t kBrickNameMaxBytes = 15;
-
 std::string versionText(int major, int minor, bool twoDigitMinor) {
     char text[16];
     std::snprintf(text, sizeof text, twoDigitMinor ? "%d.%02d" : "%d.%d", major, minor);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr size_t kBrickFileNameMaxBytes = 19;
-
 struct ListedFile {
     std::string name;  // brick text
     int32_t sizeBytes;

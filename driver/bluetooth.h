@@ -3,12 +3,16 @@
 // Internal to the driver; the rest of the driver reaches BlueZ only through these functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace nxtdriver::bluetooth {
+
+// The longest passkey, for a real brick and a simulated one alike.
+constexpr size_t kMaxPasskeyBytes = 16;
 
 struct FoundBrick {
     std::string address;  // "00:16:53:0A:75:7B"

@@ -14,7 +14,6 @@ namespace nxtdriver {
 namespace {
 
 constexpr int kSerialPortCount = 8;
-constexpr size_t kMaxPasskeyBytes = 16;
 // The simulator's pairing frame (docs/sim-socket-contract.md): FE 'P' <passkey>, answered by
 // FE 'P' <kPairingAccepted | kPairingRefused>.
 constexpr uint8_t kPairingFrameTag = 0xFE;
@@ -242,7 +241,7 @@ std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
 }
 
 int32_t pairWithResource(const Resource& resource, const std::string& passkey) {
-    if (passkey.empty() || passkey.size() > kMaxPasskeyBytes) return NXT_ERR_BT_INVALID_PASSKEY;
+    if (passkey.empty() || passkey.size() > bluetooth::kMaxPasskeyBytes) return NXT_ERR_BT_INVALID_PASSKEY;
     if (resource.kind == ResourceKind::SimBluetooth) return pairWithSimulator(resource, passkey);
     if (resource.kind == ResourceKind::Bluetooth) return bluetooth::pairBrick(resource.btAddress, passkey);
     return NXT_ERR_INVALID_ARGUMENT;

@@ -8,12 +8,6 @@
 #include "detail/status_rule.h"
 #include "nxt_driver.h"
 
-namespace {
-
-constexpr size_t kBrickNameMaxBytes = 15;
-
-}  // namespace
-
 std::string getBluetoothAddress(BrickHandle brick) {
     uint8_t address[8] = {};
     int32_t status = 0;

@@ -15,7 +15,6 @@ constexpr uint8_t kPlaySoundFile = 0x02;
 constexpr uint8_t kPlayTone = 0x03;
 constexpr uint8_t kSetOutputState = 0x04;
 constexpr uint8_t kGetOutputState = 0x06;
-constexpr uint8_t kGetInputValues = 0x07;
 constexpr uint8_t kGetBatteryLevel = 0x0B;
 constexpr uint8_t kKeepAlive = 0x0D;
 
@@ -25,9 +24,9 @@ constexpr uint8_t kRegulationMotorSpeed = 1;
 constexpr uint8_t kRunStateIdle = 0x00;
 constexpr uint8_t kRunStateRunning = 0x20;
 
-constexpr size_t kSoundFileNameMaxBytes = 19;
 
 using linkdetail::exchange;
+using linkdetail::kGetInputValues;
 using linkdetail::low8;
 using linkdetail::sendForStatusByte;
 using linkdetail::Telegram;
@@ -53,7 +52,7 @@ Telegram<12> setOutputStateCommand(int32_t port) {
 
 int32_t playSoundFile(BrickHandle brick, const std::string& fileName, int32_t loop) {
     // A longer name would have to be cut, and the brick would play another file than asked for.
-    if (fileName.size() > kSoundFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
+    if (fileName.size() > kBrickFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
     Telegram<22> command = {};
     command[0] = kPlaySoundFile;
     command[1] = low8(loop);

@@ -12,8 +12,7 @@ constexpr uint8_t kStartProgram = 0x00;
 constexpr uint8_t kStopProgram = 0x01;
 constexpr uint8_t kGetCurrentProgramName = 0x11;
 
-constexpr size_t kNameFieldBytes = 20;
-constexpr size_t kFileNameMaxBytes = kNameFieldBytes - 1;
+constexpr size_t kNameFieldBytes = kBrickFileNameMaxBytes + 1;
 
 using linkdetail::Telegram;
 
@@ -21,7 +20,7 @@ using linkdetail::Telegram;
 
 int32_t startProgram(BrickHandle brick, const std::string& fileName) {
     // A longer name would have to be cut, and the brick would start another file than asked for.
-    if (fileName.size() > kFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
+    if (fileName.size() > kBrickFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
     Telegram<1 + kNameFieldBytes> command = {};
     command[0] = kStartProgram;
     std::memcpy(&command[1], fileName.data(), fileName.size());

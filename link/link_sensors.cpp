@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint8_t kSetInputMode = 0x05;
-constexpr uint8_t kGetInputValues = 0x07;
 constexpr uint8_t kLsGetStatus = 0x0E;
 constexpr uint8_t kLsWrite = 0x0F;
 constexpr uint8_t kLsRead = 0x10;
@@ -21,6 +20,7 @@ constexpr auto kLowSpeedPollPause = std::chrono::milliseconds(2);
 constexpr auto kLowSpeedWaitLimit = std::chrono::milliseconds(250);
 
 using linkdetail::exchange;
+using linkdetail::kGetInputValues;
 using linkdetail::low8;
 using linkdetail::Telegram;
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t kBrickFileNameMaxBytes = 19;
-
 // Closes (unless close() already did) and then destroys a file object when the transfer ends,
 // whatever its outcome: the link keeps no driver object beyond the operation that made it.
 // Closing an object that never got opened is refused by the driver and does no harm.

@@ -2,6 +2,7 @@
 // valid when greater than 0; every failed operation gives a negative LinkStatus.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using BrickHandle = int32_t;         // an opened brick, 0 for none
@@ -11,3 +12,8 @@ using BrickFileHandle = int32_t;     // a driver file object
 using FileSearchHandle = int32_t;    // a driver file iterator
 using ModuleSearchHandle = int32_t;  // a driver module iterator
 using ModuleHandle = int32_t;        // a driver module object
+
+// The longest brick file name, in bytes: its telegram field holds 20 with the terminating zero.
+constexpr size_t kBrickFileNameMaxBytes = 19;
+// The longest brick name, in bytes: its field holds 16 with the terminating zero.
+constexpr size_t kBrickNameMaxBytes = 15;

@@ -22,12 +22,11 @@ using std::chrono::milliseconds;
 constexpr milliseconds kPairTimeout{90000};
 // BlueZ answers everything else at once; this only bounds a hung daemon.
 constexpr milliseconds kRequestTimeout{10000};
-constexpr size_t kMaxPasskeyLength = 16;
 
 // A PIN is 1 to 16 characters; D-Bus strings must be valid UTF-8, and the brick's keypad offers
 // plain characters only, so anything beyond printable ASCII could never match.
 bool validPasskey(const std::string& passkey) {
-    if (passkey.empty() || passkey.size() > kMaxPasskeyLength) return false;
+    if (passkey.empty() || passkey.size() > nxtdriver::bluetooth::kMaxPasskeyBytes) return false;
     for (unsigned char c : passkey)
         if (c < 0x20 || c > 0x7e) return false;
     return true;

@@ -17,6 +17,9 @@ namespace linkdetail {
 template <size_t N>
 using Telegram = std::array<uint8_t, N>;
 
+// GET INPUT VALUES, read by the sensor value of the window and by the sensor sources.
+constexpr uint8_t kGetInputValues = 0x07;
+
 // 0 when the driver reports 0 and the reply is whole and echoes the opcode, else the LinkStatus
 // of the failure (a short reply or a mismatched echo with status 0 clamps to -1 as well). A brick
 // sends every direct-command reply at its full length, zero-filled after an error, so a shorter
