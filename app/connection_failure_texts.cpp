@@ -44,8 +44,13 @@ std::string connectFailureLine(ConnectFailure failure, PortSelector selector) {
                std::to_string(selector - 1) + " <Bluetooth-Adresse>\" als COM" + std::to_string(selector) +
                " einbinden.";
     case ConnectFailure::BluetoothUnavailable:
-        return "Bluetooth ist nicht bereit: kein Adapter, Adapter aus oder BlueZ l\xE4uft nicht "
-               "(\"bluetoothctl power on\", \"systemctl start bluetooth\").";
+        return "Bluetooth ist nicht bereit: BlueZ l\xE4uft nicht (\"sudo systemctl start bluetooth\") "
+               "oder kein Adapter ist eingeschaltet.";
+    case ConnectFailure::NoBluetoothAdapter:
+        return "Kein Bluetooth-Adapter gefunden: einen Adapter einstecken oder im BIOS einschalten.";
+    case ConnectFailure::BluetoothAdapterOff:
+        return "Der Bluetooth-Adapter ist ausgeschaltet: ihn mit \"bluetoothctl power on\" einschalten "
+               "(ist er gesperrt, vorher \"rfkill unblock bluetooth\").";
     case ConnectFailure::PasskeyRefused:
         return "Der NXT hat den Passkey abgelehnt: am NXT denselben Passkey eingeben wie in "
                "~/.config/quarvel/bluetooth-passkey.";

@@ -2,6 +2,7 @@
 // a brick, and Bluetooth pairing.
 #include <cstring>
 
+#include "bluetooth.h"
 #include "discovery.h"
 #include "driver_state.h"
 #include "nxt_driver.h"
@@ -96,6 +97,12 @@ void nFANTOM100_destroyNXT(int32_t nxt, int32_t* statusOut) {
     if (!brick) return;
     brick->connection->close();
     DriverState::instance().remove(nxt);
+}
+
+void nFANTOM100_checkBluetooth(int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    if (!DriverState::instance().isStarted()) return (void)status.set(NXT_ERR_NOT_STARTED);
+    status.set(bluetooth::bluetoothState());
 }
 
 void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey,

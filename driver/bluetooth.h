@@ -24,6 +24,10 @@ struct FoundBrick {
 // No BlueZ or no adapter gives an empty list at once; a search never fails otherwise.
 std::vector<FoundBrick> searchBricks(uint32_t timeoutMs);
 
+// 0 when BlueZ answers on the system bus and has an adapter that is switched on; else
+// NXT_ERR_BT_UNAVAILABLE (no bus, or no BlueZ on it), NXT_ERR_BT_NO_ADAPTER or NXT_ERR_BT_ADAPTER_OFF.
+int32_t bluetoothState();
+
 // Pairs with the brick at the address, answering its PIN request with the passkey. Returns 0
 // when paired (already paired counts), else a negative NXT_ERR_BT_* status. Never logs the passkey.
 int32_t pairBrick(const std::string& address, const std::string& passkey);

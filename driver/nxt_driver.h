@@ -62,7 +62,7 @@ enum NxtDriverStatus {
     NXT_ERR_REPLY_TOO_LARGE = -119,    /* the reply does not fit the caller's buffer */
     NXT_ERR_FIRMWARE_UPDATE_MODE = -120, /* a brick in firmware-update (SAM-BA) mode: no NXT firmware runs */
 
-    NXT_ERR_BT_UNAVAILABLE = -130,     /* no BlueZ service or no adapter */
+    NXT_ERR_BT_UNAVAILABLE = -130,     /* no BlueZ service (pairing: or no adapter switched on) */
     NXT_ERR_BT_NOT_PAIRED = -131,      /* connecting to a brick that is not paired */
     NXT_ERR_BT_AUTH_FAILED = -132,     /* wrong passkey, or the brick refused */
     NXT_ERR_BT_AUTH_TIMEOUT = -133,    /* nobody confirmed the pairing on the brick */
@@ -73,6 +73,8 @@ enum NxtDriverStatus {
     NXT_ERR_BT_FAILED = -138,          /* any other BlueZ failure */
     NXT_ERR_BT_UNKNOWN_DEVICE = -139,  /* BlueZ no longer knows the device */
     NXT_ERR_BT_INVALID_PASSKEY = -140, /* empty, or longer than 16 characters */
+    NXT_ERR_BT_NO_ADAPTER = -141,      /* BlueZ runs but knows no Bluetooth adapter */
+    NXT_ERR_BT_ADAPTER_OFF = -142,     /* every Bluetooth adapter is switched off */
 
     NXT_ERR_BRICK_STATUS_BASE = -1000,
     NXT_ERR_BRICK_NO_MORE_HANDLES = -1000 - 0x81,
@@ -136,6 +138,11 @@ void nFANTOM100_destroyNXT(int32_t nxt, int32_t *status);
  * to open the brick by. The passkey is never logged. */
 void nFANTOM100_pairBluetooth(const char *resourceName, const char *passkey,
                               char *pairedResourceName, int32_t *status);
+
+/* Whether real Bluetooth can work, for explaining a search that found no Bluetooth brick: 0 when
+ * BlueZ answers on the system bus with an adapter switched on, else NXT_ERR_BT_UNAVAILABLE (no
+ * BlueZ), NXT_ERR_BT_NO_ADAPTER or NXT_ERR_BT_ADAPTER_OFF. Takes at most about two seconds. */
+void nFANTOM100_checkBluetooth(int32_t *status);
 
 /* ---- Brick information and direct commands --------------------------------------------------- */
 

@@ -28,6 +28,13 @@ int32_t pairWithCurrentBrick(int32_t brickSearch) {
     return status == 0 ? 0 : clampStatus(status);
 }
 
+// Why a Bluetooth search found no brick, when Bluetooth itself is the reason.
+int32_t bluetoothFailureOrNone() {
+    int32_t status = 0;
+    nFANTOM100_checkBluetooth(&status);
+    return status < 0 ? status : NXT_ERR_NO_BRICK_FOUND;
+}
+
 }  // namespace
 
 int32_t startLink() {
@@ -87,13 +94,14 @@ ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector) {
     int32_t status = 0;
     const int32_t search = nFANTOM100_createNXTIterator(bluetooth ? 1 : 0,
                                                         bluetooth ? kBluetoothSearchTimeoutMs : 0, &status);
+    if (status == NXT_ERR_NO_BRICK_FOUND && bluetooth) return {0, bluetoothFailureOrNone()};
     if (status != 0 || search <= 0) return {0, status != 0 ? clampStatus(status) : NXT_ERR_NO_BRICK_FOUND};
 
     // The first brick in the driver's order that matches wins.
     while (classifyResource(getResourceName(search)) != selector) {
         if (nextBrick(search) == 0) {
             closeBrickSearch(search);
-            return {0, NXT_ERR_NO_BRICK_FOUND};
+            return {0, bluetooth ? bluetoothFailureOrNone() : NXT_ERR_NO_BRICK_FOUND};
         }
     }
     if (bluetooth) {
@@ -130,6 +138,8 @@ ConnectFailure connectFailureOf(LinkStatus failure) {
         case NXT_ERR_ACCESS_DENIED: return ConnectFailure::AccessDenied;
         case NXT_ERR_FIRMWARE_UPDATE_MODE: return ConnectFailure::FirmwareUpdateMode;
         case NXT_ERR_BT_UNAVAILABLE: return ConnectFailure::BluetoothUnavailable;
+        case NXT_ERR_BT_NO_ADAPTER: return ConnectFailure::NoBluetoothAdapter;
+        case NXT_ERR_BT_ADAPTER_OFF: return ConnectFailure::BluetoothAdapterOff;
         case NXT_ERR_BT_AUTH_FAILED:
         case NXT_ERR_BT_AUTH_REJECTED: return ConnectFailure::PasskeyRefused;
         case NXT_ERR_BT_AUTH_TIMEOUT:

@@ -25,7 +25,8 @@ int32_t connectBrick(int32_t kind, PortSelector selector);
 struct ConnectOutcome {
     BrickHandle brick = 0;  // as connectBrick returns it
     // 0 with a brick; else the driver status that ended the attempt: NXT_ERR_NO_BRICK_FOUND
-    // when no brick of that attachment was listed, the pairing's status for a Bluetooth brick,
+    // when no brick of that attachment was listed (for Bluetooth, the reason Bluetooth itself
+    // gives when it cannot work), the pairing's status for a Bluetooth brick,
     // the opening's status (NXT_ERR_ACCESS_DENIED, ...) otherwise; -1 for a wrong `kind`.
     LinkStatus failure = 0;
 };
@@ -38,7 +39,9 @@ enum class ConnectFailure {
     NoBrickFound,         // nothing of that attachment was listed
     AccessDenied,         // the device exists, but this user may not open it
     FirmwareUpdateMode,   // a brick in firmware-update mode, running no NXT firmware
-    BluetoothUnavailable, // no BlueZ, no adapter, or the adapter is off
+    BluetoothUnavailable, // BlueZ does not run (or, while pairing, no adapter is on)
+    NoBluetoothAdapter,   // BlueZ runs but has no adapter
+    BluetoothAdapterOff,  // the adapter is switched off
     PasskeyRefused,       // the brick refused the passkey
     PairingNotConfirmed,  // nobody confirmed the pairing on the brick in time, or it was cancelled
     Unreachable,          // the brick is off or out of reach

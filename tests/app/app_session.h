@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ protected:
         // from the configuration folder, kept empty here so that the default passkey holds.
         setenv("NXT_SIM_DIR", runtimeDir_.path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", configDir_.path().c_str(), 1);
+        // No system bus: the machine's own BlueZ (and its adapters and bricks) stays out of it.
+        if (const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) savedSystemBus_ = bus;
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + runtimeDir_.file("no-system-bus")).c_str(), 1);
         ASSERT_EQ(startUp(), StartResult::Started);
         started_ = true;
     }
@@ -58,6 +62,8 @@ protected:
         bricks_.clear();
         unsetenv("NXT_SIM_DIR");
         unsetenv("XDG_CONFIG_HOME");
+        if (savedSystemBus_) setenv("DBUS_SYSTEM_BUS_ADDRESS", savedSystemBus_->c_str(), 1);
+        else unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
     // Adds a brick to the runtime folder, where the driver's next search finds it.
@@ -152,5 +158,6 @@ protected:
     TempDir configDir_;
     TempDir pcDir_;
     std::vector<std::unique_ptr<SimulatedBrick>> bricks_;
+    std::optional<std::string> savedSystemBus_;
     bool started_ = false;
 };

@@ -1,8 +1,9 @@
 // The application's pure rules as tables of cases: the name and folder parts of a path for both
-// separators, the category of a brick file name, and the strict conversion of names between the
-// brick's Windows-1252 and the PC's UTF-8.
+// separators, the category of a brick file name, the strict conversion of names between the
+// brick's Windows-1252 and the PC's UTF-8, and the remedy line of a failed connection.
 #include <gtest/gtest.h>
 
+#include "app/connection_failure_texts.h"
 #include "app/file_category.h"
 #include "app/path_parts.h"
 #include "app/text_encoding.h"
@@ -103,6 +104,43 @@ TEST(NameConversion, EveryBrickNameHasAPcNameThatConvertsBack) {
     }
     EXPECT_EQ(pcNameFromBrickName("T\xF6ne.rso"), "T\xC3\xB6ne.rso");
     EXPECT_EQ(brickNameFromPcName(pcNameFromBrickName(everyByte)), everyByte);
+}
+
+// Each cause names its remedy for the attachment asked for; what has no remedy adds no line.
+TEST(ConnectFailureLine, NamesTheRemedyForTheWayTheBrickWasAsked) {
+    const struct {
+        ConnectFailure failure;
+        PortSelector selector;
+        std::string mentions;  // empty: no line at all
+    } cases[] = {
+        {ConnectFailure::None, 0, ""},
+        {ConnectFailure::Other, 0, ""},
+        {ConnectFailure::AccessDenied, 0, "udev-Regel 70-quarvel-nxt.rules"},
+        {ConnectFailure::AccessDenied, 0, "Gruppe plugdev"},
+        {ConnectFailure::AccessDenied, 3, "/dev/rfcomm2"},
+        {ConnectFailure::AccessDenied, 3, "Gruppe dialout"},
+        {ConnectFailure::NoBrickFound, 8, "sudo rfcomm bind 7 <Bluetooth-Adresse>\" als COM8"},
+        {ConnectFailure::NoBrickFound, 0, "Kein NXT am USB"},
+        {ConnectFailure::NoBrickFound, -1, "Bluetooth einschalten"},
+        {ConnectFailure::FirmwareUpdateMode, 0, "USB 03eb:6124"},
+        {ConnectFailure::BluetoothUnavailable, -1, "systemctl start bluetooth"},
+        {ConnectFailure::NoBluetoothAdapter, -1, "Kein Bluetooth-Adapter"},
+        {ConnectFailure::BluetoothAdapterOff, -1, "bluetoothctl power on"},
+        {ConnectFailure::PasskeyRefused, -1, "~/.config/quarvel/bluetooth-passkey"},
+        {ConnectFailure::PairingNotConfirmed, -1, "orangen Taste"},
+        {ConnectFailure::Unreachable, -1, "Reichweite"},
+        {ConnectFailure::NoAnswer, 0, "aus- und wieder einschalten"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = connectFailureLine(c.failure, c.selector);
+        SCOPED_TRACE(line);
+        if (c.mentions.empty()) {
+            EXPECT_EQ(line, "");
+        } else {
+            EXPECT_NE(line.find(c.mentions), std::string::npos);
+            EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "bluetooth.h"
 #include "mock_bluez.h"
+#include "nxt_driver.h"
 
 namespace {
 
@@ -118,6 +119,15 @@ TEST_F(BluezSearch, AnAdapterThatIsMissingOffOrNotReadyGivesNoBrickAtOnce) {
         const auto bricks = timedSearch(120000, c.scenario);
         EXPECT_TRUE(bricks.empty()) << c.scenario << ": " << describe(bricks);
     }
+}
+
+TEST_F(BluezSearch, TheStateOfBluetoothTellsAMissingFromASwitchedOffAdapter) {
+    ASSERT_TRUE(mock.clear());
+    EXPECT_EQ(nxtdriver::bluetooth::bluetoothState(), NXT_ERR_BT_NO_ADAPTER);
+    ASSERT_TRUE(mock.addAdapter("hci0", false));
+    EXPECT_EQ(nxtdriver::bluetooth::bluetoothState(), NXT_ERR_BT_ADAPTER_OFF);
+    ASSERT_TRUE(mock.addAdapter("hci1", true));
+    EXPECT_EQ(nxtdriver::bluetooth::bluetoothState(), NXT_OK);
 }
 
 TEST_F(BluezSearch, AFailedDiscoveryStillListsPairedBricksAtOnce) {

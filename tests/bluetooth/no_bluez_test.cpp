@@ -22,6 +22,7 @@ TEST(NoBluez, ABusWithoutBluezGivesNoBrickAndNoPairing) {
     ASSERT_NE(nullptr, std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) << "run through run_with_mock_bluez.sh --no-bluez";
     EXPECT_TRUE(searchBricks(kLongWindowMs).empty());
     EXPECT_EQ(NXT_ERR_BT_UNAVAILABLE, pairBrick("00:16:53:0A:75:7B", "1234"));
+    EXPECT_EQ(NXT_ERR_BT_UNAVAILABLE, nxtdriver::bluetooth::bluetoothState());
 }
 
 // Points the system bus at a socket that does not exist, for the test's lifetime.
@@ -45,6 +46,7 @@ TEST(NoBluez, NoSystemBusAtAllGivesNoBrickAndNoPairing) {
     NoSystemBus noBus;
     EXPECT_TRUE(searchBricks(kLongWindowMs).empty());
     EXPECT_EQ(NXT_ERR_BT_UNAVAILABLE, pairBrick("00:16:53:0A:75:7B", "1234"));
+    EXPECT_EQ(NXT_ERR_BT_UNAVAILABLE, nxtdriver::bluetooth::bluetoothState());
 }
 
 }  // namespace

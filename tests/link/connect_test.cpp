@@ -67,8 +67,12 @@ TEST_P(ConnectWalk, OpensTheFirstMatchingBrickOrNone) {
     if (c.expectPairing) {
         EXPECT_EQ(pairings[0].texts, (std::vector<std::string>{kBluetooth, "6093"}));
     }
-    // The search is never used again once it is closed.
-    const auto operations = driver.operations();
+    // The search is never used again once it is closed; only Bluetooth itself may be asked why
+    // it found nothing.
+    std::vector<std::string> operations = driver.operations();
+    const bool askedBluetooth = !operations.empty() && operations.back() == "checkBluetooth";
+    EXPECT_EQ(askedBluetooth, bluetooth && !c.expectPairing && c.expectedResult == 0) << "only when none was found";
+    if (askedBluetooth) operations.pop_back();
     const auto closed = std::find(operations.begin(), operations.end(), "destroyNXTIterator");
     if (closed != operations.end()) {
         EXPECT_EQ(closed + 1, operations.end());
@@ -102,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"BluetoothPairsThenOpens", {kUsb, kBluetooth}, -1, {}, scripted::kFirstOpenedBrick + 1,
                  false, true},
         WalkCase{"BluetoothNoneFound", {kUsb, kCom2}, -1, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
+        WalkCase{"BluetoothNoneFoundWithTheAdapterOff", {kUsb}, -1,
+                 {{"checkBluetooth", withStatus(NXT_ERR_BT_ADAPTER_OFF)}}, 0, true, false, NXT_ERR_BT_ADAPTER_OFF},
+        WalkCase{"BluetoothNothingAtAllWithoutBluez", {}, -1,
+                 {{"checkBluetooth", withStatus(NXT_ERR_BT_UNAVAILABLE)}}, 0, false, false, NXT_ERR_BT_UNAVAILABLE},
         WalkCase{"BluetoothPairingWarningFails", {kBluetooth}, -1,
                  {{"pairBluetooth", withStatus(1)}}, 0, true, true, -1},
         WalkCase{"BluetoothPairingRefused", {kBluetooth}, -1,
@@ -149,6 +157,8 @@ TEST(ConnectFailure, SortsTheDriversStatusesByTheirRemedy) {
         {NXT_ERR_ACCESS_DENIED, ConnectFailure::AccessDenied},
         {NXT_ERR_FIRMWARE_UPDATE_MODE, ConnectFailure::FirmwareUpdateMode},
         {NXT_ERR_BT_UNAVAILABLE, ConnectFailure::BluetoothUnavailable},
+        {NXT_ERR_BT_NO_ADAPTER, ConnectFailure::NoBluetoothAdapter},
+        {NXT_ERR_BT_ADAPTER_OFF, ConnectFailure::BluetoothAdapterOff},
         {NXT_ERR_BT_AUTH_FAILED, ConnectFailure::PasskeyRefused},
         {NXT_ERR_BT_AUTH_REJECTED, ConnectFailure::PasskeyRefused},
         {NXT_ERR_BT_AUTH_TIMEOUT, ConnectFailure::PairingNotConfirmed},

@@ -119,6 +119,10 @@ void nFANTOM100_destroyNXT(int32_t nxt, int32_t* status) {
     *status = answer({"destroyNXT", {nxt}, {}, {}}, nxt, 0).status;
 }
 
+void nFANTOM100_checkBluetooth(int32_t* status) {
+    *status = answer({"checkBluetooth", {}, {}, {}}, std::nullopt, 0).status;
+}
+
 void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey,
                               char* pairedResourceName, int32_t* status) {
     const auto a = answer({"pairBluetooth", {}, {resourceName, passkey}, {}}, std::nullopt, 0);
