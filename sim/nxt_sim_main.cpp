@@ -1,5 +1,5 @@
 // nxt-sim: serves one simulated NXT brick until SIGINT or SIGTERM, then removes its socket; with
-// --activity it prints what the brick does as it happens.
+// --activity it prints what the brick does as it happens, with --sound it plays its tones.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "sim_brick.h"
 #include "sim_options.h"
 #include "sim_server.h"
+#include "tone_player.h"
 
 namespace {
 
@@ -65,10 +66,25 @@ int main(int argc, char** argv) {
 
     // Made after the preloading, so that only what the brick does from now on is told.
     std::unique_ptr<nxtsim::ActivityLog> activity;
-    if (options.printActivity) {
-        activity = std::make_unique<nxtsim::ActivityLog>(brick);
-        options.server.afterTelegram = [&activity] {
-            for (const std::string& line : activity->newLines()) std::cout << line << std::endl;
+    if (options.printActivity) activity = std::make_unique<nxtsim::ActivityLog>(brick);
+    std::unique_ptr<nxtsim::TonePlayer> tonePlayer;
+    if (options.playTones) {
+        const std::string player = nxtsim::findTonePlayer();
+        if (player.empty())
+            std::cerr << "nxt-sim: --sound: no aplay, paplay or pw-play on PATH; the tones are not played\n";
+        else
+            tonePlayer = std::make_unique<nxtsim::TonePlayer>(player);
+    }
+    size_t tonesPlayed = 0;
+    if (activity || tonePlayer) {
+        options.server.afterTelegram = [&activity, &tonePlayer, &tonesPlayed, &brick] {
+            if (activity)
+                for (const std::string& line : activity->newLines()) std::cout << line << std::endl;
+            if (tonePlayer) {
+                const std::vector<nxtsim::ToneEvent> tones = brick.toneLog();
+                for (; tonesPlayed < tones.size(); ++tonesPlayed)
+                    tonePlayer->play(tones[tonesPlayed].frequencyHz, tones[tonesPlayed].durationMs);
+            }
         };
     }
     auto server = nxtsim::Server::start(brick, options.server, &error);

@@ -91,6 +91,8 @@ std::string simUsage() {
            "  --activity            print what the brick does, one line each: tones (frequency and\n"
            "                        duration), sound files played, motor settings, programs started\n"
            "                        and stopped, files written and deleted\n"
+           "  --sound               also play the tones on the PC's sound output, through aplay,\n"
+           "                        paplay or pw-play, the first found on PATH\n"
            "Link:\n"
            "  --latency-ms MS       delay before each reply, fractions allowed\n"
            "  --usb-packet-ms MS    USB: time the brick takes for each 64-byte packet (a brick: about 1)\n"
@@ -185,6 +187,8 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             options->demoFiles = true;
         } else if (option == "--activity" && flag()) {
             options->printActivity = true;
+        } else if (option == "--sound" && flag()) {
+            options->playTones = true;
         } else if (option == "--latency-ms") {
             if (!value(&v)) return bad("needs milliseconds");
             auto us = latencyMicroseconds(v);

@@ -16,6 +16,7 @@ struct SimOptions {
     std::string loadDir;  // empty: nothing to preload
     bool demoFiles = false;
     bool printActivity = false;  // one line on stdout for each thing the brick does
+    bool playTones = false;      // the tones also on the PC's sound output
     bool help = false;
 };
 

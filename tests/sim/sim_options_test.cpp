@@ -20,7 +20,8 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
     SimOptions o = parsed({"--com", "4", "--address", "00:16:53:0a:0B:0c", "--name", "Robo", "--passkey", "0000",
                            "--firmware", "1.31", "--battery", "7200", "--latency-ms", "1.5", "--drop-after", "10",
                            "--silent-after=20", "--wrong-opcode", "--pty", "--dir", "/tmp/x", "--load", "files",
-                           "--demo", "--sensor", "1=touch", "--sensor=4=ultrasonic", "--sensor", "2=none"});
+                           "--demo", "--sensor", "1=touch", "--sensor=4=ultrasonic", "--sensor", "2=none",
+                           "--activity", "--sound"});
     EXPECT_EQ(o.brick.attachment, Attachment::Serial);
     EXPECT_EQ(o.brick.comPort, 4);
     EXPECT_EQ(o.brick.btAddress, (std::array<uint8_t, 6>{0x00, 0x16, 0x53, 0x0A, 0x0B, 0x0C}));
@@ -37,6 +38,8 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
     EXPECT_EQ(o.server.runtimeDir, "/tmp/x");
     EXPECT_EQ(o.loadDir, "files");
     EXPECT_TRUE(o.demoFiles);
+    EXPECT_TRUE(o.printActivity);
+    EXPECT_TRUE(o.playTones);
     EXPECT_EQ(o.brick.sensors, (nxtsim::AttachedSensors{nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::None,
                                                         nxtsim::AttachedSensor::Matching,
                                                         nxtsim::AttachedSensor::Ultrasonic}));
@@ -45,6 +48,8 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
 
     EXPECT_EQ(parsed({"--bluetooth", "--address", "0016530A757B"}).brick.attachment, Attachment::Bluetooth);
     EXPECT_EQ(parsed({}).brick.attachment, Attachment::Usb);
+    EXPECT_FALSE(parsed({}).printActivity);
+    EXPECT_FALSE(parsed({}).playTones);
     EXPECT_TRUE(parsed({"--help"}).help);
 }
 
@@ -72,6 +77,8 @@ TEST(SimOptions, BadValuesAreRefused) {
         {"--drop-after", "0"},
         {"--silent-after", "-3"},
         {"--demo=yes"},
+        {"--activity=1"},
+        {"--sound=on"},
     };
     for (const auto& args : cases) {
         SimOptions options;
