@@ -1,6 +1,9 @@
 // quarvel-cli's exit statuses: one table row per kind of failure, each run against the bricks
 // its situation needs, with the exit code and the English message it must give.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
@@ -10,7 +13,7 @@ namespace {
 using clitest::CliTest;
 using testsupport::patternBytes;
 
-enum class Situation { NoBrick, OneBrick, TwoBricks, DropsLink, RunningProgram, BluetoothBrick };
+enum class Situation { NoBrick, OneBrick, TwoBricks, DropsLink, RunningProgram, BluetoothBrick, StaleSocket };
 
 struct ExitCase {
     const char* label;
@@ -34,6 +37,17 @@ protected:
         nxtsim::BrickConfig config;
         switch (situation) {
             case Situation::NoBrick: return;
+            case Situation::StaleSocket: {
+                // What a simulator that crashed leaves behind: its socket file, with no one listening.
+                const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                const std::string path = (simDir_ / "usb-001653AABBCC.sock").string();
+                path.copy(address.sun_path, sizeof address.sun_path - 1);
+                ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                close(fd);
+                return;
+            }
             case Situation::OneBrick: break;
             case Situation::TwoBricks: {
                 nxtsim::BrickConfig other;
@@ -78,6 +92,7 @@ const ExitCase kExitCases[] = {
     {"NoBrick", Situation::NoBrick, {"info"}, 3, "no brick found"},
     {"NoBrickOfThatName", Situation::OneBrick, {"--brick", "Nobody", "info"}, 3, "matches --brick Nobody"},
     {"TwoBricks", Situation::TwoBricks, {"info"}, 4, "more than one brick found"},
+    {"BrickThatCannotBeOpened", Situation::StaleSocket, {"info"}, 5, "could not be opened"},
     {"PairingRefused", Situation::BluetoothBrick, {"--brick", "BTH", "--timeout", "1", "info"}, 6, "pairing failed"},
     {"LinkDropped", Situation::DropsLink, {"info"}, 7, "stopped answering"},
     {"GetMissingFile", Situation::OneBrick, {"get", "missing.rxe"}, 8, "no such file"},
