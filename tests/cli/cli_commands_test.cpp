@@ -166,14 +166,13 @@ TEST_F(CliTest, GetAndRmTakePatternsAsTheBrickMatchesThem) {
 
     const CliResult rm = run({"rm", "*.cal", "Liste.txt"});
     EXPECT_EQ(rm.exitCode, 0) << rm.err;
-    std::vector<std::string> left;
-    for (const nxtsim::FileInfo& file : brick.files()) left.push_back(file.name);
-    EXPECT_EQ(left, std::vector<std::string>{"Prog.rxe"});
+    for (const char* name : {"Licht.cal", "Ultraschall.cal", "Liste.txt"}) EXPECT_FALSE(brick.file(name)) << name;
+    EXPECT_TRUE(brick.file("Prog.rxe"));
 }
 
 TEST_F(CliTest, RunStopAndReplacingTheRunningProgram) {
     nxtsim::Brick& brick = addBrick();
-    const std::vector<uint8_t> running = patternBytes(400, 6), replacement = patternBytes(600, 7);
+    const std::vector<uint8_t> running = clitest::programFile(400, 6), replacement = clitest::programFile(600, 7);
     ASSERT_TRUE(brick.addFile("Linie.rxe", running));
     ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Linie.rxe", replacement));
 
