@@ -37,10 +37,40 @@ std::string simRuntimeDir() {
     return kSimFallbackDirPrefix + std::to_string(getuid());
 }
 
+namespace {
+
+// A folder that no one but this user and root can rename or replace entries of. Others may write
+// in it only when the sticky bit keeps them to their own entries, as in /tmp.
+bool isSafeAncestor(const struct stat& info) {
+    if (!S_ISDIR(info.st_mode)) return false;
+    if (info.st_uid != 0 && info.st_uid != getuid()) return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0;
+}
+
+// Every folder from the root down to the one holding `dir`, the links on the way resolved.
+bool ancestorsAreSafe(const std::string& dir) {
+    const size_t slash = dir.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    char* resolved = realpath(parent.c_str(), nullptr);
+    if (!resolved) return false;
+    std::string path = resolved;
+    std::free(resolved);
+    for (;;) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0 || !isSafeAncestor(info)) return false;
+        if (path == "/") return true;
+        const size_t up = path.find_last_of('/');
+        path = up == 0 ? "/" : path.substr(0, up);
+    }
+}
+
+}  // namespace
+
 bool isTrustedRuntimeDir(const std::string& dir) {
     struct stat info {};
     if (dir.empty() || lstat(dir.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) return false;
+    return ancestorsAreSafe(dir);
 }
 
 bool isSimAddress(std::string_view text) {

@@ -21,8 +21,10 @@ struct SimSocket {
 
 // $NXT_SIM_DIR, else $XDG_RUNTIME_DIR/nxt-sim, else /tmp/nxt-sim-<uid>.
 std::string simRuntimeDir();
-// A real folder (not a symlink) that belongs to this user and that no one else may enter.
-// Anyone who could write there could pose as a brick and receive the user's files.
+// A real folder (not a symlink) that belongs to this user and that no one else may enter, inside
+// folders that only this user or root can change: anyone who could write in one of them could
+// put a folder of their own in its place. Anyone who could write in the runtime folder could pose
+// as a brick and receive the user's files. (The socket's peer is checked again at connect.)
 bool isTrustedRuntimeDir(const std::string& dir);
 std::optional<SimSocket> parseSimSocketName(std::string_view fileName);
 std::string simSocketFileName(SimAttachment attachment, int comPort, std::string_view address);

@@ -71,7 +71,10 @@ std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs, int t
 std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, int replyTimeoutMs,
                                                int turnaroundMs, int32_t* status);
 
-// Connects to a Unix stream socket. nullptr with *status on failure.
+// Connects to a simulated brick's Unix stream socket. The process that listens there must run as
+// this user: the check is made on the connected socket itself, so a socket file swapped after the
+// folder was checked cannot pass. nullptr with *status on failure (NXT_ERR_ACCESS_DENIED for a
+// peer of another user).
 std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath,
                                                    int replyTimeoutMs, int32_t* status,
                                                    LinkKind link = LinkKind::Usb);

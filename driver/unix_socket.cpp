@@ -42,6 +42,15 @@ std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath
                                                    LinkKind link) {
     const int fd = connectUnixSocket(socketPath, status);
     if (fd < 0) return nullptr;
+    // The credentials the listener had when it began to listen, fixed by the kernel at connect.
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof(peer) ||
+        peer.uid != getuid()) {
+        close(fd);
+        *status = NXT_ERR_ACCESS_DENIED;
+        return nullptr;
+    }
     return makeStreamTransport(fd, replyTimeoutMs, 0, link);
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 
@@ -147,6 +149,81 @@ TEST_F(Discovery, UntrustedRuntimeFolderIsIgnored) {
     ASSERT_EQ(symlink(sims_.c_str(), link.c_str()), 0);
     ScopedEnv viaLink("NXT_SIM_DIR", link);
     EXPECT_TRUE(listResourceNames(0).empty());
+}
+
+// Someone who may rename entries of a folder above the runtime folder can put a folder of their
+// own, with a brick of their own, in its place.
+TEST_F(Discovery, RuntimeFolderIsTrustedOnlyInsideFoldersNoOneElseCanChange) {
+    struct Case {
+        const char* label;
+        mode_t parentMode;
+        uid_t parentOwner;  // -1: this user
+        bool trusted;
+    };
+    std::vector<Case> cases = {
+        {"private parent", 0700, static_cast<uid_t>(-1), true},
+        {"others may read", 0755, static_cast<uid_t>(-1), true},
+        {"others may write", 0777, static_cast<uid_t>(-1), false},
+        {"group may write", 0775, static_cast<uid_t>(-1), false},
+        {"others may write, sticky", 01777, static_cast<uid_t>(-1), true},
+    };
+    // Handing a folder to another user takes root.
+    if (geteuid() == 0) cases.push_back({"another user's parent", 0755, 65534, false});
+    const std::string parent = temp_.path() + "/parent";
+    const std::string dir = parent + "/nxt-sim";
+    ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    makeSocketFile(dir + "/usb-00165300000A.sock");
+    ScopedEnv inParent("NXT_SIM_DIR", dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(chown(parent.c_str(), c.parentOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chmod(parent.c_str(), c.parentMode), 0);
+        EXPECT_EQ(isTrustedRuntimeDir(dir), c.trusted);
+        EXPECT_EQ(listResourceNames(0).size(), c.trusted ? 1u : 0u);
+        ASSERT_EQ(chown(parent.c_str(), getuid(), static_cast<gid_t>(-1)), 0);
+    }
+    ASSERT_EQ(chmod(parent.c_str(), 0700), 0);
+}
+
+// A brick served by another user from a socket in the trusted folder (put there after the folder
+// was checked) is refused on the connected socket itself.
+TEST_F(Discovery, SimulatorOfAnotherUserIsRefusedAtConnect) {
+    if (geteuid() != 0) GTEST_SKIP() << "serving as another user takes root";
+    const std::string path = sims_ + "/usb-00165300000A.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The listener's credentials are those it has when it starts to listen.
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) _exit(1);
+        if (setgid(65534) != 0 || setuid(65534) != 0 || listen(fd, 4) != 0) _exit(1);
+        const char one = 1;
+        if (write(ready[1], &one, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool listening = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    int32_t status = 0;
+    int32_t nxt = -1;
+    if (listening) {
+        const int32_t iterator = nFANTOM100_createNXTIterator(0, 0, &status);
+        EXPECT_EQ(status, NXT_OK);
+        nxt = nFANTOM100_iNXTIterator_getNXT(iterator, &status);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(nxt, 0);
+    EXPECT_EQ(status, NXT_ERR_ACCESS_DENIED);
 }
 
 TEST_F(Discovery, UsbBrickWithoutRightsIsListedButRefusesToOpen) {
