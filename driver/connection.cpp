@@ -7,10 +7,12 @@
 
 namespace nxtdriver {
 
-BrickConnection::BrickConnection(std::unique_ptr<Transport> transport, std::string key)
+BrickConnection::BrickConnection(std::unique_ptr<Transport> transport, std::string key,
+                                 std::shared_ptr<OpenBrickHandles> openHandles)
     : transport_(std::move(transport)),
       key_(std::move(key)),
-      linkKind_(transport_ ? transport_->linkKind() : LinkKind::Usb) {}
+      linkKind_(transport_ ? transport_->linkKind() : LinkKind::Usb),
+      openHandles_(std::move(openHandles)) {}
 
 int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply) {
     std::lock_guard lock(mutex_);
@@ -22,6 +24,7 @@ int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector
         // reply, or a brick out of step. Every later reply would be one off, so the connection
         // goes, and the next open starts on a fresh transport that has dropped what was waiting.
         if (status == NXT_OK && telegram.size() >= 2) status = checkReplyHead(*reply, telegram[1]);
+        if (status == NXT_OK) openHandles_->noteExchange(telegram, *reply);
     }
     traceExchange(key_, telegram, reply, status);
     // A refused telegram was never sent; anything else leaves the stream in an unknown place, and
@@ -50,6 +53,13 @@ int32_t BrickConnection::exchangeLong(std::span<const uint8_t> telegram, std::ve
 void BrickConnection::close() {
     std::lock_guard lock(mutex_);
     transport_.reset();
+}
+
+void BrickConnection::releaseLeftoverHandles() {
+    for (const std::vector<uint8_t>& telegram : openHandles_->releaseTelegrams()) {
+        std::vector<uint8_t> reply;
+        if (exchange(telegram, &reply) != NXT_OK && lost()) return;
+    }
 }
 
 bool BrickConnection::lost() const {

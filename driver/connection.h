@@ -12,13 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "open_handles.h"
 #include "transport.h"
 
 namespace nxtdriver {
 
 class BrickConnection {
 public:
-    BrickConnection(std::unique_ptr<Transport> transport, std::string key);
+    // openHandles: what the connections to this device have taken and not given back; shared
+    // with the next connection to it.
+    BrickConnection(std::unique_ptr<Transport> transport, std::string key,
+                    std::shared_ptr<OpenBrickHandles> openHandles = std::make_shared<OpenBrickHandles>());
 
     // Sends the telegram and, when reply is not null, waits for the reply telegram. Blocks for at
     // most the transport's timeouts (plus the time another thread's exchange holds the lock).
@@ -39,6 +43,9 @@ public:
     bool lost() const;
     // What identifies the device, so that a second open of it shares this connection.
     const std::string& key() const { return key_; }
+    // Gives back the brick handles an earlier connection to the device left taken. Their replies
+    // do not matter (a brick switched off meanwhile has forgotten them).
+    void releaseLeftoverHandles();
 
 private:
     mutable std::mutex mutex_;
@@ -46,6 +53,7 @@ private:
     const std::string key_;
     const LinkKind linkKind_;
     std::atomic<uint16_t> readLimitBytes_{0};
+    const std::shared_ptr<OpenBrickHandles> openHandles_;
 };
 
 }  // namespace nxtdriver

@@ -32,6 +32,7 @@ void DriverState::stop() {
             if (std::shared_ptr<BrickConnection> connection = weak.lock()) connections.push_back(connection);
         }
         connections_.clear();
+        openHandles_.clear();
     }
     // Outside the table's lock: closing waits for an exchange in flight on that connection.
     for (const std::shared_ptr<BrickConnection>& connection : connections) connection->close();
@@ -110,6 +111,7 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
                                                       const std::shared_ptr<UsbContext>& usb,
                                                       int32_t* status) {
     std::lock_guard opening(connectMutex_);
+    std::shared_ptr<OpenBrickHandles> openHandles;
     {
         std::lock_guard lock(mutex_);
         if (!started_) {
@@ -126,6 +128,9 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
             // A lost connection has already released its device; a new one may claim it.
             connections_.erase(known);
         }
+        std::shared_ptr<OpenBrickHandles>& handlesOfDevice = openHandles_[resource.connectionKey];
+        if (!handlesOfDevice) handlesOfDevice = std::make_shared<OpenBrickHandles>();
+        openHandles = handlesOfDevice;
     }
     int32_t openStatus = NXT_OK;
     std::unique_ptr<Transport> transport = openResourceTransport(resource, usb, &openStatus);
@@ -133,7 +138,9 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
         *status = openStatus != NXT_OK ? openStatus : NXT_ERR_OPEN_FAILED;
         return nullptr;
     }
-    auto connection = std::make_shared<BrickConnection>(std::move(transport), resource.connectionKey);
+    auto connection =
+        std::make_shared<BrickConnection>(std::move(transport), resource.connectionKey, openHandles);
+    connection->releaseLeftoverHandles();
     std::lock_guard lock(mutex_);
     if (!started_) {
         *status = NXT_ERR_NOT_STARTED;

@@ -156,6 +156,29 @@ TEST_F(UsbBrick, UnpluggedMidTransferThenPluggedInAgain) {
     EXPECT_EQ(status, NXT_ERR_LINK_LOST) << "the old handle keeps its lost connection";
 }
 
+// Each dropped download leaves its write handle taken on the brick, which has four write
+// buffers; the next connection gives back what the lost one left open.
+TEST_F(UsbBrick, HandlesLeftOpenByALostConnectionAreClosedAtTheNextOpen) {
+    for (int drop = 0; drop < 4; ++drop) {
+        SCOPED_TRACE(drop);
+        const int32_t nxt = openFirstBrick();
+        ASSERT_GT(nxt, 0);
+        const uint32_t sentSoFar = observe(&FakeUsb::Device::outTransfers);
+        usb_.inspect([&] { device_->unplugAfterOutTransfers = sentSoFar + 3; });  // OPEN WRITE, 2 WRITEs
+        EXPECT_EQ(writeBrickFile(nxt, "cut" + std::to_string(drop) + ".bin", patternBytes(500)).status,
+                  NXT_ERR_LINK_LOST);
+        usb_.inspect([&] {
+            device_->unplugged = false;
+            device_->unplugAfterOutTransfers = 0;
+        });
+    }
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    const std::vector<uint8_t> data = patternBytes(500);
+    EXPECT_EQ(writeBrickFile(nxt, "whole.bin", data).status, NXT_OK);
+    EXPECT_EQ(readBrickFile(nxt, "whole.bin").data, data);
+}
+
 TEST_F(UsbBrick, LettingGoReleasesTheInterfaceAndTheBrickOpensAgain) {
     const int32_t nxt = openFirstBrick();
     const int32_t sharing = openFirstBrick();
