@@ -5,7 +5,10 @@
 //
 // Input layout for the transport: a length byte and that many reply bytes, again and again; a
 // length byte of 0xFF is a transport fault instead of a reply, and the input's end is a brick that
-// stopped answering.
+// stopped answering. The driver's operations run twice, once as over USB and once as over
+// Bluetooth, where a long reply (a READ of more than one telegram's worth) takes a 2-byte length
+// and that many bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +28,8 @@ using namespace nxtdriver;
 
 class FuzzedTransport final : public Transport {
 public:
-    explicit FuzzedTransport(std::span<const uint8_t> input) : input_(input) {}
+    FuzzedTransport(std::span<const uint8_t> input, LinkKind link) : input_(input), link_(link) {}
+    LinkKind linkKind() const override { return link_; }
     int32_t send(std::span<const uint8_t> telegram) override {
         return telegram.empty() || telegram.size() > kMaxTelegramBytes ? NXT_ERR_INVALID_ARGUMENT : NXT_OK;
     }
@@ -40,8 +44,25 @@ public:
         return NXT_OK;
     }
 
+    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep) override {
+        if (link_ != LinkKind::Bluetooth) return Transport::receiveLong(reply, maxReplyBytes, inStep);
+        *inStep = false;
+        if (input_.size() < 2) return NXT_ERR_TIMEOUT;
+        const size_t length = input_[0] | (input_[1] << 8);
+        input_ = input_.subspan(2);
+        if (length > maxReplyBytes) {
+            *inStep = length % 2 == 0;  // either outcome of a reply that promised too much
+            return NXT_ERR_MALFORMED_REPLY;
+        }
+        const size_t taken = std::min(length, input_.size());
+        reply.assign(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(taken));
+        input_ = input_.subspan(taken);
+        return taken == length ? NXT_OK : NXT_ERR_TIMEOUT;
+    }
+
 private:
     std::span<const uint8_t> input_;
+    const LinkKind link_;
 };
 
 void decodeAsEveryReply(std::span<const uint8_t> reply) {
@@ -138,12 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decodeAsEveryReply(input);
     (void)checkReplyHead(input, input.size() > 1 ? input[1] : 0);
 
-    // Twice over the same replies: the driver's operations, then the link's.
-    for (int round = 0; round < 2; ++round) {
+    // Three times over the same replies: the driver's operations as over USB and as over
+    // Bluetooth, then the link's commands.
+    for (int round = 0; round < 3; ++round) {
         sdk_init();
         int32_t status = 0;
-        const int32_t nxt = openBrickOnTransport(std::make_unique<FuzzedTransport>(input), &status);
-        if (nxt > 0) round == 0 ? runDriverOperations(nxt) : runLinkCommands(nxt);
+        const LinkKind link = round == 1 ? LinkKind::Bluetooth : LinkKind::Usb;
+        const int32_t nxt = openBrickOnTransport(std::make_unique<FuzzedTransport>(input, link), &status);
+        if (nxt > 0) round < 2 ? runDriverOperations(nxt) : runLinkCommands(nxt);
         sdk_close();
     }
     return 0;
