@@ -33,6 +33,11 @@ ExitStatus failLink(CliContext& context, BrickHandle brick, LinkStatus status, c
         case LinkFailure::NoRoom: return fail(context, ExitStatus::BrickFull, doing + ": not enough room on the brick");
         case LinkFailure::Busy: return fail(context, ExitStatus::Busy, doing + ": the file or the brick is busy");
         case LinkFailure::Refused: return fail(context, ExitStatus::Refused, doing + ": the brick refused it");
-        default: return fail(context, exitStatusFor(failure), doing + ": failed (status " + std::to_string(status) + ")");
+        default: {
+            // `doing` may already say what failed; -1 carries no more than that.
+            std::string message = doing.find(':') == std::string::npos ? doing + ": failed" : doing;
+            if (status < -1) message += " (status " + std::to_string(status) + ")";
+            return fail(context, exitStatusFor(failure), message);
+        }
     }
 }

@@ -48,8 +48,14 @@ TEST_F(CliTest, InfoTellsWhatTheBrickReports) {
 }
 
 TEST_F(CliTest, ListTellsEveryBrickFound) {
+    const CliResult none = run({"list", "--json"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "[]\n");
+    EXPECT_NE(none.err.find("no brick found"), std::string::npos);
+
     addBrick(namedBrick("Erster", 0x01));
     addBrick(namedBrick("Gr\xF6\xDF" "er", 0x02, nxtsim::Attachment::Serial, 3));
+    addBrick(namedBrick("Blauer", 0x03, nxtsim::Attachment::Bluetooth));
     const CliResult text = run({"list"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("USB   00:16:53:12:34:01 Erster\tUSB::SIM::001653123401\n"), std::string::npos) << text.out;
@@ -60,6 +66,12 @@ TEST_F(CliTest, ListTellsEveryBrickFound) {
                             "\"simulated\": true, \"resource\": \"COM3::SIM::001653123402\"}"),
               std::string::npos)
         << json.out;
+    // Bluetooth bricks only when asked; their names would need pairing, so none is shown.
+    EXPECT_EQ(text.out.find("BTH"), std::string::npos) << text.out;
+    const CliResult bluetooth = run({"list", "--bluetooth", "--timeout", "1"});
+    EXPECT_EQ(bluetooth.exitCode, 0) << bluetooth.err;
+    EXPECT_NE(bluetooth.out.find("BTH   00:16:53:12:34:03 -\tBTH::SIM::001653123403\n"), std::string::npos)
+        << bluetooth.out;
 }
 
 struct Choice {
