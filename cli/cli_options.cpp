@@ -22,14 +22,6 @@ constexpr CommandRule kCommands[] = {
     {"tone", 2, 2, false},  {"rename", 1, 1, false}, {"modules", 0, 0, false}, {"screenshot", 1, 1, false},
 };
 
-std::optional<int> wholeNumber(const std::string& text, int min, int max) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
 const CommandRule* findCommand(const std::string& name) {
     for (const CommandRule& rule : kCommands)
         if (name == rule.name) return &rule;
@@ -37,6 +29,14 @@ const CommandRule* findCommand(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<int> parseWholeNumber(const std::string& text, int min, int max) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
 
 bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
     bool optionsEnded = false;
@@ -91,12 +91,12 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
             options->brick = v;
         } else if (option == "--timeout") {
             if (!value(&v)) return bad("needs seconds");
-            const auto seconds = wholeNumber(v, 1, 120);
+            const auto seconds = parseWholeNumber(v, 1, 120);
             if (!seconds) return bad("seconds must be 1..120");
             options->bluetoothSearchMs = *seconds * 1000;
         } else if (option == "--scale") {
             if (!value(&v)) return bad("needs a factor");
-            const auto scale = wholeNumber(v, 1, 16);
+            const auto scale = parseWholeNumber(v, 1, 16);
             if (!scale) return bad("the factor must be 1..16");
             options->scale = *scale;
             scaleGiven = true;

@@ -3,6 +3,7 @@
 // subcommand takes, so that a typo stops the command before anything reaches the brick.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct CliOptions {
 
 // False with a one-line English reason in *error.
 bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error);
+
+// A whole decimal number in min..max and nothing else; nothing otherwise.
+std::optional<int> parseWholeNumber(const std::string& text, int min, int max);
 
 // The --help text.
 std::string cliUsage();

@@ -19,17 +19,6 @@ std::string versionText(int major, int minor, bool twoDigitMinor) {
     return text;
 }
 
-std::optional<int> wholeNumber(const std::string& text, int min, int max) {
-    try {
-        size_t used = 0;
-        const long value = std::stol(text, &used, 10);
-        if (used != text.size() || value < min || value > max) return std::nullopt;
-        return static_cast<int>(value);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 ExitStatus listBricks(CliContext& context) {
@@ -109,8 +98,8 @@ ExitStatus listModules(CliContext& context, BrickHandle brick) {
 }
 
 ExitStatus playToneCommand(CliContext& context, BrickHandle brick) {
-    const auto frequencyHz = wholeNumber(context.options.operands[0], 1, 65535);
-    const auto durationMs = wholeNumber(context.options.operands[1], 1, 65535);
+    const auto frequencyHz = parseWholeNumber(context.options.operands[0], 1, 65535);
+    const auto durationMs = parseWholeNumber(context.options.operands[1], 1, 65535);
     if (!frequencyHz || !durationMs)
         return fail(context, ExitStatus::Usage, "tone: HZ and MS must be whole numbers 1..65535");
     const int32_t result = playTone(brick, *frequencyHz, *durationMs);
