@@ -54,9 +54,9 @@ void writeLine(const std::string& text) {
     TraceSink& s = sink();
     std::lock_guard lock(s.mutex);
     if (!s.out) return;
-    const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - s.startedAt)
-                               .count();
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s.startedAt)
+            .count();
     std::fprintf(s.out, "nxt-trace %8lld ms %s\n", static_cast<long long>(elapsedMs), text.c_str());
     std::fflush(s.out);
 }

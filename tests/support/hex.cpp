@@ -38,7 +38,8 @@ std::vector<uint8_t> hex(const std::string& text) {
             bytes.insert(bytes.end(), field.begin(), field.end());
         } else {
             if (i + 1 >= text.size()) throw std::invalid_argument("odd number of hex digits: " + text);
-            bytes.push_back(static_cast<uint8_t>(digitValue(text[i], text) * 16 + digitValue(text[i + 1], text)));
+            bytes.push_back(
+                static_cast<uint8_t>(digitValue(text[i], text) * 16 + digitValue(text[i + 1], text)));
             i += 2;
         }
     }

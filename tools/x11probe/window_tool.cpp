@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 20;
-    const auto window = display->waitForWindow(argv[2], std::chrono::seconds(command == "wait" ? seconds : 0));
+    const auto window =
+        display->waitForWindow(argv[2], std::chrono::seconds(command == "wait" ? seconds : 0));
     if (!window) {
         return 1;
     }

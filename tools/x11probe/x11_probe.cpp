@@ -60,8 +60,9 @@ std::string windowTitle(::Display* display, Window window) {
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format,
-                           &count, &remaining, &data) == Success && data != nullptr) {
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data != nullptr) {
         std::string title(reinterpret_cast<char*>(data), count);
         XFree(data);
         return title;
@@ -120,8 +121,8 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     pid_t pid = -1;
-    const int result = posix_spawn(&pid, argumentPointers[0], &actions, nullptr,
-                                   argumentPointers.data(), environmentPointers.data());
+    const int result = posix_spawn(&pid, argumentPointers[0], &actions, nullptr, argumentPointers.data(),
+                                   environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         return std::nullopt;
@@ -134,9 +135,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     other.pid_ = -1;
 }
 
-ChildProcess::~ChildProcess() {
-    kill();
-}
+ChildProcess::~ChildProcess() { kill(); }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds bound) {
     if (pid_ <= 0) {
@@ -180,10 +179,10 @@ std::optional<VirtualDisplay> VirtualDisplay::start(int32_t width, int32_t heigh
     }
     // Xvfb writes the display number it chose to the descriptor named by -displayfd.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::optional<ChildProcess> server = ChildProcess::start(
-        {"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen,
-         "-nolisten", "tcp"},
-        {}, true);
+    std::optional<ChildProcess> server =
+        ChildProcess::start({"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+                             screen, "-nolisten", "tcp"},
+                            {}, true);
     close(pipeEnds[1]);
     if (!server) {
         close(pipeEnds[0]);
@@ -223,9 +222,7 @@ std::optional<Display> Display::open(const std::string& name) {
     return Display(new X11Connection{display});
 }
 
-Display::Display(Display&& other) noexcept : connection_(other.connection_) {
-    other.connection_ = nullptr;
-}
+Display::Display(Display&& other) noexcept : connection_(other.connection_) { other.connection_ = nullptr; }
 
 Display::~Display() {
     if (connection_ != nullptr) {

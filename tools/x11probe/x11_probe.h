@@ -19,8 +19,7 @@ public:
     // Starts `argv[0]` (a path) with the current environment plus `extraEnvironment`
     // ("NAME=value" entries, replacing same-named ones). nullopt when it cannot start.
     static std::optional<ChildProcess> start(const std::vector<std::string>& argv,
-                                             const std::vector<std::string>& extraEnvironment,
-                                             bool quiet);
+                                             const std::vector<std::string>& extraEnvironment, bool quiet);
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;
     ChildProcess(const ChildProcess&) = delete;
@@ -67,8 +66,7 @@ public:
     ~Display();
 
     // The id of a viewable top-level window with that title, once one exists within the bound.
-    std::optional<unsigned long> waitForWindow(const std::string& title,
-                                               std::chrono::milliseconds bound);
+    std::optional<unsigned long> waitForWindow(const std::string& title, std::chrono::milliseconds bound);
     // Sends the window manager's close request to the window, as its close box would.
     bool requestClose(unsigned long window);
 
