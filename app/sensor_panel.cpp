@@ -1,5 +1,7 @@
 // Sensor types and the texts of their values. Temperatures come in tenths of a degree and are
-// shown with a decimal comma; the ultrasonic sensor answers 255 when no echo came back.
+// shown with a decimal comma; the ultrasonic sensor answers 255 when no echo came back. Each
+// reading first asks the port's values, so that a port the brick has put back to no sensor (a
+// program ended) gets its chosen type again.
 #include "app/sensor_panel.h"
 
 #include "app/app_state.h"
@@ -73,10 +75,20 @@ void resetSensorChoices() {
 
 std::string readSensorText(BrickHandle brick, int32_t input) {
     const SensorKind& kind = chosenKind(input);
-    switch (kind.readout) {
-    case SensorReadout::PlainNumber:
+    if (kind.readout == SensorReadout::PlainNumber) {
         return std::to_string(getSensorValue(brick, input));
-    case SensorReadout::Centimetres: {
+    }
+    const InputReading reading = getInputValues(brick, input);
+    if (reading.status < 0) {
+        return std::to_string(reading.status);
+    }
+    // A brick puts every port back to no sensor when a program ends (and when it starts): the
+    // choice holds, so it is set again. A type a running program set is left to the program.
+    if (reading.status == 0 && reading.type == sensortype::kNoSensor) {
+        setInputMode(brick, input, kind.type, kind.mode);
+        return {};
+    }
+    if (kind.readout == SensorReadout::Centimetres) {
         const LowSpeedData data =
             readI2cRegisters(brick, input, kUltrasonicAddress, kUltrasonicDistanceRegister, 1);
         if (data.status < 0) {
@@ -91,17 +103,10 @@ std::string readSensorText(BrickHandle brick, int32_t input) {
         }
         return sensorValueText(kind.readout, data.bytes[0]);
     }
-    default: {
-        const InputReading reading = getInputValues(brick, input);
-        if (reading.status < 0) {
-            return std::to_string(reading.status);
-        }
-        if (reading.status != 0 || !reading.valid || reading.type != kind.type) {
-            return {};
-        }
-        return sensorValueText(kind.readout, reading.scaled);
+    if (reading.status != 0 || !reading.valid || reading.type != kind.type) {
+        return {};
     }
-    }
+    return sensorValueText(kind.readout, reading.scaled);
 }
 
 std::string sensorValueText(SensorReadout readout, int32_t value) {

@@ -30,8 +30,10 @@ void sensorTypeChosen(int32_t input);
 // Every list back to its first item, as a new connection and a lost one start. UI thread.
 void resetSensorChoices();
 
-// The text of input's sensor field for the type its list shows now: one reading (an I2C register
-// read for the ultrasonic sensor). Any thread.
+// The text of input's sensor field for the type its list shows now: one reading (and an I2C
+// register read for the ultrasonic sensor). A port the brick has put back to no sensor, as it
+// does when a program ends, is given the chosen type again (the text is then empty for this
+// pass). Any thread.
 std::string readSensorText(BrickHandle brick, int32_t input);
 
 // The text of a reading of `readout`: `value` is the scaled value (the distance byte for

@@ -90,6 +90,21 @@ TEST_F(SensorsAndPrograms, TheFirstItemLeavesThePortAsItIs) {
     ASSERT_TRUE(waitUntil([] { return !sensorText(0).empty() && sensorText(0).find(' ') == std::string::npos; }));
 }
 
+TEST_F(SensorsAndPrograms, TheChoiceHoldsWhenTheBrickPutsThePortBackToNoSensor) {
+    chooseSensorType(0, kTouchItem);
+    chooseSensorType(3, kUltrasonicItem);
+    // What the brick does to every port when a program ends.
+    for (uint8_t input : {0, 3}) sim_->brick.handleTelegram(std::vector<uint8_t>{0x00, 0x05, input, 0x00, 0x00});
+    ASSERT_TRUE(waitUntil([this] { return brickInputMode(sim_->brick, 0) == std::pair{0x01, 0x20}; }));
+    ASSERT_TRUE(waitUntil([this] { return brickInputMode(sim_->brick, 3) == std::pair{0x0B, 0x00}; }));
+    ASSERT_TRUE(waitUntil([] { return sensorText(3).ends_with(" cm"); })) << sensorText(3);
+    // A type set by someone else (a running program) is left alone.
+    sim_->brick.handleTelegram(std::vector<uint8_t>{0x00, 0x05, 0x00, 0x05, 0x80});
+    const uint32_t seen = sim_->brick.telegramCount();
+    ASSERT_TRUE(waitUntil([&] { return sim_->brick.telegramCount() > seen + 40; }));
+    EXPECT_EQ(brickInputMode(sim_->brick, 0), (std::pair{0x05, 0x80}));
+}
+
 TEST_F(SensorsAndPrograms, ANewConnectionStartsAtTheFirstItem) {
     chooseSensorType(3, kUltrasonicItem);
     connectUsb();
