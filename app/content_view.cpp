@@ -1,9 +1,11 @@
 // Reading the brick's files and modules and showing them. The refresh reads everything first and
 // then changes the widgets in one go: it runs on the UI thread and takes no events in between,
-// so a poller's update (posted to the same thread) lands either before or after it, never amid.
+// so a poller's update (posted to the same thread) lands either before or after it, never amid
+// (the progress it shows meanwhile draws the window but runs no posted work).
 #include "app/content_view.h"
 
 #include "app/app_state.h"
+#include "app/command_progress.h"
 #include "app/widget_ids.h"
 #include "ui/ui.h"
 
@@ -13,7 +15,7 @@ namespace {
 
 const std::string kEveryFile = "*.*";
 
-void readFiles(BrickHandle brick, BrickContent& content) {
+void readFiles(BrickHandle brick, BrickContent& content, const std::function<void(int64_t)>& filesRead) {
     std::array<std::vector<std::string>, kTreeCategoryOrder.size()> namesByNode;
     auto nodeOf = [](FileCategory category) {
         for (size_t node = 0; node < kTreeCategoryOrder.size(); ++node) {
@@ -24,11 +26,16 @@ void readFiles(BrickHandle brick, BrickContent& content) {
         return kTreeCategoryOrder.size() - 1;
     };
     const FileSearchHandle search = createFileSearch(brick, kEveryFile);
+    int64_t count = 0;
     if (search > 0) {
         // The end of the listing and a failure to move on look the same: both end it.
         do {
             std::string name = getFileName(search);
             namesByNode[nodeOf(fileCategoryOf(name))].push_back(std::move(name));
+            if (filesRead) {
+                ++count;
+                filesRead(count);
+            }
         } while (nextFile(search) != 0);
         closeFileSearch(brick, search);
     }
@@ -56,9 +63,9 @@ void readModules(BrickHandle brick, BrickContent& content) {
 
 }  // namespace
 
-BrickContent readBrickContent(BrickHandle brick) {
+BrickContent readBrickContent(BrickHandle brick, const std::function<void(int64_t)>& filesRead) {
     BrickContent content;
-    readFiles(brick, content);
+    readFiles(brick, content, filesRead);
     readModules(brick, content);
     return content;
 }
@@ -79,5 +86,11 @@ void showBrickContent(const BrickContent& content) {
 
 void refreshBrickContent(int32_t /*unused*/) {
     // One handle for the whole refresh: a search must be closed on the brick it was made on.
-    showBrickContent(readBrickContent(currentBrickHandle.load()));
+    BrickContent content;
+    {
+        CommandProgress progress("Aktualisieren");
+        content = readBrickContent(currentBrickHandle.load(),
+                                   [&progress](int64_t files) { progress.showCount(files, "Dateien"); });
+    }
+    showBrickContent(content);
 }

@@ -2,6 +2,8 @@
 // brick holds, and the module list (widget 6) with each firmware module's name, size and ID.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ struct BrickContent {
 
 // Runs the brick's file search and module search on `brick`. A search that cannot start leaves
 // its part empty; a name or value that cannot be read shows the failure in its place.
-BrickContent readBrickContent(BrickHandle brick);
+BrickContent readBrickContent(BrickHandle brick, const std::function<void(int64_t)>& filesRead = {});
 
 // Replaces the tree and the module list with `content`. UI thread.
 void showBrickContent(const BrickContent& content);

@@ -4,6 +4,7 @@
 #include "app/file_commands.h"
 
 #include "app/app_state.h"
+#include "app/command_progress.h"
 #include "app/file_category.h"
 #include "app/path_parts.h"
 #include "app/program_control.h"
@@ -65,7 +66,11 @@ void downloadSelectedFile(int32_t /*unused*/) {
     if (brickName && !stopProgramIfRunning(brick, *brickName)) {
         return;
     }
-    const bool succeeded = brickName && downloadFile(brick, pcPath, *brickName) != 0;
+    bool succeeded = false;
+    if (brickName) {
+        CommandProgress progress("Download");
+        succeeded = downloadFile(brick, pcPath, *brickName, progress.bytesShown()) != 0;
+    }
     reportOutcome(succeeded, "Download erfolgreich.", "Download fehlgeschlagen!");
 }
 
@@ -77,7 +82,11 @@ void uploadSelectedFile(int32_t /*unused*/) {
     }
     // The name part keeps a brick name from reaching outside the chosen folder.
     const std::string pcPath = pcFolder + pcNameFromBrickName(namePartOf(*brickName));
-    const bool succeeded = uploadFile(currentBrickHandle.load(), *brickName, pcPath) != 0;
+    bool succeeded = false;
+    {
+        CommandProgress progress("Upload");
+        succeeded = uploadFile(currentBrickHandle.load(), *brickName, pcPath, progress.bytesShown()) != 0;
+    }
     reportOutcome(succeeded, "Upload erfolgreich.", "Upload fehlgeschlagen!");
 }
 

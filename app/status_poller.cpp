@@ -66,6 +66,9 @@ public:
 
     const std::atomic<bool>& stopRequested() const { return stopRequested_; }
 
+    void holdPasses(int change) { passesHeld_.fetch_add(change); }
+    bool passesHeld() const { return passesHeld_.load() > 0; }
+
     int32_t running() const { return running_.load(); }
 
 private:
@@ -90,6 +93,7 @@ private:
     std::atomic<bool> stopRequested_{false};
     // Threads started and not yet through their body, whether recorded or already reaped.
     std::atomic<int32_t> running_{0};
+    std::atomic<int> passesHeld_{0};  // StatusPassesHeld alive
     std::vector<Poller> threads_;
 };
 
@@ -166,7 +170,7 @@ void showConnectedState(const PassReport& report) {
 
 std::optional<PassReport> collectPass(const std::atomic<bool>& stopRequested) {
     keepAlive(currentBrickHandle.load());
-    if (stopRequested.load()) {
+    if (stopRequested.load() || pollerThreads().passesHeld()) {
         return std::nullopt;
     }
     BrickHandle tested = currentBrickHandle.load();
@@ -208,6 +212,14 @@ int32_t statusPoller(int32_t singlePass) {
         }
     } while (quitFlag.load() == 0 && singlePass != 1);
     return 0;
+}
+
+StatusPassesHeld::StatusPassesHeld() {
+    pollerThreads().holdPasses(1);
+}
+
+StatusPassesHeld::~StatusPassesHeld() {
+    pollerThreads().holdPasses(-1);
 }
 
 void startStatusPoller() {

@@ -41,6 +41,17 @@ void applyPassReport(const PassReport& report);
 // shut-down stops the pollers, or after the first pass when `singlePass` is 1. Returns 0.
 int32_t statusPoller(int32_t singlePass);
 
+// While one lives, a pass only keeps the brick awake: a command that talks to the brick is
+// running (a transfer, a refresh), and a status pass would cost it time and show nothing new.
+// UI thread; they nest.
+class StatusPassesHeld {
+public:
+    StatusPassesHeld();
+    ~StatusPassesHeld();
+    StatusPassesHeld(const StatusPassesHeld&) = delete;
+    StatusPassesHeld& operator=(const StatusPassesHeld&) = delete;
+};
+
 // Start-up step 7: the long-running poller.
 void startStatusPoller();
 // After a successful connection: one single-pass poller. Finished ones are reaped here.

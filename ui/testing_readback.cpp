@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -253,6 +254,20 @@ bool windowShowsText(const std::string& text) {
         }
     }
     return false;
+}
+
+void onProgressShown(std::function<void(const std::string& text, int64_t done, int64_t total)> observer) {
+    toolkit().progressObserver = std::move(observer);
+}
+
+std::string progressBarText() {
+    const QPointer<QProgressBar>& bar = toolkit().progressBar;
+    return isUiThread() && !bar.isNull() ? fromQt(bar->text()) : std::string();
+}
+
+bool progressBarVisible() {
+    const QPointer<QProgressBar>& bar = toolkit().progressBar;
+    return isUiThread() && !bar.isNull() && bar->isVisible();
 }
 
 }  // namespace ui::testing

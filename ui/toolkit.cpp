@@ -33,10 +33,20 @@ std::deque<std::function<void()>> postedWork;
 
 // Runs on the UI thread: takes the oldest piece of work and runs it outside the lock, so that
 // the work may post more.
+// Above 0 while the window draws itself amid a command: posted work then waits (a poller's
+// update must not land amid a refresh that is filling the tree), and the wake-ups it swallowed
+// are sent again afterwards.
+int postedWorkHeld = 0;
+size_t heldWakeUps = 0;
+
 void runOnePostedWork() {
     std::function<void()> work;
     {
         std::lock_guard lock(postMutex);
+        if (postedWorkHeld > 0) {
+            ++heldWakeUps;
+            return;
+        }
         if (postedWork.empty()) {
             return;
         }
@@ -107,6 +117,21 @@ void installGermanQtTexts(QApplication& application) {
 Toolkit& toolkit() {
     static Toolkit state;
     return state;
+}
+
+void drawPendingWithoutInput() {
+    if (!isUiThread()) {
+        return;
+    }
+    ++postedWorkHeld;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --postedWorkHeld;
+    std::lock_guard lock(postMutex);
+    for (; heldWakeUps > 0; --heldWakeUps) {
+        if (postTarget != nullptr) {
+            QCoreApplication::postEvent(postTarget, new QEvent(wakeUpEvent));
+        }
+    }
 }
 
 WidgetEntry* findWidget(WidgetId id) {
@@ -222,6 +247,7 @@ void shutdownToolkit() {
         postedWork.clear();
     }
     state.events.clear();
+    state.progressObserver = nullptr;
     state.application.reset();
     uiThreadId.store(std::thread::id{});
 }

@@ -15,12 +15,14 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QAction;
+class QProgressBar;
 class QStatusBar;
 class QTreeWidgetItem;
 
@@ -59,6 +61,8 @@ struct Toolkit {
     std::map<MenuItemId, QAction*> menuItems;
     QStatusBar* statusBar = nullptr;
     std::vector<QLabel*> statusFields;
+    QPointer<QProgressBar> progressBar;  // over the status bar while a command shows progress
+    std::function<void(const std::string&, int64_t, int64_t)> progressObserver;  // tests only
     std::deque<Event> events;
     // Where the last context menu was asked for, in screen coordinates; a popup menu opens there.
     std::optional<QPoint> contextMenuPosition;
@@ -94,6 +98,10 @@ std::string fromQt(const QString& text);
 void storeCheckBoxCopy(WidgetId id, bool ticked);
 void storeDropDownCopy(WidgetId id, int32_t index);
 void forgetWidgetCopies();
+
+// Lets the window draw itself (expose and paint events, layout) without taking input or running
+// posted work; what it holds back is delivered later, in order, as usual.
+void drawPendingWithoutInput();
 
 // Drops the widget table, menus and status bar references (the widgets die with the window).
 void forgetWindowContents();

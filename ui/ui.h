@@ -162,6 +162,16 @@ std::string treeItemText(WidgetId id, int32_t index);
 // Report list: the texts of one row, separated by '\n' as appended (all columns).
 std::string reportRowText(WidgetId id, int32_t row);
 
+// ---- Progress of a command that runs on the UI thread -------------------------------------
+
+// Lays a bar over the status bar, filled to done of total (total 0 or less: a busy bar), with
+// the text on it, and draws the window at once. The window takes no input meanwhile: clicks and
+// keys wait, as they do while any command runs, and so does posted work. False without a window
+// and status bar.
+bool showProgress(const std::string& text, int64_t done, int64_t total);
+// Takes the bar away; the status bar shows again.
+void hideProgress();
+
 // ---- Message boxes (modal to the main window; posted work keeps running meanwhile) ---------
 
 void showMessage(const std::string& title, const std::string& text);  // one OK button
