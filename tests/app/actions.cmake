@@ -17,6 +17,7 @@ add_executable(app_actions_tests
   motor_tone_test.cpp
   poller_concurrency_test.cpp
   sensors_programs_test.cpp
+  transfer_progress_test.cpp
 )
 target_link_libraries(app_actions_tests PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver
   quarvel_test_support GTest::gtest_main)
