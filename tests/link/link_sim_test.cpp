@@ -459,7 +459,7 @@ TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {
 
 TEST_F(SimLink, UnpluggedDuringADownloadReportsFailure) {
     nxtsim::BrickConfig config = defaultConfig();
-    config.latencyMicroseconds = 300;
+    config.usbPacketMicroseconds = 300;  // paces every telegram, also those sent without a reply
     start(config);
     writeFileBytes(pcDir_.file("big.bin"), patternBytes(64 * 1024, 14));
     const uint32_t telegramsBefore = brick_->telegramCount();

@@ -1,0 +1,156 @@
+// Download and Upload through the Brick link against a simulated brick with a brick's link
+// timing (nxt-sim's --brick-timing estimates: USB one 64-byte packet per 1 ms and 4 ms per flash
+// page; Bluetooth 30 ms turnaround and 20000 bytes a second each way, the same flash), each file
+// moved once as drivers long did (every WRITE answered, READs of 58 bytes: the driver setting
+// NXT_REPLIED_TRANSFERS=1) and once streamed (WRITEs without replies, long Bluetooth READs). One
+// line per link, size and direction with both times, their ratio and whether the copies are the
+// same bytes as the original. Serves the brick in this process from a fresh runtime folder.
+//
+//   build/bench/link/link_transfer_speed_bench [usb|bluetooth] [BYTES ...]
+//   (default: both links; 60000, 65536 and 120000 bytes)
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "link/brick_link.h"
+#include "sim_brick.h"
+#include "sim_options.h"
+#include "sim_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> patternBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    return bytes;
+}
+
+bool writePcFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::vector<uint8_t> readPcFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <typename Step>
+double secondsOf(Step step, bool* ok) {
+    const auto start = std::chrono::steady_clock::now();
+    *ok = step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Timed {
+    double seconds = 0;
+    bool ok = false;
+};
+
+// One link, one size: Download and Upload, replied and streamed.
+bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, const std::string& pcDir, size_t size) {
+    const std::vector<uint8_t> data = patternBytes(size);
+    const std::string source = pcDir + "/source.bin";
+    if (!writePcFile(source, data)) return false;
+    Timed down[2], up[2];
+    for (int streamed = 0; streamed < 2; ++streamed) {
+        if (streamed) {
+            unsetenv("NXT_REPLIED_TRANSFERS");
+        } else {
+            setenv("NXT_REPLIED_TRANSFERS", "1", 1);
+        }
+        const std::string name = "bench.bin";
+        bool done = false;
+        down[streamed].seconds = secondsOf([&] { return downloadFile(handle, source, name) == 1; }, &done);
+        const auto onBrick = brick.file(name);
+        down[streamed].ok = done && onBrick && onBrick->data == data;
+        const std::string copy = pcDir + "/copy" + std::to_string(streamed) + ".bin";
+        up[streamed].seconds = secondsOf([&] { return uploadFile(handle, name, copy) == 1; }, &done);
+        up[streamed].ok = done && readPcFile(copy) == data;
+    }
+    unsetenv("NXT_REPLIED_TRANSFERS");
+    auto print = [&](const char* direction, const Timed* t) {
+        std::printf("%-9s %-8s %6zu bytes: replied %7.3f s, streamed %6.3f s, ratio %.3f, same bytes: %s\n",
+                    linkName, direction, size, t[0].seconds, t[1].seconds, t[1].seconds / t[0].seconds,
+                    t[0].ok && t[1].ok ? "yes" : "NO");
+        std::fflush(stdout);
+    };
+    print("download", down);
+    print("upload", up);
+    return down[0].ok && down[1].ok && up[0].ok && up[1].ok;
+}
+
+bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
+    std::string dir = (fs::temp_directory_path() / "quarvel-speed-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return false;
+    fs::create_directory(dir + "/sim");
+    fs::permissions(dir + "/sim", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directory(dir + "/config");
+    fs::create_directory(dir + "/pc");
+    setenv("NXT_SIM_DIR", (dir + "/sim").c_str(), 1);
+    setenv("NXT_RFCOMM_PREFIX", (dir + "/no-rfcomm").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    bool ok = false;
+    {
+        nxtsim::BrickConfig config;
+        config.attachment = bluetooth ? nxtsim::Attachment::Bluetooth : nxtsim::Attachment::Usb;
+        nxtsim::applyBrickTiming(&config);
+        config.passkey = bluetoothPasskey();  // the link pairs with its own
+        nxtsim::Brick brick(config);
+        nxtsim::ServerOptions options;
+        options.runtimeDir = dir + "/sim";
+        std::string error;
+        std::unique_ptr<nxtsim::Server> server = nxtsim::Server::start(brick, options, &error);
+        if (!server) {
+            std::fprintf(stderr, "simulator: %s\n", error.c_str());
+        } else {
+            startLink();
+            const BrickHandle handle = connectBrick(kNxtBrickKind, bluetooth ? -1 : 0);
+            ok = handle > 0;
+            if (!ok) std::fprintf(stderr, "no simulated brick reached\n");
+            for (size_t size : sizes) {
+                if (!ok) break;
+                ok = measure(bluetooth ? "bluetooth" : "usb", brick, handle, dir + "/pc", size);
+            }
+            stopLink();
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<bool> links = {false, true};
+    std::vector<size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "usb") {
+            links = {false};
+        } else if (arg == "bluetooth") {
+            links = {true};
+        } else {
+            sizes.push_back(std::stoul(arg));
+        }
+    }
+    if (sizes.empty()) sizes = {60000, 64 * 1024, 120000};
+    std::printf("link timing (estimates): USB %u us a packet, flash %u us a page; Bluetooth %u us turnaround, "
+                "%u bytes/s\n",
+                nxtsim::kBrickUsbPacketMicroseconds, nxtsim::kBrickFlashPageMicroseconds,
+                nxtsim::kBrickBluetoothTurnaroundMicroseconds, nxtsim::kBrickBluetoothBytesPerSecond);
+    bool ok = true;
+    for (bool bluetooth : links) ok = runLink(bluetooth, sizes) && ok;
+    return ok ? 0 : 1;
+}
