@@ -1,0 +1,116 @@
+// A Download of 60000 bytes the way a user starts it, with the window standing (offscreen) and
+// the status poller running, against a simulated Bluetooth brick with a brick's link timing
+// (30 ms turnaround, 20000 bytes a second; nxt-sim --brick-timing): once streamed, once with the
+// replied telegrams drivers long used (NXT_REPLIED_TRANSFERS=1), and once the same file through
+// the link alone, without window or poller. Prints each time, the ratios, and whether the brick
+// holds the file byte for byte.
+//
+//   build/bench/app/app_download_window_bench [BYTES]
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/file_commands.h"
+#include "app/main_window.h"
+#include "app/status_poller.h"
+#include "app/widget_ids.h"
+#include "link/brick_link.h"
+#include "sim_brick.h"
+#include "sim_options.h"
+#include "sim_server.h"
+#include "ui/ui.h"
+#include "ui/ui_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> patternBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    return bytes;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const size_t bytes = argc > 1 ? std::stoul(argv[1]) : 60000;
+    std::string dir = (fs::temp_directory_path() / "quarvel-window-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return 1;
+    fs::create_directory(dir + "/sim");
+    fs::permissions(dir + "/sim", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directory(dir + "/config");
+    setenv("NXT_SIM_DIR", (dir + "/sim").c_str(), 1);
+    setenv("NXT_RFCOMM_PREFIX", (dir + "/no-rfcomm").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string pcFile = dir + "/bench.rdt";
+    const std::vector<uint8_t> data = patternBytes(bytes);
+    std::ofstream(pcFile, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                   static_cast<std::streamsize>(data.size()));
+    int result = 1;
+    {
+        nxtsim::BrickConfig config;
+        config.attachment = nxtsim::Attachment::Bluetooth;
+        nxtsim::applyBrickTiming(&config);
+        config.passkey = bluetoothPasskey();
+        nxtsim::Brick brick(config);
+        nxtsim::ServerOptions options;
+        options.runtimeDir = dir + "/sim";
+        std::string error;
+        std::unique_ptr<nxtsim::Server> server = nxtsim::Server::start(brick, options, &error);
+        if (!server || !ui::initToolkit()) {
+            std::fprintf(stderr, "no simulator or no toolkit: %s\n", error.c_str());
+            return 1;
+        }
+        startLink();
+        buildMainWindow();
+        currentBrickHandle.store(connectBrick(kNxtBrickKind, -1));
+        startStatusPoller();
+        if (currentBrickHandle.load() <= 0 || !ui::testing::selectExplorerPath(widgets::kExplorerTree, pcFile)) {
+            std::fprintf(stderr, "no simulated Bluetooth brick reached\n");
+        } else {
+            auto windowDownload = [&](bool replied) {
+                if (replied) setenv("NXT_REPLIED_TRANSFERS", "1", 1);
+                ui::testing::answerNextMessageBox(ui::testing::Answer::Ok, 600000);
+                const auto start = std::chrono::steady_clock::now();
+                downloadSelectedFile();
+                const double seconds = secondsSince(start);
+                unsetenv("NXT_REPLIED_TRANSFERS");
+                const auto boxes = ui::testing::takeAnsweredMessageBoxes();
+                const auto onBrick = brick.file("bench.rdt");
+                const bool same = boxes.size() == 1 && boxes[0].text == "Download erfolgreich." && onBrick &&
+                                  onBrick->data == data;
+                return std::make_pair(seconds, same);
+            };
+            const auto streamed = windowDownload(false);
+            const auto replied = windowDownload(true);
+            const auto start = std::chrono::steady_clock::now();
+            const bool linkOk = downloadFile(currentBrickHandle.load(), pcFile, "bench.rdt") == 1;
+            const double linkSeconds = secondsSince(start);
+            std::printf("bluetooth download %zu bytes with window and poller: streamed %.3f s, replied %.3f s, "
+                        "ratio %.3f\n",
+                        bytes, streamed.first, replied.first, streamed.first / replied.first);
+            std::printf("the same through the link alone (streamed): %.3f s; window and poller cost %.3f of it\n",
+                        linkSeconds, streamed.first / linkSeconds - 1.0);
+            std::printf("same bytes on the brick: %s\n", streamed.second && replied.second && linkOk ? "yes" : "NO");
+            result = streamed.second && replied.second && linkOk ? 0 : 1;
+        }
+        stopStatusPollers();
+        stopLink();
+        ui::shutdownToolkit();
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return result;
+}
