@@ -38,14 +38,16 @@ void releaseBrickHandle(BrickConnection& connection, uint8_t brickHandle) {
     request(connection, syscmd::encodeClose(brickHandle), syscmd::decodeClose, &closed);
 }
 
-// The size the brick lists for the name, asked by a search for exactly that name.
-int32_t sizeFromSearch(FileObject& file, uint32_t* sizeBytes) {
+// The size the brick lists for the name, asked by a search for exactly that name: the one way
+// to learn a size that cannot harm the brick. (OPEN READ of an empty file answers "not found"
+// but closes the brick's handle 0, whoever holds it, and keeps the empty file open for good.)
+int32_t listedSize(FileObject& file, uint32_t* sizeBytes) {
     syscmd::FindReply found;
     const int32_t status = request(*file.connection, syscmd::encodeFindFirst(file.name), syscmd::decodeFind,
                                    syscmd::kFindFirst, &found);
     if (status != NXT_OK) return status;  // no match: the brick has already freed the search
     releaseBrickHandle(*file.connection, found.handle);  // a found search stays open
-    // A name with wildcards would have matched another file.
+    // The reply must name the file asked for, as an exact name can match nothing else.
     if (strcasecmp(found.name.c_str(), file.name.c_str()) != 0) return NXT_ERR_BRICK_FILE_NOT_FOUND;
     if (found.sizeBytes > syscmd::kFlashBytes) return NXT_ERR_MALFORMED_REPLY;
     *sizeBytes = found.sizeBytes;
@@ -71,7 +73,7 @@ int32_t closeOpenFile(FileObject& file) {
     if (file.positionBytes != file.sizeBytes) return NXT_ERR_FILE_INCOMPLETE;  // the brick drops it
     if (file.replied) return NXT_OK;  // every WRITE was confirmed
     uint32_t listedBytes = 0;
-    status = sizeFromSearch(file, &listedBytes);
+    status = listedSize(file, &listedBytes);
     if (status == NXT_ERR_BRICK_FILE_NOT_FOUND || (status == NXT_OK && listedBytes != file.sizeBytes))
         return NXT_ERR_FILE_INCOMPLETE;
     return status;
@@ -151,20 +153,24 @@ int32_t reopenAtPosition(FileObject& file) {
     }
 }
 
+// OPEN READ of a file listed with a size other than 0, giving its handle and data size.
+int32_t openListedFile(FileObject& file, syscmd::OpenReadReply* opened) {
+    return request(*file.connection, syscmd::encodeOpenRead(file.name), syscmd::decodeOpenRead, opened);
+}
+
 // The size a reading would deliver, asked before the file is opened: OPEN READ reports a data
 // file's data size, where a listing reports the space allocated for it, and a copy made from
-// the listed size of a part-filled data log would come up short. The brick cannot open an empty
-// file, nor one that is being written, so those are sized from the listing.
+// the listed size of a part-filled data log would come up short. A file listed empty is never
+// opened, and one that is not listed (missing, or still being written) cannot be.
 int32_t sizeBeforeOpening(FileObject& file, uint32_t* sizeBytes) {
+    uint32_t listedBytes = 0;
+    int32_t status = listedSize(file, &listedBytes);
+    if (status != NXT_OK || listedBytes == 0) {
+        *sizeBytes = 0;
+        return status;
+    }
     syscmd::OpenReadReply opened;
-    int32_t decoded = NXT_OK;
-    const int32_t status = request(*file.connection, syscmd::encodeOpenRead(file.name),
-                                   [&](std::span<const uint8_t> reply) -> int32_t {
-                                       decoded = syscmd::decodeOpenRead(reply, &opened);
-                                       return NXT_OK;
-                                   });
-    if (status != NXT_OK) return status;
-    if (decoded != NXT_OK) return sizeFromSearch(file, sizeBytes);
+    if ((status = openListedFile(file, &opened)) != NXT_OK) return status;
     releaseBrickHandle(*file.connection, opened.handle);
     if (opened.sizeBytes > syscmd::kFlashBytes) return NXT_ERR_MALFORMED_REPLY;
     *sizeBytes = opened.sizeBytes;
@@ -181,6 +187,9 @@ int32_t nFANTOM100_iNXT_createFile(int32_t nxt, const char* fileName, int32_t* s
     if (!brick) return 0;
     if (!fileName) return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
     if (std::strlen(fileName) > kMaxFileNameBytes) return status.set(NXT_ERR_NAME_TOO_LONG), 0;
+    // The brick takes every name as a pattern; with a '*' in it, it could open, replace or
+    // delete another file than the one named.
+    if (std::strchr(fileName, '*')) return status.set(NXT_ERR_PATTERN_NAME), 0;
     auto file = std::make_shared<FileObject>(brick->connection, fileName);
     return DriverState::instance().add(HandleKind::File, file, status.get());
 }
@@ -205,22 +214,18 @@ void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
     if (!file) return;
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
-    syscmd::OpenReadReply opened;
-    const int32_t decoded =
-        request(*file->connection, syscmd::encodeOpenRead(file->name), syscmd::decodeOpenRead, &opened);
-    if (decoded == NXT_ERR_BRICK_FILE_NOT_FOUND) {
-        // The brick answers "file not found" for an empty file as well. One that its listing
-        // shows with size 0 opens here as an empty file, so that copying it gives an empty copy.
-        uint32_t listedSizeBytes = 0;
-        if (sizeFromSearch(*file, &listedSizeBytes) == NXT_OK && listedSizeBytes == 0) {
-            file->mode = FileMode::Reading;
-            file->holdsBrickHandle = false;
-            file->sizeBytes = 0;
-            file->positionBytes = 0;
-            return;
-        }
+    uint32_t listedBytes = 0;
+    if (status.set(listedSize(*file, &listedBytes)) != NXT_OK) return;
+    file->positionBytes = 0;
+    if (listedBytes == 0) {
+        // Opened here without the brick: reading it gives no bytes, as the file holds none.
+        file->mode = FileMode::Reading;
+        file->holdsBrickHandle = false;
+        file->sizeBytes = 0;
+        return;
     }
-    if (status.set(decoded) != NXT_OK) return;
+    syscmd::OpenReadReply opened;
+    if (status.set(openListedFile(*file, &opened)) != NXT_OK) return;
     if (opened.sizeBytes > syscmd::kFlashBytes) {
         releaseBrickHandle(*file->connection, opened.handle);
         return (void)status.set(NXT_ERR_MALFORMED_REPLY);
@@ -229,7 +234,6 @@ void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
     file->holdsBrickHandle = true;
     file->brickHandle = opened.handle;
     file->sizeBytes = opened.sizeBytes;
-    file->positionBytes = 0;
 }
 
 void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int32_t* statusOut) {

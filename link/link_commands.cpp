@@ -53,6 +53,8 @@ Telegram<12> setOutputStateCommand(int32_t port) {
 int32_t playSoundFile(BrickHandle brick, const std::string& fileName, int32_t loop) {
     // A longer name would have to be cut, and the brick would play another file than asked for.
     if (fileName.size() > kBrickFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
+    // The brick takes the name as a pattern, and would play the newest file it matches.
+    if (fileName.find('*') != std::string::npos) return NXT_ERR_PATTERN_NAME;
     Telegram<22> command = {};
     command[0] = kPlaySoundFile;
     command[1] = low8(loop);

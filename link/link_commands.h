@@ -10,7 +10,8 @@
 #include "link_types.h"
 
 // The reply's status byte (0..255). A name of more than 19 bytes, or one holding a zero byte,
-// is refused with -1 and nothing is sent. `loop` 0 plays once; its low 8 bits are sent.
+// is refused with -1, one holding a '*' (a pattern to the brick) with NXT_ERR_PATTERN_NAME, and
+// nothing is sent. `loop` 0 plays once; its low 8 bits are sent.
 int32_t playSoundFile(BrickHandle brick, const std::string& fileName, int32_t loop);
 // The low 16 bits of each argument are sent. The reply's status byte.
 int32_t playTone(BrickHandle brick, int32_t frequencyHz, int32_t durationMs);

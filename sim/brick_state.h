@@ -24,6 +24,8 @@ struct BrickState {
     static constexpr size_t kMessagesPerMailbox = 5;
     static constexpr size_t kMaxMessageBytes = 59;
     static constexpr uint32_t kSleepTimeoutMs = 600000;
+    // The Bluetooth chip takes a new brick name this long after SET BRICK NAME has answered.
+    static constexpr std::chrono::milliseconds kRenameBusy{300};
 
     explicit BrickState(BrickConfig brickConfig);
     TimePoint now() const { return config.clock ? config.clock() : std::chrono::steady_clock::now(); }
@@ -36,14 +38,23 @@ struct BrickState {
     MotorOutputs outputs;
     SensorInputs inputs;
     std::optional<std::string> runningProgram;
+    uint8_t programHandle = 0;  // the file handle the running program keeps open
     std::array<std::deque<std::vector<uint8_t>>, kMailboxCount> mailboxes;
     std::vector<ToneEvent> tones;
     std::vector<SoundEvent> sounds;
     TimePoint lastKeepAlive;
+    TimePoint bluetoothBusyUntil{};  // SET BRICK NAME meanwhile gives 94
+    std::vector<uint8_t> lastReply;  // the reply buffer, as a later telegram may find it
     uint32_t telegramCount = 0;
     bool paired = false;
     bool bootedToSamba = false;  // after BOOT the firmware no longer runs
 };
+
+// The UI's settings file, written again with its defaults whenever it is missing.
+void restoreSettingsFile(BrickState& state);
+// Ends the running program, if any: its file handle is given back and the inputs return to
+// NO_SENSOR.
+void endProgram(BrickState& state);
 
 // Both return the reply, type byte first, or nothing when the brick sends none.
 std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::span<const uint8_t> telegram);

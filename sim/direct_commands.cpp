@@ -16,6 +16,8 @@ constexpr uint8_t kAllOutputs = 0xFF;
 constexpr uint16_t kToneMinHz = 220, kToneMaxHz = 14080, kToneMinMs = 10;
 constexpr size_t kLowSpeedReplyBytes = 16;
 constexpr size_t kLocalInboxCount = 10;
+// The start of every executable file (.rxe, .rtm).
+constexpr char kProgramSignature[] = "MindstormsNXT";
 
 enum Opcode : uint8_t {
     kStartProgram = 0x00, kStopProgram = 0x01, kPlaySoundFile = 0x02, kPlayTone = 0x03,
@@ -89,6 +91,8 @@ std::vector<uint8_t> getInputValues(BrickState& state, const TelegramReader& in)
 
 std::vector<uint8_t> messageWrite(BrickState& state, const TelegramReader& in) {
     const uint8_t inbox = in.u8(2), sizeBytes = in.u8(3);
+    // The size is checked before anything else, the program included.
+    if (sizeBytes > BrickState::kMaxMessageBytes) return status(kMessageWrite, status::kOutOfRange);
     if (!state.runningProgram) return status(kMessageWrite, status::kNoActiveProgram);
     if (inbox >= BrickState::kMailboxCount) return status(kMessageWrite, status::kIllegalMailbox);
     if (sizeBytes == 0 || sizeBytes > BrickState::kMaxMessageBytes || in.u8(3 + size_t{sizeBytes}) != 0)
@@ -124,6 +128,7 @@ bool lowSpeedReady(const BrickState& state, uint8_t port) { return validInput(po
 
 std::vector<uint8_t> lsWrite(BrickState& state, const TelegramReader& in) {
     const uint8_t port = in.u8(2), txBytes = in.u8(3), rxBytes = in.u8(4);
+    if (!validInput(port)) return status(kLsWrite, status::kOutOfRange);  // before anything else
     if (!lowSpeedReady(state, port)) return status(kLsWrite, status::kChannelNotConfigured);
     if (txBytes > SensorInputs::kLowSpeedBufferBytes || rxBytes > SensorInputs::kLowSpeedBufferBytes)
         return status(kLsWrite, status::kIllegalSize);
@@ -148,10 +153,30 @@ std::vector<uint8_t> lsRead(BrickState& state, const TelegramReader& in) {
 
 std::vector<uint8_t> playSoundFile(BrickState& state, const TelegramReader& in) {
     const bool loop = in.u8(2) != 0;
-    const std::string name = in.asciiz(3, kNameField);
-    if (!state.files.findVisible(name)) return status(kPlaySoundFile, status::kOutOfRange);
-    state.sounds.push_back({name, loop});
+    const StoredFile* file = state.files.findListed(in.asciiz(3, kNameField));
+    if (!file) return status(kPlaySoundFile, status::kOutOfRange);
+    state.sounds.push_back({file->name, loop});
     return status(kPlaySoundFile, status::kSuccess);
+}
+
+bool isProgram(const StoredFile& file) {
+    return file.data.size() >= sizeof kProgramSignature - 1 &&
+           std::equal(kProgramSignature, kProgramSignature + sizeof kProgramSignature - 1, file.data.begin());
+}
+
+// The request only reaches the UI, which loads the file: a file that is no program answers
+// success all the same, and nothing runs.
+std::vector<uint8_t> startProgram(BrickState& state, const TelegramReader& in) {
+    const StoredFile* file = state.files.findListed(in.asciiz(2, kNameField));
+    if (!file) return status(kStartProgram, status::kOutOfRange);
+    if (!isProgram(*file)) return status(kStartProgram, status::kSuccess);
+    endProgram(state);
+    const std::optional<uint8_t> handle = state.files.holdForProgram(file);
+    if (!handle) return status(kStartProgram, status::kSuccess);
+    state.runningProgram = file->name;
+    state.programHandle = *handle;
+    for (auto& queue : state.mailboxes) queue.clear();
+    return status(kStartProgram, status::kSuccess);
 }
 
 std::vector<uint8_t> playTone(BrickState& state, const TelegramReader& in) {
@@ -167,16 +192,10 @@ std::vector<uint8_t> handleDirectCommand(BrickState& state, std::span<const uint
     const TelegramReader in(telegram);
     const uint8_t op = in.u8(1);
     switch (op) {
-        case kStartProgram: {
-            const StoredFile* file = state.files.findVisible(in.asciiz(2, kNameField));
-            if (!file) return status(op, status::kOutOfRange);
-            state.runningProgram = file->name;
-            for (auto& queue : state.mailboxes) queue.clear();
-            return status(op, status::kSuccess);
-        }
+        case kStartProgram: return startProgram(state, in);
         case kStopProgram: {
             if (!state.runningProgram) return status(op, status::kNoActiveProgram);
-            state.runningProgram.reset();
+            endProgram(state);
             return status(op, status::kSuccess);
         }
         case kPlaySoundFile: return playSoundFile(state, in);

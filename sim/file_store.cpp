@@ -1,6 +1,6 @@
 // File and handle rules of the simulated brick. Each operation checks in the order the firmware's
-// loader does: the name, an existing file, a free handle, a write buffer, a file-table entry,
-// and only then flash space.
+// loader does: a free handle (every lookup takes one), the name's length, the file table, then
+// write buffers and flash space.
 #include "file_store.h"
 
 #include <algorithm>
@@ -12,9 +12,11 @@ namespace nxtsim {
 
 namespace {
 
-bool nameIsLegal(const std::string& name) { return !name.empty() && name.size() <= kMaxFileNameLength; }
+bool nameFits(const std::string& name) { return name.size() <= kMaxFileNameLength; }
 
 }  // namespace
+
+FileStore::FileStore() : reportedFreeBytes_(flash_.freeBytes()) {}
 
 std::optional<uint8_t> FileStore::freeHandle() const {
     for (uint8_t i = 0; i < kMaxHandles; ++i)
@@ -27,59 +29,110 @@ int FileStore::writeHandleCount() const {
                                           [](const Handle& h) { return h.kind == HandleKind::Write; }));
 }
 
-bool FileStore::isOpen(const StoredFile* file) const {
-    return std::any_of(handles_.begin(), handles_.end(), [file](const Handle& h) {
-        return (h.kind == HandleKind::Read || h.kind == HandleKind::Write) && h.file == file;
-    });
+int FileStore::tableIndexOf(const StoredFile* file) const {
+    for (size_t i = 0; i < table_.size(); ++i)
+        if (table_[i].get() == file) return static_cast<int>(i);
+    return -1;
 }
 
-StoredFile* FileStore::findAny(const std::string& name) {
-    for (auto& file : files_)
-        if (sameNameIgnoringCase(file->name, name)) return file.get();
+const StoredFile* FileStore::fileAt(const Handle& h) const {
+    if (h.kind == HandleKind::Search)
+        return h.tableIndex >= 0 && static_cast<size_t>(h.tableIndex) < table_.size() ? table_[h.tableIndex].get()
+                                                                                       : nullptr;
+    return h.file;
+}
+
+// A search holds the entry it stands on as an open file does: the firmware tells them apart
+// only by the table index every busy handle keeps.
+bool FileStore::isHeld(const StoredFile* file, std::optional<uint8_t> except) const {
+    for (uint8_t i = 0; i < kMaxHandles; ++i)
+        if (i != except && handles_[i].kind != HandleKind::Free && fileAt(handles_[i]) == file) return true;
+    return false;
+}
+
+bool FileStore::heldByProgram(const StoredFile* file) const {
+    return std::any_of(handles_.begin(), handles_.end(),
+                       [file](const Handle& h) { return h.heldByProgram && h.file == file; });
+}
+
+bool FileStore::beingWritten(const std::string& name) const {
+    return std::any_of(unlisted_.begin(), unlisted_.end(),
+                       [&name](const auto& f) { return sameNameIgnoringCase(f->name, name); });
+}
+
+const StoredFile* FileStore::findListed(const std::string& pattern) const {
+    const NamePattern p(pattern);
+    for (const auto& file : table_)
+        if (p.matches(file->name)) return file.get();
     return nullptr;
 }
 
-const StoredFile* FileStore::findAny(const std::string& name) const {
-    return const_cast<FileStore*>(this)->findAny(name);
+std::vector<const StoredFile*> FileStore::listedFiles() const {
+    std::vector<const StoredFile*> listed;
+    for (const auto& file : table_) listed.push_back(file.get());
+    return listed;
 }
 
-const StoredFile* FileStore::findVisible(const std::string& name) const {
-    const StoredFile* file = findAny(name);
-    return file && file->complete ? file : nullptr;
-}
-
-std::vector<const StoredFile*> FileStore::visibleFiles() const {
-    std::vector<const StoredFile*> visible;
-    for (const auto& file : files_)
-        if (file->complete) visible.push_back(file.get());
-    return visible;
+// The firmware rewrites its table with the new entry at the top and moves every search along.
+void FileStore::insertAtTop(std::unique_ptr<StoredFile> file) {
+    for (Handle& h : handles_)
+        if (h.kind == HandleKind::Search && h.tableIndex >= 0) ++h.tableIndex;
+    table_.insert(table_.begin(), std::move(file));
 }
 
 void FileStore::discard(StoredFile* file) {
     flash_.release(file->sectors);
-    for (Handle& h : handles_) {
-        // Searches keep walking the table by index; step back over the removed entry.
-        if (h.kind == HandleKind::Search) {
-            auto index = static_cast<size_t>(
-                std::find_if(files_.begin(), files_.end(), [file](auto& f) { return f.get() == file; }) -
-                files_.begin());
-            if (index < h.nextIndex) --h.nextIndex;
-        }
+    for (Handle& h : handles_)
+        if (h.kind != HandleKind::Search && h.file == file) h = Handle{};
+    const int index = tableIndexOf(file);
+    if (index >= 0) {
+        // Searches behind the removed entry step back by one; one standing on it stays put and
+        // so goes on past the entry that moved up into its place, as on the brick.
+        for (Handle& h : handles_)
+            if (h.kind == HandleKind::Search && h.tableIndex > index) --h.tableIndex;
+        table_.erase(table_.begin() + index);
     }
-    std::erase_if(files_, [file](const auto& f) { return f.get() == file; });
+    std::erase_if(unlisted_, [file](const auto& f) { return f.get() == file; });
+}
+
+void FileStore::closeHandle(uint8_t handle) {
+    Handle& h = handles_[handle];
+    if (h.kind != HandleKind::Write) {
+        h = Handle{};
+        return;
+    }
+    StoredFile* file = h.file;
+    const bool whole = file->data.size() == file->allocatedBytes && !h.overflowed;
+    h = Handle{};
+    if (file->dataFile) return;  // listed since it was opened
+    auto pending = std::find_if(unlisted_.begin(), unlisted_.end(), [file](const auto& f) { return f.get() == file; });
+    if (!whole) {
+        // The sectors are free again, but the reported free flash waits for the next OPEN
+        // WRITE or DELETE to notice.
+        flash_.release(file->sectors);
+        unlisted_.erase(pending);
+        return;
+    }
+    std::unique_ptr<StoredFile> listed = std::move(*pending);
+    unlisted_.erase(pending);
+    insertAtTop(std::move(listed));
 }
 
 uint8_t FileStore::openRead(const std::string& name, uint8_t* handle, uint32_t* dataBytes) {
     *handle = 0;
     *dataBytes = 0;
-    if (!nameIsLegal(name)) return status::kIllegalFileName;
-    StoredFile* file = findAny(name);
-    if (!file) return status::kFileNotFound;
-    if (!file->complete) return status::kFileIsBusy;
-    if (file->data.empty()) return status::kFileNotFound;
     auto free = freeHandle();
     if (!free) return status::kNoMoreHandles;
-    handles_[*free] = Handle{HandleKind::Read, file, 0, false, {}, 0};
+    if (!nameFits(name)) return status::kIllegalFileName;
+    StoredFile* file = const_cast<StoredFile*>(findListed(name));
+    if (!file) return status::kFileNotFound;
+    handles_[*free] = Handle{HandleKind::Read, file, 0, false, false, {}, -1};
+    if (file->allocatedBytes == 0) {
+        // The firmware answers "not found" with a handle byte of 0 and then closes handle 0 for
+        // it, whoever holds that one, while the handle it took stays open on the empty file.
+        closeHandle(0);
+        return status::kFileNotFound;
+    }
     *handle = *free;
     *dataBytes = static_cast<uint32_t>(file->data.size());
     return status::kSuccess;
@@ -87,27 +140,31 @@ uint8_t FileStore::openRead(const std::string& name, uint8_t* handle, uint32_t* 
 
 uint8_t FileStore::openWrite(const std::string& name, uint32_t sizeBytes, WriteKind kind, uint8_t* handle) {
     *handle = 0;
-    if (!nameIsLegal(name)) return status::kIllegalFileName;
-    if (kind == WriteKind::Data && isLinearFileName(name)) return status::kIllegalFileName;
-    if (findAny(name)) return status::kFileExists;
     auto free = freeHandle();
     if (!free) return status::kNoMoreHandles;
+    if (!nameFits(name)) return status::kIllegalFileName;
+    if (kind == WriteKind::Data && isLinearFileName(name)) return status::kIllegalFileName;
+    if (const StoredFile* existing = findListed(name))
+        return heldByProgram(existing) ? status::kFileIsBusy : status::kFileExists;
+    if (beingWritten(name)) return status::kFileExists;
+    if (table_.size() + unlisted_.size() >= kMaxFiles) return status::kNoMoreFiles;
     if (writeHandleCount() >= kMaxWriteBuffers) return status::kNoWriteBuffers;
-    if (files_.size() >= kMaxFiles) return status::kNoMoreFiles;
 
     auto file = std::make_unique<StoredFile>();
     file->name = name;
     file->allocatedBytes = sizeBytes;
     file->linear = kind == WriteKind::Linear || (kind == WriteKind::Normal && isLinearFileName(name));
     file->dataFile = kind == WriteKind::Data;
-    switch (flash_.allocate(FlashSectors::sectorsForFileSize(sizeBytes), file->linear, &file->sectors)) {
-        case FlashSectors::AllocationResult::NoSpace: return status::kNoSpace;
-        case FlashSectors::AllocationResult::NoLinearSpace: return status::kNoLinearSpace;
-        case FlashSectors::AllocationResult::Ok: break;
-    }
+    const auto allocated = flash_.allocate(FlashSectors::sectorsForFileSize(sizeBytes), file->linear, &file->sectors);
+    refreshReportedFree();
+    if (allocated == FlashSectors::AllocationResult::NoSpace) return status::kNoSpace;
+    if (allocated == FlashSectors::AllocationResult::NoLinearSpace) return status::kNoLinearSpace;
     file->data.reserve(std::min<uint32_t>(sizeBytes, 1u << 20));
-    handles_[*free] = Handle{HandleKind::Write, file.get(), 0, false, {}, 0};
-    files_.push_back(std::move(file));
+    handles_[*free] = Handle{HandleKind::Write, file.get(), 0, false, false, {}, -1};
+    if (file->dataFile)
+        insertAtTop(std::move(file));
+    else
+        unlisted_.push_back(std::move(file));
     *handle = *free;
     return status::kSuccess;
 }
@@ -115,18 +172,18 @@ uint8_t FileStore::openWrite(const std::string& name, uint32_t sizeBytes, WriteK
 uint8_t FileStore::openAppend(const std::string& name, uint8_t* handle, uint32_t* availableBytes) {
     *handle = 0;
     *availableBytes = 0;
-    if (!nameIsLegal(name)) return status::kIllegalFileName;
-    StoredFile* file = findAny(name);
-    if (!file) return status::kFileNotFound;
-    if (isOpen(file) || !file->complete) return status::kFileIsBusy;
-    if (!file->dataFile) return status::kAppendNotPossible;
-    if (file->data.size() >= file->allocatedBytes) return status::kFileIsFull;
     auto free = freeHandle();
     if (!free) return status::kNoMoreHandles;
+    if (!nameFits(name)) return status::kIllegalFileName;
+    StoredFile* file = const_cast<StoredFile*>(findListed(name));
+    if (!file) return status::kFileNotFound;
+    const bool writing = std::any_of(handles_.begin(), handles_.end(),
+                                     [file](const Handle& h) { return h.kind == HandleKind::Write && h.file == file; });
+    if (writing) return status::kFileIsBusy;
+    if (!file->dataFile) return status::kAppendNotPossible;
+    if (file->data.size() >= file->allocatedBytes) return status::kFileIsFull;
     if (writeHandleCount() >= kMaxWriteBuffers) return status::kNoWriteBuffers;
-    // Reopened for writing: hidden again until closed, as while it was first written.
-    file->complete = false;
-    handles_[*free] = Handle{HandleKind::Write, file, 0, false, {}, 0};
+    handles_[*free] = Handle{HandleKind::Write, file, 0, false, false, {}, -1};
     *handle = *free;
     *availableBytes = file->allocatedBytes - static_cast<uint32_t>(file->data.size());
     return status::kSuccess;
@@ -137,7 +194,7 @@ uint8_t FileStore::read(uint8_t handle, uint16_t count, std::vector<uint8_t>* da
     if (fileBytes) *fileBytes = 0;
     if (handle >= kMaxHandles || handles_[handle].kind != HandleKind::Read) return status::kIllegalHandle;
     Handle& h = handles_[handle];
-    const size_t remaining = h.file->data.size() - h.position;
+    const size_t remaining = h.file->data.size() - std::min<size_t>(h.position, h.file->data.size());
     const size_t copied = std::min<size_t>(remaining, count);
     std::copy_n(h.file->data.begin() + h.position, copied, data->begin());
     h.position += static_cast<uint32_t>(copied);
@@ -161,20 +218,9 @@ uint8_t FileStore::write(uint8_t handle, std::span<const uint8_t> data, uint16_t
 }
 
 uint8_t FileStore::close(uint8_t handle) {
-    if (handle >= kMaxHandles) return status::kIllegalHandle;
-    Handle& h = handles_[handle];
-    if (h.kind == HandleKind::Free) return status::kHandleAlreadyClosed;
-    if (h.kind == HandleKind::Write) {
-        StoredFile* file = h.file;
-        const bool full = file->data.size() == file->allocatedBytes && !h.overflowed;
-        h = Handle{};
-        if (file->dataFile || full)
-            file->complete = true;
-        else
-            discard(file);
-        return status::kSuccess;
-    }
-    h = Handle{};
+    if (handle >= kMaxHandles) return status::kSuccess;  // the firmware ignores such a handle
+    if (handles_[handle].kind == HandleKind::Free) return status::kHandleAlreadyClosed;
+    closeHandle(handle);
     return status::kSuccess;
 }
 
@@ -186,21 +232,23 @@ void FileStore::abandonWrite(uint8_t handle) {
 }
 
 uint8_t FileStore::remove(const std::string& name) {
-    if (!nameIsLegal(name)) return status::kIllegalFileName;
-    StoredFile* file = findAny(name);
+    if (!freeHandle()) return status::kNoMoreHandles;
+    if (!nameFits(name)) return status::kIllegalFileName;
+    StoredFile* file = const_cast<StoredFile*>(findListed(name));
     if (!file) return status::kFileNotFound;
-    if (isOpen(file)) return status::kFileIsBusy;
+    if (isHeld(file)) return status::kFileIsBusy;
     discard(file);
+    refreshReportedFree();
     return status::kSuccess;
 }
 
 uint8_t FileStore::searchFrom(Handle& handle, std::string* name, uint32_t* sizeBytes) {
-    for (; handle.nextIndex < files_.size(); ++handle.nextIndex) {
-        const StoredFile& file = *files_[handle.nextIndex];
-        if (file.complete && matchesSearchPattern(handle.pattern, file.name)) {
-            ++handle.nextIndex;
-            *name = file.name;
-            *sizeBytes = file.allocatedBytes;
+    const NamePattern pattern(handle.pattern);
+    for (size_t i = static_cast<size_t>(handle.tableIndex + 1); i < table_.size(); ++i) {
+        if (pattern.matches(table_[i]->name)) {
+            handle.tableIndex = static_cast<int>(i);
+            *name = table_[i]->name;
+            *sizeBytes = table_[i]->allocatedBytes;
             return status::kSuccess;
         }
     }
@@ -212,12 +260,12 @@ uint8_t FileStore::findFirst(const std::string& pattern, uint8_t* handle, std::s
     *handle = 0;
     name->clear();
     *sizeBytes = 0;
-    if (pattern.size() > kMaxFileNameLength) return status::kIllegalFileName;
     auto free = freeHandle();
     if (!free) return status::kNoMoreHandles;
-    Handle search{HandleKind::Search, nullptr, 0, false, pattern, 0};
+    if (!nameFits(pattern)) return status::kIllegalFileName;
+    Handle search{HandleKind::Search, nullptr, 0, false, false, pattern, -1};
     uint8_t result = searchFrom(search, name, sizeBytes);
-    if (result != status::kSuccess) return result;  // the handle is never taken
+    if (result != status::kSuccess) return result;  // the handle is given back at once
     handles_[*free] = search;
     *handle = *free;
     return status::kSuccess;
@@ -232,8 +280,21 @@ uint8_t FileStore::findNext(uint8_t handle, std::string* name, uint32_t* sizeByt
 
 void FileStore::eraseAll() {
     handles_.fill(Handle{});
-    files_.clear();
+    table_.clear();
+    unlisted_.clear();
     flash_.releaseAll();
+    refreshReportedFree();
+}
+
+std::optional<uint8_t> FileStore::holdForProgram(const StoredFile* file) {
+    auto free = freeHandle();
+    if (!free) return std::nullopt;
+    handles_[*free] = Handle{HandleKind::Read, const_cast<StoredFile*>(file), 0, false, true, {}, -1};
+    return free;
+}
+
+void FileStore::releaseProgramHandle(uint8_t handle) {
+    if (handle < kMaxHandles && handles_[handle].heldByProgram) handles_[handle] = Handle{};
 }
 
 uint8_t FileStore::add(const std::string& name, std::vector<uint8_t> data) {
@@ -247,8 +308,7 @@ uint8_t FileStore::addDataFile(const std::string& name, std::vector<uint8_t> dat
     uint8_t handle = 0;
     uint8_t result = openWrite(name, allocatedBytes, dataFile ? WriteKind::Data : WriteKind::Normal, &handle);
     if (result != status::kSuccess) return result;
-    StoredFile* file = handles_[handle].file;
-    file->data = std::move(data);
+    handles_[handle].file->data = std::move(data);
     return close(handle);
 }
 

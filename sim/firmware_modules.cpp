@@ -40,11 +40,10 @@ const FirmwareModule* FirmwareModules::advance() {
     return nullptr;
 }
 
+// The brick's one module search stays taken also when nothing matched.
 const FirmwareModule* FirmwareModules::first(const std::string& pattern) {
     search_ = Search{pattern, 0};
-    const FirmwareModule* found = advance();
-    if (!found) search_.reset();
-    return found;
+    return advance();
 }
 
 const FirmwareModule* FirmwareModules::next() { return search_ ? advance() : nullptr; }

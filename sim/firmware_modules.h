@@ -24,7 +24,7 @@ public:
     const std::vector<FirmwareModule>& all() const { return modules_; }
     FirmwareModule* byId(uint32_t moduleId);
 
-    // REQUEST FIRST MODULE: false (and no open search) when none matches.
+    // REQUEST FIRST MODULE: nullptr when none matches; the search is open either way.
     bool searchOpen() const { return search_.has_value(); }
     const FirmwareModule* first(const std::string& pattern);
     const FirmwareModule* next();  // nullptr at the end or without a search; the search stays open

@@ -26,6 +26,7 @@ inline constexpr uint8_t kModuleNotFound = 0x90;
 inline constexpr uint8_t kOutOfBoundary = 0x91;
 inline constexpr uint8_t kIllegalFileName = 0x92;
 inline constexpr uint8_t kIllegalHandle = 0x93;
+inline constexpr uint8_t kBluetoothBusy = 0x94;
 
 // Direct commands.
 inline constexpr uint8_t kPendingTransaction = 0x20;

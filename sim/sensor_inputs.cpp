@@ -26,6 +26,15 @@ constexpr uint16_t kRawMax = 1023;
 constexpr uint16_t kRawTouchPressed = 183;
 // The bus runs at about 9600 bit/s: a byte with its acknowledge takes about a millisecond.
 constexpr auto kLowSpeedTimePerByte = std::chrono::milliseconds(1);
+constexpr uint8_t kTypeNoSensor = 0x00, kTypeSoundDb = 0x07, kTypeSoundDba = 0x08;
+
+// How long the firmware's input module marks a port's values not valid after its type changed:
+// one count per 1 ms round, longer for the sound and color sensors.
+std::chrono::milliseconds settlingTime(uint8_t type) {
+    if (type == kTypeSoundDb || type == kTypeSoundDba) return std::chrono::milliseconds(300);
+    if (type >= kTypeColorFull && type <= kTypeColorNone) return std::chrono::milliseconds(400);
+    return std::chrono::milliseconds(20);
+}
 
 double periodSeconds(int port) { return 2.0 + port; }
 
@@ -68,6 +77,11 @@ SensorInputs::SensorInputs(TimePoint start, AttachedSensors attached) : start_(s
         inputs_[port].countingSince = start;
         inputs_[port].lowSpeedDoneAt = start;
     }
+    resetAll(start);
+}
+
+void SensorInputs::resetAll(TimePoint now) {
+    for (int port = 0; port < kInputCount; ++port) setMode(port, kTypeNoSensor, 0, now);
 }
 
 double SensorInputs::signal(int port, TimePoint now) const {
@@ -80,6 +94,7 @@ void SensorInputs::setMode(int port, uint8_t type, uint8_t mode, TimePoint now) 
     input.type = type;
     input.mode = mode;
     input.countingSince = now;
+    input.validFrom = now + settlingTime(type);
     input.lowSpeedReady.clear();
     input.lowSpeedFailed = false;
     input.lowSpeedDoneAt = now;
@@ -88,10 +103,11 @@ void SensorInputs::setMode(int port, uint8_t type, uint8_t mode, TimePoint now) 
 InputValues SensorInputs::values(int port, TimePoint now) const {
     const Input& input = inputs_.at(static_cast<size_t>(port));
     InputValues v;
-    v.valid = true;
+    v.valid = now >= input.validFrom;
     v.type = input.type;
     v.mode = input.mode;
-    if (isLowSpeed(port)) return v;  // the value of an I2C sensor comes over LSREAD
+    // Not sampled: NO_SENSOR ports, ports still settling, and I2C sensors (read over LSREAD).
+    if (!v.valid || input.type == kTypeNoSensor || isLowSpeed(port)) return v;
 
     const double level = signal(port, now);
     const AttachedSensor attached = input.attached;

@@ -4,7 +4,8 @@
 // the sensor plugged into it: a touch sensor pulls the line low when pressed, an empty port (or a
 // digital sensor) leaves it high, a LEGO ultrasonic sensor answers I2C transactions behind
 // LSWRITE/LSGETSTATUS/LSREAD, a colour sensor gives colour numbers. A port may also hold "the
-// sensor its type asks for", so that any type set gives that type's values.
+// sensor its type asks for", so that any type set gives that type's values. A port of type
+// NO_SENSOR (every port at start) is never sampled and reads 0.
 #pragma once
 
 #include <array>
@@ -48,7 +49,11 @@ public:
 
     SensorInputs(TimePoint start, AttachedSensors attached);
 
+    // A new type or mode marks the port's values not valid (and 0) until the firmware's
+    // settling time for that type has passed.
     void setMode(int port, uint8_t type, uint8_t mode, TimePoint now);
+    // Every port back to NO_SENSOR, as when a program ends.
+    void resetAll(TimePoint now);
     InputValues values(int port, TimePoint now) const;
     void resetScaledValue(int port, TimePoint now);
 
@@ -68,6 +73,7 @@ private:
         TimePoint countingSince;  // transition, period and angle counts start here
         TimePoint lowSpeedDoneAt;  // the last I2C transaction ends on the bus here
         bool lowSpeedFailed = false;  // no device acknowledged the last transaction
+        TimePoint validFrom;
         std::vector<uint8_t> lowSpeedReady;
     };
     double signal(int port, TimePoint now) const;  // 0..1

@@ -1,10 +1,13 @@
 // nxtsim::Brick: the lock around the brick's state, the dispatch of each telegram by its type
-// byte, and the faults that belong to the brick itself (a wrong opcode in every reply).
+// byte, what the brick's UI does on its own (its settings file, the end of a program), and the
+// faults that belong to the brick itself (a wrong opcode in every reply).
 #include "sim_brick.h"
 
 #include "brick_state.h"
 #include "display_picture.h"
 #include "loader_status.h"
+#include "name_rules.h"
+#include "telegram_codec.h"
 
 namespace nxtsim {
 
@@ -13,6 +16,9 @@ namespace {
 constexpr uint8_t kDirectCommand = 0x00, kSystemCommand = 0x01, kReplyTelegram = 0x02;
 constexpr uint8_t kNoReplyBit = 0x80;
 constexpr size_t kUsbTelegramBytes = 64;
+constexpr const char* kSettingsFileName = "NVConfig.sys";
+// Our stand-in for the UI's defaults; only the size (6 bytes) is the brick's own.
+constexpr uint8_t kDefaultSettings[] = {0x01, 0x03, 0x04, 0x00, 0x00, 0x00};
 
 std::chrono::steady_clock::time_point startTime(const BrickConfig& config) {
     return config.clock ? config.clock() : std::chrono::steady_clock::now();
@@ -30,6 +36,21 @@ BrickState::BrickState(BrickConfig brickConfig)
       inputs(startTime(config), config.sensors),
       lastKeepAlive(startTime(config)) {
     showHomeScreen(modules, name);
+    restoreSettingsFile(*this);
+}
+
+void restoreSettingsFile(BrickState& state) {
+    if (!state.config.settingsFile) return;
+    const StoredFile* existing = state.files.findListed(kSettingsFileName);
+    if (existing && sameNameIgnoringCase(existing->name, kSettingsFileName)) return;
+    state.files.add(kSettingsFileName, std::vector<uint8_t>(std::begin(kDefaultSettings), std::end(kDefaultSettings)));
+}
+
+void endProgram(BrickState& state) {
+    if (!state.runningProgram) return;
+    state.files.releaseProgramHandle(state.programHandle);
+    state.runningProgram.reset();
+    state.inputs.resetAll(state.now());
 }
 
 }  // namespace detail
@@ -40,22 +61,27 @@ std::optional<std::vector<uint8_t>> Brick::handleTelegram(std::span<const uint8_
     std::lock_guard lock(mutex_);
     State& state = *state_;
     ++state.telegramCount;
-    if (telegram.size() < 2 || state.bootedToSamba) return std::nullopt;
+    if (telegram.empty() || state.bootedToSamba) return std::nullopt;
     const uint8_t type = telegram[0];
     const uint8_t kind = type & static_cast<uint8_t>(~kNoReplyBit);
     if (type == kReplyTelegram) return std::nullopt;  // accepted, never answered
+    if (kind != kDirectCommand && kind != kSystemCommand) return std::nullopt;  // unknown type: dropped
     std::optional<std::vector<uint8_t>> reply;
-    if (kind == kDirectCommand)
+    if (telegram.size() < 2) {
+        // The firmware answers with as many bytes as it received, and the one it sets is the
+        // reply type.
+        reply = std::vector<uint8_t>{Reply::kReplyType};
+    } else if (kind == kDirectCommand) {
         reply = detail::handleDirectCommand(state, telegram);
-    else if (kind == kSystemCommand)
+    } else {
         reply = detail::handleSystemCommand(state, telegram);
-    else
-        return std::nullopt;  // unknown type byte: dropped
+    }
     if ((type & kNoReplyBit) || !reply) return std::nullopt;
     // One USB packet carries the whole reply; the firmware never sends more.
     if (state.config.attachment == Attachment::Usb && reply->size() > kUsbTelegramBytes)
         reply->resize(kUsbTelegramBytes);
-    if (state.config.wrongOpcode) (*reply)[1] ^= 0x01;
+    state.lastReply = *reply;
+    if (state.config.wrongOpcode && reply->size() > 1) (*reply)[1] ^= 0x01;
     return reply;
 }
 
@@ -72,20 +98,20 @@ bool Brick::addFile(const std::string& name, std::vector<uint8_t> data) {
 std::vector<FileInfo> Brick::files() const {
     std::lock_guard lock(mutex_);
     std::vector<FileInfo> infos;
-    for (const StoredFile* file : state_->files.visibleFiles()) infos.push_back({file->name, file->data});
+    for (const StoredFile* file : state_->files.listedFiles()) infos.push_back({file->name, file->data});
     return infos;
 }
 
 std::optional<FileInfo> Brick::file(const std::string& name) const {
     std::lock_guard lock(mutex_);
-    const StoredFile* file = state_->files.findVisible(name);
-    if (!file) return std::nullopt;
-    return FileInfo{file->name, file->data};
+    for (const StoredFile* file : state_->files.listedFiles())
+        if (sameNameIgnoringCase(file->name, name)) return FileInfo{file->name, file->data};
+    return std::nullopt;
 }
 
 uint32_t Brick::freeFlashBytes() const {
     std::lock_guard lock(mutex_);
-    return state_->files.freeBytes();
+    return state_->files.reportedFreeBytes();
 }
 
 OutputState Brick::output(int port) const {

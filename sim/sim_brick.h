@@ -1,5 +1,5 @@
-// A simulated NXT brick: its state (name, address, versions, flash with 256-byte sectors, files in
-// creation order, handles, the eleven firmware modules, outputs, inputs, battery, keep-alive) and
+// A simulated NXT brick: its state (name, address, versions, flash with 256-byte sectors, files
+// listed newest first, handles, the eleven firmware modules, outputs, inputs, battery, keep-alive) and
 // its answer to each telegram, as a real brick with firmware 1.29 gives it. Thread-safe: one lock
 // guards the state, so a server thread may answer telegrams while a test inspects the brick.
 #pragma once
@@ -41,6 +41,9 @@ struct BrickConfig {
     // reply and more in one long reply (extended mode, with its faults); another value is the
     // most any READ reply carries, as on a brick without extended mode.
     uint16_t bluetoothReadCapBytes = 0;
+    // At its first start on an erased flash the brick's UI writes its settings file NVConfig.sys
+    // and writes it again whenever it is deleted. Off for tests that need an empty brick.
+    bool settingsFile = true;
     // Faults, counted in telegrams received on any connection; 0 means never.
     uint32_t dropLinkAfterTelegrams = 0;   // telegram N+1 closes the connection unanswered
     uint32_t stopAnsweringAfterTelegrams = 0;  // telegrams after N are read and never answered
@@ -89,8 +92,8 @@ public:
     // Preloads a file as if it had been written; false when the brick would refuse it.
     bool addFile(const std::string& name, std::vector<uint8_t> data);
     void addDemoFiles();  // several files of every kind
-    std::vector<FileInfo> files() const;  // in creation order
-    std::optional<FileInfo> file(const std::string& name) const;  // case-insensitive
+    std::vector<FileInfo> files() const;  // as the brick lists them, newest first
+    std::optional<FileInfo> file(const std::string& name) const;  // the exact name, case ignored
     uint32_t freeFlashBytes() const;
 
     OutputState output(int port) const;  // 0..2, tacho counts advanced to now

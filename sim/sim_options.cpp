@@ -102,6 +102,7 @@ std::string simUsage() {
            "  --brick-timing        all four as a brick: 1, 4, 30 and 20000 (estimates)\n"
            "  --bt-read-cap N       Bluetooth: a brick without long telegrams, whose READ replies\n"
            "                        carry at most N bytes (58..122)\n"
+           "  --no-settings-file    start without the NVConfig.sys a fresh brick writes\n"
            "  --drop-after N        unplug after N telegrams (telegram N+1 is not answered)\n"
            "  --drop-after-bytes N  unplug at the WRITE that would take the data written past N bytes\n"
            "  --silent-after N      answer nothing after N telegrams, keeping the link\n"
@@ -183,6 +184,8 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             const auto kind = eq == std::string::npos ? std::nullopt : attachedSensorFromName(v.substr(eq + 1));
             if (!port || !kind) return bad("expected PORT=KIND with PORT 1..4, e.g. 4=ultrasonic");
             brick.sensors[*port - 1] = *kind;
+        } else if (option == "--no-settings-file" && flag()) {
+            brick.settingsFile = false;
         } else if (option == "--demo" && flag()) {
             options->demoFiles = true;
         } else if (option == "--activity" && flag()) {

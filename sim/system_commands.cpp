@@ -150,22 +150,23 @@ std::vector<uint8_t> deviceInfo(const BrickState& state) {
     reply.text(3, state.name, 15);
     reply.bytes(18, state.config.btAddress);  // byte 24 stays 00
     // 25..28: link quality of the four Bluetooth slots; none is measured here.
-    reply.u32(29, state.files.freeBytes());
+    reply.u32(29, state.files.reportedFreeBytes());
     return reply.take();
 }
 
 std::vector<uint8_t> pollCommand(const BrickState& state, const TelegramReader& in) {
     const uint8_t buffer = in.u8(2), count = in.u8(3);
-    const uint8_t maxCount = overUsb(state) ? 57 : 121;
+    const uint8_t maxCount = overUsb(state) ? 59 : 121;
     if (count > maxCount) {
         Reply refused(kPollCommand, 5, status::kUndefinedError);
         refused.u8(3, buffer);
         return refused.take();
     }
-    // No program fills the poll buffers, so they hold nothing but zeros.
+    // No program fills the poll buffers: none of the bytes asked for is delivered, and the
+    // reply is zero-filled to the length asked.
     Reply reply(kPollCommand, 5 + size_t{count});
     reply.u8(3, buffer);
-    reply.u8(4, count);
+    reply.u8(4, 0);
     return reply.take();
 }
 
@@ -204,6 +205,7 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
         case kDelete: {
             Reply reply(op, 23, state.files.remove(in.asciiz(2, kNameField)));
             reply.bytes(3, in.bytes(2, kNameField));
+            restoreSettingsFile(state);
             return reply.take();
         }
         case kFindFirst: {
@@ -240,8 +242,11 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
         case kWriteIoMap: return writeIoMap(state, in);
         case kBoot: return boot(state, in);
         case kSetBrickName: {
+            const auto now = state.now();
+            if (now < state.bluetoothBusyUntil) return Reply(op, 3, status::kBluetoothBusy).take();
             state.name = in.asciiz(2, 15);
             showHomeScreen(state.modules, state.name);  // the status line shows the new name
+            state.bluetoothBusyUntil = now + BrickState::kRenameBusy;
             return Reply(op, 3).take();
         }
         case kGetBtAddress: {
@@ -251,7 +256,9 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
         }
         case kGetDeviceInfo: return deviceInfo(state);
         case kDeleteUserFlash: {
+            endProgram(state);
             state.files.eraseAll();
+            restoreSettingsFile(state);
             return Reply(op, 3).take();
         }
         case kPollCommandLength: {
@@ -262,9 +269,15 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
         case kPollCommand: return pollCommand(state, in);
         case kBluetoothFactoryReset:
             return Reply(op, 3, overUsb(state) ? status::kSuccess : status::kUndefinedError).take();
-        default:
-            // The firmware sets no reply for opcodes its comm layer does not know.
-            return std::nullopt;
+        default: {
+            // The firmware sets no reply length for opcodes its comm layer does not know, so the
+            // reply keeps the length received and whatever its buffer held from the last one.
+            std::vector<uint8_t> reply = state.lastReply;
+            reply.resize(telegram.size(), 0);
+            reply[0] = Reply::kReplyType;
+            reply[1] = op;
+            return reply;
+        }
     }
 }
 
