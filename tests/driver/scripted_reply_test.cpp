@@ -40,10 +40,52 @@ protected:
         return sent;
     }
 
+    // FIND FIRST found the name with the given size on handle 0, and the CLOSE of that search.
+    void scriptListed(const std::string& name, uint8_t sizeBytes) {
+        std::string reply = "02 86 00 00";
+        char byte[4];
+        for (size_t i = 0; i < 20; ++i) {
+            std::snprintf(byte, sizeof byte, " %02X", i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
+            reply += byte;
+        }
+        std::snprintf(byte, sizeof byte, " %02X", sizeBytes);
+        script(reply + byte + " 00 00 00");
+        script("02 84 00 00");
+    }
+
     DriverSession session_;
     std::shared_ptr<ScriptLog> log_;
     int32_t nxt_ = 0;
 };
+
+// OPEN READ of an empty file would close the brick's handle 0 and keep the empty file open on
+// the brick; the driver learns the size from a search and never sends it for such a file.
+TEST_F(ScriptedBrick, FileListedEmptyIsSizedAndOpenedWithoutOpenRead) {
+    int32_t status = 0;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "e.txt", &status);
+    scriptListed("e.txt", 0);
+    EXPECT_EQ(nFANTOM100_iFile_getSize(file, &status), 0u);
+    EXPECT_EQ(status, NXT_OK);
+    scriptListed("e.txt", 0);
+    nFANTOM100_iFile_openForRead(file, &status);
+    EXPECT_EQ(status, NXT_OK);
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(nFANTOM100_iFile_read(file, buffer, sizeof buffer, &status), 0u);
+    EXPECT_EQ(status, NXT_ERR_BRICK_END_OF_FILE);
+    nFANTOM100_iFile_close(file, &status);
+    EXPECT_EQ(status, NXT_OK);
+    const std::string findFirst = "01 86 65 2E 74 78 74 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    EXPECT_EQ(sentHex(), (std::vector<std::string>{findFirst, "01 84 00", findFirst, "01 84 00"}));
+}
+
+TEST_F(ScriptedBrick, NameHoldingAStarIsRefusedWithoutAnExchange) {
+    int32_t status = 0;
+    for (const char* name : {"a*b.rso", "*.*", "*", "x.*"}) {
+        EXPECT_EQ(nFANTOM100_iNXT_createFile(nxt_, name, &status), 0) << name;
+        EXPECT_EQ(status, NXT_ERR_PATTERN_NAME) << name;
+    }
+    EXPECT_TRUE(sentHex().empty());
+}
 
 TEST_F(ScriptedBrick, DirectCommandAddsAndStripsTheTypeByte) {
     script("02 0B 00 40 1F");
@@ -109,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ScriptedBrick, ReadStopsAtAShortReplyAndKeepsWhatCameBefore) {
+    scriptListed("data.bin", 100);
     script("02 80 00 02 64 00 00 00");  // OPEN READ: handle 2, 100 bytes
     int32_t status = 0;
     const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "data.bin", &status);
@@ -126,9 +169,9 @@ TEST_F(ScriptedBrick, ReadStopsAtAShortReplyAndKeepsWhatCameBefore) {
     EXPECT_EQ(buffer[58], 0x00);
     // The chunks were computed from the size OPEN READ reported: 58, then the remaining 42.
     const std::vector<std::string> sent = sentHex();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[1], "01 82 02 3A 00");
-    EXPECT_EQ(sent[2], "01 82 02 2A 00");
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[3], "01 82 02 3A 00");
+    EXPECT_EQ(sent[4], "01 82 02 2A 00");
 }
 
 TEST_F(ScriptedBrick, TimeoutLosesTheConnectionAndDropsTheTransport) {

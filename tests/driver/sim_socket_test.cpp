@@ -33,7 +33,7 @@ TEST_F(SimSocket, DeviceInfoAndFirmwareVersion) {
     EXPECT_EQ(name[255], '\0');
     EXPECT_EQ(toHex({address, address + 8}), "00 16 53 0A 75 7B 00 00");
     EXPECT_EQ(freeFlash, brick_->freeFlashBytes());
-    EXPECT_EQ(freeFlash, 121124u);
+    EXPECT_EQ(freeFlash, 120868u);  // a fresh brick holds its 6-byte settings file
 
     uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
     nFANTOM100_iNXT_getFirmwareVersion(nxt, &protocolMajor, &protocolMinor, &firmwareMajor,
@@ -105,8 +105,9 @@ TEST_P(FileRoundTrip, UsesTheFewestTelegramsAndKeepsEveryByte) {
     const Transfer read = readBrickFile(nxt, "ROUND.BIN");  // the brick ignores case
     ASSERT_EQ(read.status, NXT_OK) << nxtStatusName(read.status);
     EXPECT_EQ(read.data, data);
-    // size (a search and its close), open, reads, close
-    EXPECT_EQ(brick_->telegramCount() - before, 2 + 1 + (size + 57) / 58 + 1);
+    // size (a search and its close, OPEN READ and its close), open (a search and its close,
+    // OPEN READ), reads, close
+    EXPECT_EQ(brick_->telegramCount() - before, 4 + 3 + (size + 57) / 58 + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FileRoundTrip, ::testing::Values(1, 58, 61, 62, 117, 1000, 4096));
@@ -185,11 +186,49 @@ TEST_F(SimSocket, GetSizeBeforeOpeningAndRemove) {
     EXPECT_EQ(status, NXT_ERR_BRICK_FILE_NOT_FOUND);
     nFANTOM100_iFile_remove(file, &status);
     EXPECT_EQ(status, NXT_ERR_BRICK_FILE_NOT_FOUND);
-    // A wildcard name matches other files in a search; its size is not theirs.
-    ASSERT_TRUE(brick_->addFile("other.txt", patternBytes(5)));
-    const int32_t wildcard = nFANTOM100_iNXT_createFile(nxt, "*.*", &status);
-    nFANTOM100_iFile_getSize(wildcard, &status);
+}
+
+// What once lost a user's open file and half a listing: the size of an empty file asked while
+// another file is open and a listing runs.
+TEST_F(SimSocket, EmptyFileSizedBesideAnOpenFileAndAListingHarmsNeither) {
+    serve();
+    ASSERT_TRUE(brick_->addFile("first.txt", patternBytes(100)));
+    ASSERT_TRUE(brick_->addFile("empty.txt", {}));
+    ASSERT_TRUE(brick_->addFile("last.txt", patternBytes(7)));
+    const int32_t nxt = openFirstBrick();
+    int32_t status = 0;
+    const int32_t open = nFANTOM100_iNXT_createFile(nxt, "first.txt", &status);
+    nFANTOM100_iFile_openForRead(open, &status);
+    ASSERT_EQ(status, NXT_OK);
+
+    std::vector<std::string> listed;
+    const int32_t iterator = nFANTOM100_iNXT_createFileIterator(nxt, "*.*", &status);
+    while (status == NXT_OK) {
+        char name[NXT_NAME_BUFFER_SIZE];
+        nFANTOM100_iFileIterator_getName(iterator, name, &status);
+        const int32_t sized = nFANTOM100_iNXT_createFile(nxt, name, &status);
+        const uint32_t sizeBytes = nFANTOM100_iFile_getSize(sized, &status);
+        EXPECT_EQ(status, NXT_OK) << name;
+        EXPECT_EQ(sizeBytes, brick_->file(name)->data.size()) << name;
+        nFANTOM100_iNXT_destroyFile(nxt, sized, &status);
+        listed.push_back(name);
+        nFANTOM100_iFileIterator_advance(iterator, &status);
+    }
     EXPECT_EQ(status, NXT_ERR_BRICK_FILE_NOT_FOUND);
+    nFANTOM100_iNXT_destroyFileIterator(nxt, iterator, &status);
+    EXPECT_EQ(listed, (std::vector<std::string>{"last.txt", "empty.txt", "first.txt", "NVConfig.sys"}));
+
+    uint8_t buffer[100] = {};
+    EXPECT_EQ(nFANTOM100_iFile_read(open, buffer, sizeof buffer, &status), 100u);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 100), patternBytes(100));
+    nFANTOM100_iFile_close(open, &status);
+    EXPECT_EQ(status, NXT_OK);
+
+    const int32_t empty = nFANTOM100_iNXT_createFile(nxt, "empty.txt", &status);
+    nFANTOM100_iFile_remove(empty, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_FALSE(brick_->file("empty.txt"));
 }
 
 TEST_F(SimSocket, WriteRefusals) {
@@ -243,8 +282,10 @@ TEST_F(SimSocket, SeventeenthOpenHandleIsRefused) {
     EXPECT_EQ(status, NXT_OK);
 }
 
-TEST_F(SimSocket, FileIteratorListsInCreationOrderAndFreesItsSearchHandle) {
-    serve();
+TEST_F(SimSocket, FileIteratorListsNewestFirstAndFreesItsSearchHandle) {
+    nxtsim::BrickConfig config;
+    config.settingsFile = false;
+    serve(config);
     const std::vector<std::string> names = {"b.rso", "a.rxe", "c.ric", "d.txt"};
     for (const std::string& name : names) ASSERT_TRUE(brick_->addFile(name, patternBytes(name.size() * 10)));
     const int32_t nxt = openFirstBrick();
@@ -261,7 +302,7 @@ TEST_F(SimSocket, FileIteratorListsInCreationOrderAndFreesItsSearchHandle) {
         nFANTOM100_iFileIterator_advance(iterator, &status);
     }
     EXPECT_EQ(status, NXT_ERR_BRICK_FILE_NOT_FOUND);
-    EXPECT_EQ(listed, names);
+    EXPECT_EQ(listed, std::vector<std::string>(names.rbegin(), names.rend()));
     nFANTOM100_iNXT_destroyFileIterator(nxt, iterator, &status);
     EXPECT_EQ(status, NXT_OK);
 

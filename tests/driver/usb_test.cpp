@@ -4,6 +4,9 @@
 // again, and a brick let go of and opened again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "sim_fixture.h"
 
 using namespace drivertest;
@@ -19,7 +22,12 @@ protected:
         device.deviceAddress = 7;
         device.serial = "0016530A757B";
         nxtsim::Brick* brick = brick_.get();
-        device.handler = [brick](std::span<const uint8_t> telegram) { return brick->handleTelegram(telegram); };
+        std::atomic<int>* largestRead = &largestReadAsked_;
+        device.handler = [brick, largestRead](std::span<const uint8_t> telegram) {
+            if (telegram.size() >= 5 && (telegram[0] & 0x7F) == 0x01 && telegram[1] == 0x82)
+                *largestRead = std::max(largestRead->load(), telegram[3] | (telegram[4] << 8));
+            return brick->handleTelegram(telegram);
+        };
         device_ = &usb_.addDevice(std::move(device));
     }
 
@@ -31,6 +39,7 @@ protected:
     }
 
     FakeUsb::Device* device_ = nullptr;
+    std::atomic<int> largestReadAsked_{0};  // the largest count a READ telegram asked for
 };
 
 TEST_F(UsbBrick, ExchangesOnePacketEachWay) {
@@ -116,6 +125,23 @@ TEST_F(UsbBrick, OneLibusbContextServesEverySearchAndConnection) {
     EXPECT_EQ(usb_.contextsMade(), 1);
     sdk_close();
     EXPECT_EQ(usb_.contextsAlive(), 0);
+}
+
+// Asked for more, a brick's firmware overwrites its own memory past the 64-byte reply.
+TEST_F(UsbBrick, ReadNeverAsksMoreThanOnePacketCarries) {
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    const std::vector<uint8_t> data = patternBytes(1000);
+    ASSERT_TRUE(brick_->addFile("big.bin", data));
+    int32_t status = 0;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt, "big.bin", &status);
+    nFANTOM100_iFile_openForRead(file, &status);
+    ASSERT_EQ(status, NXT_OK);
+    std::vector<uint8_t> buffer(data.size());
+    EXPECT_EQ(nFANTOM100_iFile_read(file, buffer.data(), static_cast<uint32_t>(buffer.size()), &status), 1000u);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(buffer, data);
+    EXPECT_EQ(largestReadAsked_.load(), 58);
 }
 
 TEST_F(UsbBrick, OpeningTwiceSharesOneClaim) {

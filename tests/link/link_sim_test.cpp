@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "brick_link.h"
+#include "nxt_driver.h"
 #include "sim_brick.h"
 #include "sim_server.h"
 #include "support/file_bytes.h"
@@ -159,11 +161,12 @@ TEST_F(SimLink, MotorCommandsSetTheOutputsState) {
     EXPECT_EQ(brick_->output(0).power, 0);  // untouched
 }
 
-// The brick's clock stands still, so the link's reading and the brick's own answer are the same.
+// The brick's clock stands still but for one step past the sensors' settling time, so the link's
+// reading and the brick's own answer are the same.
 TEST_F(SimLink, SensorValueIsTheScaledValueTheBrickReports) {
     nxtsim::BrickConfig config = defaultConfig();
-    const auto frozen = std::chrono::steady_clock::now();
-    config.clock = [frozen] { return frozen + 1234ms; };
+    auto now = std::make_shared<std::atomic<std::chrono::steady_clock::time_point>>(std::chrono::steady_clock::now());
+    config.clock = [now] { return now->load(); };
     start(config);
     const auto brickScaledValue = [this](uint8_t port) {
         const std::vector<uint8_t> getInputValues = {0x00, 0x07, port};
@@ -175,6 +178,7 @@ TEST_F(SimLink, SensorValueIsTheScaledValueTheBrickReports) {
     const std::vector<std::vector<uint8_t>> inputModes = {
         {0x80, 0x05, 0, 0x05, 0x80}, {0x80, 0x05, 1, 0x07, 0x00}, {0x80, 0x05, 3, 0x01, 0x20}};
     for (const auto& setInputMode : inputModes) brick_->handleTelegram(setInputMode);
+    now->store(now->load() + 1234ms);
     for (uint8_t port = 0; port < 4; ++port) {
         EXPECT_EQ(getSensorValue(brickHandle_, port), brickScaledValue(port)) << int{port};
     }
@@ -252,7 +256,7 @@ TEST_F(SimLink, FileAndModuleSearchesWalkTheBrick) {
     ASSERT_GT(files, 0);
     for (FileSearchHandle s = files; s != 0; s = nextFile(files)) names.push_back(getFileName(files));
     EXPECT_EQ(closeFileSearch(brickHandle_, files), 0);
-    EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.rso"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"two.rso", "one.txt", "NVConfig.sys"}));  // newest first
     EXPECT_LT(createFileSearch(brickHandle_, "*.rxe"), 0);
 
     std::vector<std::pair<std::string, int32_t>> modules;
@@ -299,7 +303,7 @@ TEST_F(SimLink, DownloadReplacesAnExistingBrickFileOrMakesANewOne) {
     writeFileBytes(pcDir_.file("new.txt"), patternBytes(61 * 3 + 1, 3));
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("new.txt"), "new.txt"), 1);
     EXPECT_EQ(brick_->file("new.txt")->data, patternBytes(61 * 3 + 1, 3));
-    EXPECT_EQ(brick_->files().size(), 2u);
+    EXPECT_EQ(brick_->files().size(), 3u);  // with the brick's settings file
 }
 
 TEST_F(SimLink, DownloadOfNothingToSendTouchesNoBrick) {
@@ -327,7 +331,7 @@ TEST_F(SimLink, RefusedOversizeDownloadLeavesTheOldBrickFile) {
     // A name the brick refuses leaves a file of the name it would have hit.
     writeFileBytes(pcDir_.file("small.txt"), patternBytes(10));
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("small.txt"), "old.txt-with-20-char"), 0);
-    EXPECT_EQ(brick_->files().size(), 1u);
+    EXPECT_EQ(brick_->files().size(), 2u);  // old.txt and the brick's settings file
 }
 
 TEST_F(SimLink, DownloadOfAFileShorterThanItsSizeSendsNothing) {
@@ -372,6 +376,44 @@ TEST_F(SimLink, EmptyFilesTravelAsTheBrickAllows) {
     writeFileBytes(pcDir_.file("target.txt"), patternBytes(20));
     EXPECT_EQ(uploadFile(brickHandle_, "empty.txt", pcDir_.file("target.txt")), 1);
     EXPECT_TRUE(readFileBytes(pcDir_.file("target.txt")).empty());
+}
+
+// The brick would take a name with '*' as a pattern and act on other files: such a name is
+// refused for every operation on one file, before anything is sent.
+TEST_F(SimLink, NamesHoldingAStarAreRefusedBeforeAnythingIsSent) {
+    start();
+    ASSERT_TRUE(brick_->addFile("a.rso", patternBytes(10)));
+    ASSERT_TRUE(brick_->addFile("b.rso", patternBytes(12)));
+    writePcFile(pcDir_.file("a.rso"), patternBytes(20, 7));
+    const std::vector<nxtsim::FileInfo> before = brick_->files();
+    const uint32_t telegramsBefore = brick_->telegramCount();
+    EXPECT_EQ(deleteBrickFile(brickHandle_, "*.rso"), NXT_ERR_PATTERN_NAME);
+    EXPECT_EQ(playSoundFile(brickHandle_, "*.rso", 0), NXT_ERR_PATTERN_NAME);
+    EXPECT_EQ(createBrickFile(brickHandle_, "a*"), NXT_ERR_PATTERN_NAME);
+    EXPECT_EQ(uploadFile(brickHandle_, "*.rso", pcDir_.file("up.rso")), 0);
+    EXPECT_EQ(telegramsBefore, brick_->telegramCount());
+    EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("a.rso"), "a*b.rso"), 0);
+    ASSERT_EQ(brick_->files().size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(brick_->files()[i].name, before[i].name);
+        EXPECT_EQ(brick_->files()[i].data, before[i].data);
+    }
+    EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"a.rso"});
+    // Searches keep their patterns.
+    const FileSearchHandle search = createFileSearch(brickHandle_, "*.rso");
+    EXPECT_GT(search, 0);
+    EXPECT_EQ(closeFileSearch(brickHandle_, search), 0);
+}
+
+// An empty brick file is copied without OPEN READ (which would harm the brick) and can be
+// deleted afterwards.
+TEST_F(SimLink, EmptyBrickFileUploadsAndDeletes) {
+    start();
+    ASSERT_TRUE(brick_->addFile("empty.txt", {}));
+    EXPECT_EQ(uploadFile(brickHandle_, "empty.txt", pcDir_.file("empty.txt")), 1);
+    EXPECT_TRUE(readPcFile(pcDir_.file("empty.txt")).empty());
+    EXPECT_EQ(deleteBrickFile(brickHandle_, "empty.txt"), 1);
+    EXPECT_FALSE(brick_->file("empty.txt").has_value());
 }
 
 TEST_F(SimLink, DeleteBrickFileRemovesItOrFails) {

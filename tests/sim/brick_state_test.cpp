@@ -44,6 +44,25 @@ std::string openWrite(const std::string& name, uint32_t sizeBytes, const std::st
     return "01 " + opcode + " " + nameField(name) + size;
 }
 
+// A brick whose flash holds nothing, not even the settings file of a fresh brick.
+BrickConfig erasedFlash() {
+    BrickConfig config;
+    config.settingsFile = false;
+    return config;
+}
+
+std::vector<std::string> listing(Brick& brick, const std::string& pattern) {
+    std::vector<std::string> found;
+    auto reply = *brick.handleTelegram(hex("01 86 " + nameField(pattern)));
+    const uint8_t handle = reply[3];
+    while (reply[2] == 0x00) {
+        found.emplace_back(reinterpret_cast<const char*>(&reply[4]));
+        reply = *brick.handleTelegram(std::vector<uint8_t>{0x01, 0x87, handle});
+    }
+    if (!found.empty()) brick.handleTelegram(std::vector<uint8_t>{0x01, 0x84, handle});
+    return found;
+}
+
 uint32_t reportedFree(Brick& brick) {
     auto reply = brick.handleTelegram(hex("01 9B"));
     const auto& r = *reply;
@@ -68,7 +87,7 @@ TEST(BrickFlash, FreeFlashFollowsSectorRule) {
         {{121124}, 0},         // the reported free space holds a file of exactly that size
     };
     for (const FlashCase& c : cases) {
-        Brick brick;
+        Brick brick(erasedFlash());
         for (size_t i = 0; i < c.fileSizes.size(); ++i)
             ASSERT_TRUE(brick.addFile("f" + std::to_string(i) + ".dat", std::vector<uint8_t>(c.fileSizes[i], 7)));
         EXPECT_EQ(brick.freeFlashBytes(), c.expectedFreeBytes) << "files: " << c.fileSizes.size();
@@ -76,19 +95,39 @@ TEST(BrickFlash, FreeFlashFollowsSectorRule) {
     }
 }
 
-TEST(BrickFlash, FullFlashRefusesWithNoSpaceAndFreesOnDiscard) {
+TEST(BrickFlash, FreshBrickHoldsItsSettingsFile) {
     Brick brick;
+    EXPECT_EQ(listing(brick, "*.*"), std::vector<std::string>{"NVConfig.sys"});
+    EXPECT_EQ(brick.file("NVConfig.sys")->data.size(), 6u);
+    EXPECT_EQ(reportedFree(brick), 120868u);
+    // Deleted, it is written again at once, and the erased flash gets it back as well.
+    EXPECT_EQ(statusOf(brick, "01 85 'nvconfig.SYS'/20"), 0x00);
+    EXPECT_EQ(listing(brick, "*.*"), std::vector<std::string>{"NVConfig.sys"});
+    ASSERT_TRUE(brick.addFile("a.txt", {1}));
+    EXPECT_EQ(statusOf(brick, "01 A0"), 0x00);
+    EXPECT_EQ(listing(brick, "*.*"), std::vector<std::string>{"NVConfig.sys"});
+    EXPECT_EQ(reportedFree(brick), 120868u);
+}
+
+TEST(BrickFlash, FullFlashRefusesWithNoSpaceAndFreesOnDiscard) {
+    Brick brick(erasedFlash());
     EXPECT_EQ(statusOf(brick, openWrite("huge.dat", 121125 + 300)), 0x82);
     EXPECT_EQ(statusOf(brick, openWrite("big.dat", 121000)), 0x00);
     EXPECT_LT(brick.freeFlashBytes(), 200u);  // reserved while being written
     EXPECT_EQ(statusOf(brick, openWrite("more.dat", 1000)), 0x82);
-    EXPECT_EQ(statusOf(brick, "01 84 00"), 0x00);  // closed short: discarded, space comes back
-    EXPECT_EQ(brick.freeFlashBytes(), 121124u);
+    // Closed short: discarded and its sectors free, but the brick reports the lower figure
+    // until the next OPEN WRITE or DELETE.
+    EXPECT_EQ(statusOf(brick, "01 84 00"), 0x00);
+    EXPECT_LT(reportedFree(brick), 200u);
+    EXPECT_EQ(statusOf(brick, "01 85 'none.dat'/20"), 0x87);
+    EXPECT_LT(reportedFree(brick), 200u);
+    EXPECT_EQ(statusOf(brick, openWrite("more.dat", 1000)), 0x00);
+    EXPECT_EQ(reportedFree(brick), 119852u);  // the 5 sectors of more.dat taken
     EXPECT_FALSE(brick.addFile("x.dat", std::vector<uint8_t>(121200)));
 }
 
 TEST(BrickFlash, LinearFileNeedsContiguousSectors) {
-    Brick brick;
+    Brick brick(erasedFlash());
     // 119 files of 4 sectors each (982 + 36 + 6 = 1024), then every second one deleted: many
     // 4-sector holes, no run of 5 (the last file stays, so no hole joins the free last sector).
     for (int i = 0; i < 119; ++i) ASSERT_TRUE(brick.addFile("f" + std::to_string(i) + ".dat", std::vector<uint8_t>(982)));
@@ -108,6 +147,8 @@ TEST(BrickHandles, SixteenHandlesLowestFreeFirst) {
     }
     EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 80 " + nameField("a.txt")))), "02 80 81 00 00 00 00 00");
     EXPECT_EQ(statusOf(brick, "01 86 '*.*'/20"), 0x81);  // searches share the sixteen
+    EXPECT_EQ(statusOf(brick, "01 85 'none.txt'/20"), 0x81);  // and so does DELETE
+    EXPECT_EQ(statusOf(brick, "01 80 'ABCDEFGHIJKLMNOPQRST'/20"), 0x81);  // before the name is looked at
     EXPECT_EQ(statusOf(brick, "01 84 05"), 0x00);
     EXPECT_EQ(statusOf(brick, "01 84 03"), 0x00);
     EXPECT_EQ((*brick.handleTelegram(hex("01 86 '*.*'/20")))[3], 3);
@@ -124,49 +165,83 @@ TEST(BrickHandles, FourWriteBuffers) {
 }
 
 TEST(BrickFiles, AtMost127Files) {
-    Brick brick;
+    Brick brick(erasedFlash());
     for (int i = 0; i < 127; ++i) ASSERT_TRUE(brick.addFile("f" + std::to_string(i), {}));
     EXPECT_EQ(statusOf(brick, openWrite("one.more", 1)), 0x83);
     EXPECT_FALSE(brick.addFile("one.more", {}));
     EXPECT_EQ(brick.files().size(), 127u);
 }
 
-TEST(BrickFiles, SearchPatterns) {
-    Brick brick;
-    for (const char* name : {"Try-Motor.rtm", "Music.RSO", "try.txt", "Woops.rso", "Tr"}) brick.addFile(name, {1});
+TEST(BrickFiles, SearchPatternsListNewestFirst) {
+    Brick brick(erasedFlash());
+    for (const char* name : {"Try-Motor.rtm", "Music.RSO", "try.txt", "Woops.rso", "Tr", "a.rso.txt", "x.rsox", ""})
+        ASSERT_TRUE(brick.addFile(name, {1})) << name;
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"*.*", {"Try-Motor.rtm", "Music.RSO", "try.txt", "Woops.rso", "Tr"}},
-        {"*.rso", {"Music.RSO", "Woops.rso"}},
+        {"*.*", {"", "x.rsox", "a.rso.txt", "Tr", "Woops.rso", "try.txt", "Music.RSO", "Try-Motor.rtm"}},
+        {"ab*.*cd", {"", "x.rsox", "a.rso.txt", "Tr", "Woops.rso", "try.txt", "Music.RSO", "Try-Motor.rtm"}},
+        {"*.rso", {"x.rsox", "a.rso.txt", "Woops.rso", "Music.RSO"}},  // contained, not only at the end
+        {"*.rsoxyz", {"x.rsox", "a.rso.txt", "Woops.rso", "Music.RSO"}},  // four characters count
         {"TRY.*", {"try.txt"}},
         {"try-motor.RTM", {"Try-Motor.rtm"}},
         {"Tr", {"Tr"}},
+        {"", {""}},
         {"*.ric", {}},
+        {"*", {}},  // plain names
+        {"Tr*", {}},
+        {"*s.rso", {}},
     };
-    for (const auto& [pattern, expected] : cases) {
-        std::vector<std::string> found;
-        auto reply = *brick.handleTelegram(hex("01 86 " + nameField(pattern)));
-        while (reply[2] == 0x00) {
-            found.emplace_back(reinterpret_cast<const char*>(&reply[4]));
-            reply = *brick.handleTelegram(std::vector<uint8_t>{0x01, 0x87, reply[3]});
-        }
-        EXPECT_EQ(reply[2], 0x87) << pattern;
-        EXPECT_EQ(found, expected) << pattern;
-        if (!found.empty()) {
-            EXPECT_EQ(statusOf(brick, "01 84 00"), 0x00);
-        }
-    }
+    for (const auto& [pattern, expected] : cases) EXPECT_EQ(listing(brick, pattern), expected) << "'" << pattern << "'";
 }
 
-TEST(BrickFiles, AddedFilesKeepCreationOrderAndCase) {
-    Brick brick;
+TEST(BrickFiles, SingleFileOperationsTakeTheNameAsAPattern) {
+    Brick brick(erasedFlash());
+    ASSERT_TRUE(brick.addFile("old.rxe", {1}));
+    ASSERT_TRUE(brick.addFile("a.txt", {1, 2}));
+    ASSERT_TRUE(brick.addFile("new.rxe", {1, 2, 3}));
+    EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 80 '*.*'/20"))), "02 80 00 00 03 00 00 00");  // the newest
+    EXPECT_EQ(statusOf(brick, "01 84 00"), 0x00);
+    EXPECT_EQ(statusOf(brick, openWrite("*.txt", 5)), 0x8F);
+    EXPECT_EQ(statusOf(brick, "01 85 '*.rxe'/20"), 0x00);
+    EXPECT_EQ(listing(brick, "*.*"), (std::vector<std::string>{"a.txt", "old.rxe"}));
+    // A '*' the firmware does not read as a pattern is part of a plain name.
+    EXPECT_EQ(statusOf(brick, openWrite("a*b.rso", 1)), 0x00);
+    EXPECT_EQ(statusOf(brick, "01 83 00 07"), 0x00);
+    EXPECT_EQ(statusOf(brick, "01 84 00"), 0x00);
+    EXPECT_TRUE(brick.file("a*b.rso"));
+}
+
+TEST(BrickFiles, EmptyFileOpenReadClosesHandleZeroAndStaysBusy) {
+    Brick brick(erasedFlash());
+    ASSERT_TRUE(brick.addFile("a.txt", {1, 2, 3}));
+    ASSERT_TRUE(brick.addFile("empty.txt", {}));
+    ASSERT_TRUE(brick.addFile("z.txt", {4}));
+    // A listing stands on handle 0 and a file is open on handle 1.
+    ASSERT_EQ(toHex(*brick.handleTelegram(hex("01 86 '*.txt'/20"))), toHex(hex("02 86 00 00 'z.txt'/20 01 00 00 00")));
+    ASSERT_EQ(toHex(*brick.handleTelegram(hex("01 80 'a.txt'/20"))), "02 80 00 01 03 00 00 00");
+    EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 80 'empty.txt'/20"))), "02 80 87 00 00 00 00 00");
+    EXPECT_EQ(statusOf(brick, "01 87 00"), 0x93);              // the listing is gone
+    EXPECT_EQ(statusOf(brick, "01 82 01 03 00"), 0x00);        // the other file is untouched
+    EXPECT_EQ(statusOf(brick, "01 85 'empty.txt'/20"), 0x8B);  // held by handle 2 for good
+    EXPECT_EQ(statusOf(brick, "01 84 01"), 0x00);
+    // With handle 0 free the attempt takes handle 0 and closes it again: no damage.
+    EXPECT_EQ(statusOf(brick, "01 80 'empty.txt'/20"), 0x87);
+    EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 80 'a.txt'/20"))), "02 80 00 00 03 00 00 00");
+    // Only a file of allocated size 0 is refused: an empty data file with room opens.
+    ASSERT_EQ(statusOf(brick, openWrite("d.log", 10, "8B")), 0x00);
+    EXPECT_EQ(statusOf(brick, "01 84 01"), 0x00);
+    EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 80 'd.log'/20"))), "02 80 00 01 00 00 00 00");
+}
+
+TEST(BrickFiles, AddedFilesAreListedNewestFirstAndKeepTheirCase) {
+    Brick brick(erasedFlash());
     EXPECT_TRUE(brick.addFile("Zeta.txt", {1}));
     EXPECT_TRUE(brick.addFile("alpha.TXT", {2, 3}));
     EXPECT_FALSE(brick.addFile("ZETA.TXT", {4}));                  // same name
     EXPECT_FALSE(brick.addFile("ABCDEFGHIJKLMNOPQRST", {4}));      // 20 characters
     auto files = brick.files();
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0].name, "Zeta.txt");
-    EXPECT_EQ(files[1].name, "alpha.TXT");
+    EXPECT_EQ(files[0].name, "alpha.TXT");
+    EXPECT_EQ(files[1].name, "Zeta.txt");
     ASSERT_TRUE(brick.file("ALPHA.txt"));
     EXPECT_EQ(brick.file("ALPHA.txt")->data, (std::vector<uint8_t>{2, 3}));
 }
@@ -260,6 +335,7 @@ TEST_F(BrickMotion, InputsChangeWithTimeAndCountersReset) {
         return r[8] | (r[9] << 8);
     };
     std::vector<int> before, after;
+    clock_.advanceMs(20);  // settled
     for (int port = 0; port < 4; ++port) before.push_back(raw(port));
     clock_.advanceMs(400);
     for (int port = 0; port < 4; ++port) after.push_back(raw(port));
@@ -267,6 +343,7 @@ TEST_F(BrickMotion, InputsChangeWithTimeAndCountersReset) {
 
     // The first port as a touch sensor counting transitions: the count grows and RESETINPUTSCALEDVALUE clears it.
     ASSERT_EQ(statusOf(brick_, "00 05 00 01 40"), 0x00);
+    clock_.advanceMs(20);
     auto scaled = [&] {
         auto r = *brick_.handleTelegram(hex("00 07 00"));
         return static_cast<int16_t>(r[12] | (r[13] << 8));
@@ -275,6 +352,48 @@ TEST_F(BrickMotion, InputsChangeWithTimeAndCountersReset) {
     EXPECT_GE(scaled(), 4);
     ASSERT_EQ(statusOf(brick_, "00 08 00"), 0x00);
     EXPECT_EQ(scaled(), 0);
+}
+
+TEST_F(BrickMotion, InputsReadZeroUntilATypeIsSetAndWhileSettling) {
+    auto values = [&](const std::string& port) { return toHex(*brick_.handleTelegram(hex("00 07 " + port))); };
+    clock_.advanceMs(20);
+    // NO_SENSOR: valid, but never sampled.
+    EXPECT_EQ(values("01"), "02 07 00 01 01 00 00 00 00 00 00 00 00 00 00 00");
+    ASSERT_EQ(statusOf(brick_, "00 05 01 03 80"), 0x00);  // reflection, percent
+    EXPECT_EQ(values("01"), "02 07 00 01 00 00 03 80 00 00 00 00 00 00 00 00");
+    clock_.advanceMs(20);
+    EXPECT_EQ(values("01").substr(0, 20), "02 07 00 01 01 00 03");
+    EXPECT_NE(values("01").substr(24), "00 00 00 00 00 00 00 00");
+    // A sound sensor takes longer to settle.
+    ASSERT_EQ(statusOf(brick_, "00 05 02 07 00"), 0x00);
+    clock_.advanceMs(299);
+    EXPECT_EQ(values("02"), "02 07 00 02 00 00 07 00 00 00 00 00 00 00 00 00");
+    clock_.advanceMs(1);
+    EXPECT_EQ(values("02").substr(0, 20), "02 07 00 02 01 00 07");
+    // The end of a program sets every port back to NO_SENSOR.
+    brick_.addFile("p.rxe", hex("'MindstormsNXT' 00 00 05"));
+    ASSERT_EQ(statusOf(brick_, "00 00 'p.rxe'/20"), 0x00);
+    ASSERT_EQ(statusOf(brick_, "00 01"), 0x00);
+    clock_.advanceMs(20);
+    EXPECT_EQ(values("01"), "02 07 00 01 01 00 00 00 00 00 00 00 00 00 00 00");
+}
+
+TEST_F(BrickMotion, InputValuesLayout) {
+    clock_.advanceMs(980);
+    ASSERT_EQ(statusOf(brick_, "00 05 00 03 00"), 0x00);  // reflection, raw
+    clock_.advanceMs(20);  // settled, and the signal half-way: raw 500
+    EXPECT_EQ(toHex(*brick_.handleTelegram(hex("00 07 00"))), "02 07 00 00 01 00 03 00 F4 01 F4 01 F4 01 F4 01");
+}
+
+TEST_F(BrickMotion, SecondRenameIsBusyUntilTheBluetoothChipHasTheFirst) {
+    EXPECT_EQ(statusOf(brick_, "01 98 'One'/16"), 0x00);
+    EXPECT_EQ(statusOf(brick_, "01 98 'Two'/16"), 0x94);
+    EXPECT_EQ(brick_.name(), "One");
+    clock_.advanceMs(299);
+    EXPECT_EQ(statusOf(brick_, "01 98 'Two'/16"), 0x94);
+    clock_.advanceMs(1);
+    EXPECT_EQ(statusOf(brick_, "01 98 'Two'/16"), 0x00);
+    EXPECT_EQ(brick_.name(), "Two");
 }
 
 TEST(BrickLogs, TonesClampedAndSoundsLogged) {
@@ -291,10 +410,12 @@ TEST(BrickLogs, TonesClampedAndSoundsLogged) {
     }
     brick.handleTelegram(hex("00 02 01 'woops.rso'/20"));
     brick.handleTelegram(hex("00 02 00 'missing.rso'/20"));
+    brick.handleTelegram(hex("00 02 00 '*.rso'/20"));  // a pattern plays the newest match
     auto sounds = brick.soundLog();
-    ASSERT_EQ(sounds.size(), 1u);
-    EXPECT_EQ(sounds[0].fileName, "woops.rso");
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0].fileName, "Woops.rso");
     EXPECT_TRUE(sounds[0].loop);
+    EXPECT_EQ(sounds[1].fileName, "Woops.rso");
 }
 
 TEST(BrickState, BatteryPairingAndTelegramCount) {

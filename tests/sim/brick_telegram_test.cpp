@@ -27,15 +27,17 @@ struct ScriptCase {
     std::function<void(BrickConfig&)> configure = [](BrickConfig&) {};
 };
 
-// a.txt = 01 02 03, prog.rxe = 16 bytes, Foo.RXE = 4 bytes, snd.rso = 8 bytes.
+// a.txt = 01 02 03, prog.rxe = 17 bytes (a program), Foo.RXE = 4 bytes (none), snd.rso = 8
+// bytes; listed newest first. No settings file.
 std::unique_ptr<nxtsim::Brick> scriptBrick(const ScriptCase& c) {
     BrickConfig config;
+    config.settingsFile = false;
     const auto frozen = std::chrono::steady_clock::now();
     config.clock = [frozen] { return frozen; };
     c.configure(config);
     auto brick = std::make_unique<nxtsim::Brick>(config);
     brick->addFile("a.txt", {1, 2, 3});
-    brick->addFile("prog.rxe", std::vector<uint8_t>(16, 0x11));
+    brick->addFile("prog.rxe", hex("'MindstormsNXT' 00 00 05 11"));
     brick->addFile("Foo.RXE", {9, 9, 9, 9});
     brick->addFile("snd.rso", std::vector<uint8_t>(8, 0x80));
     return brick;
@@ -79,8 +81,13 @@ INSTANTIATE_TEST_SUITE_P(Framing, TelegramScript, testing::Values(
         {"03 88", ""}, {"7F 88", ""}, {"FF 0B", ""}, {"01 88", "02 88 00 7C 01 1D 01"}}},
     ScriptCase{"ReplyTelegramIsAcceptedSilently", {{"02 88 00 7C 01 1D 01", ""}, {"02 13 00", ""}}},
     ScriptCase{"UnknownDirectOpcodeIsBE", {{"00 55", "02 55 BE"}, {"00 12", "02 12 BE"}, {"00 14", "02 14 BE"}}},
-    ScriptCase{"UnknownSystemOpcodeHasNoReply", {{"01 A3 'a.txt'/20 'b.txt'/20", ""}, {"01 8A 'a.txt'/20", ""}}},
-    ScriptCase{"TooShortForAnOpcodeIsDropped", {{"00", ""}, {"", ""}}},
+    // As long as the request, the rest of it left over from the reply before.
+    ScriptCase{"UnknownSystemOpcodeGetsAReplyAsLongAsTheRequest", {
+        {"01 A3 'a.txt'/20 'b.txt'/20", "02 A3 ''/40"},
+        {"01 88", "02 88 00 7C 01 1D 01"},
+        {"01 8A 'a.txt'/20", "02 8A 00 7C 01 1D 01 ''/15"},
+        {"81 8A 'a.txt'/20", ""}}},
+    ScriptCase{"OneByteTelegramGetsAOneByteReply", {{"00", "02"}, {"01", "02"}, {"81", ""}, {"03", ""}, {"", ""}}},
     ScriptCase{"WrongOpcodeFault", {{"01 88", "02 89 00 7C 01 1D 01"}, {"00 0B", "02 0A 00 40 1F"}},
                [](BrickConfig& c) { c.wrongOpcode = true; }}), caseName);
 
@@ -92,11 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Identity, TelegramScript, testing::Values(
     ScriptCase{"DeviceInfoLayout", {
         {"01 9B", "02 9B 00 'NXT'/15 00 16 53 0A 75 7B 00 00 00 00 00 2C D5 01 00"}},
         [](BrickConfig& c) { c.btAddress = {0x00, 0x16, 0x53, 0x0A, 0x75, 0x7B}; }},
-    ScriptCase{"SetBrickNameKeepsFifteenCharacters", {
+    ScriptCase{"SetBrickNameKeepsFifteenCharactersAndABusyChipRefuses", {
         {"01 98 'Quarvel-Brick-01'/16", "02 98 00"},
         {"01 9B", "02 9B 00 'Quarvel-Brick-0'/15 00 16 53 0A 75 7B 00 00 00 00 00 2C D5 01 00"},
-        {"01 98 'Ab'/16", "02 98 00"},
-        {"01 9B", "02 9B 00 'Ab'/15 00 16 53 0A 75 7B 00 00 00 00 00 2C D5 01 00"}}},
+        {"01 98 'Ab'/16", "02 98 94"},
+        {"01 9B", "02 9B 00 'Quarvel-Brick-0'/15 00 16 53 0A 75 7B 00 00 00 00 00 2C D5 01 00"}}},
     ScriptCase{"BtAddressMsbFirst", {{"01 9A", "02 9A 00 00 16 53 12 34 56 00"}},
                [](BrickConfig& c) { c.btAddress = {0x00, 0x16, 0x53, 0x12, 0x34, 0x56}; }},
     ScriptCase{"BatteryAndKeepAlive", {{"00 0B", "02 0B 00 1A 1D"}, {"00 0D", "02 0D 00 C0 27 09 00"}},
@@ -154,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TelegramScript, testing::Values(
     ScriptCase{"IllegalHandles", {
         {"01 82 10 01 00", "02 82 93 10 01 00 00"},
         {"01 82 05 01 00", "02 82 93 05 01 00 00"},
-        {"01 84 10", "02 84 93 10"},
+        {"01 84 10", "02 84 00 10"},  // a CLOSE of handle 16 or more is ignored
         {"01 80 'a.txt'/20", "02 80 00 00 03 00 00 00"},
         {"01 83 00 AA", "02 83 93 00 00 00"},
         {"01 87 00", "02 87 93 00 ''/20 00 00 00 00"},
@@ -166,6 +173,27 @@ INSTANTIATE_TEST_SUITE_P(Files, TelegramScript, testing::Values(
         {"01 86 'e.txt'/20", "02 86 00 00 'e.txt'/20 00 00 00 00"},
         {"01 84 00", "02 84 00 00"},
         {"01 80 'e.txt'/20", "02 80 87 00 00 00 00 00"}}},
+    ScriptCase{"FileBeingWrittenIsNotFound", {
+        {"01 81 'w.txt'/20 02 00 00 00", "02 81 00 00"},
+        {"01 80 'w.txt'/20", "02 80 87 00 00 00 00 00"},
+        {"01 85 'w.txt'/20", "02 85 87 'w.txt'/20"},
+        {"01 81 'w.txt'/20 02 00 00 00", "02 81 8F 00"}}},
+    ScriptCase{"EmptyNameIsALegalName", {
+        {"01 81 ''/20 01 00 00 00", "02 81 00 00"},
+        {"01 83 00 42", "02 83 00 00 01 00"},
+        {"01 84 00", "02 84 00 00"},
+        {"01 86 ''/20", "02 86 00 00 ''/20 01 00 00 00"},
+        {"01 84 00", "02 84 00 00"},
+        {"01 80 ''/20", "02 80 00 00 01 00 00 00"},
+        {"01 82 00 01 00", "02 82 00 00 01 00 42"},
+        {"01 84 00", "02 84 00 00"},
+        {"01 85 ''/20", "02 85 00 ''/20"}}},
+    ScriptCase{"ListedNewestFirst", {
+        {"01 86 '*.*'/20", "02 86 00 00 'snd.rso'/20 08 00 00 00"},
+        {"01 87 00", "02 87 00 00 'Foo.RXE'/20 04 00 00 00"},
+        {"01 87 00", "02 87 00 00 'prog.rxe'/20 11 00 00 00"},
+        {"01 87 00", "02 87 00 00 'a.txt'/20 03 00 00 00"},
+        {"01 87 00", "02 87 87 00 ''/20 00 00 00 00"}}},
     ScriptCase{"DeleteEchoesNameAndRefusesOpenFile", {
         {"01 85 'none.txt'/20", "02 85 87 'none.txt'/20"},
         {"01 80 'a.txt'/20", "02 80 00 00 03 00 00 00"},
@@ -204,9 +232,13 @@ INSTANTIATE_TEST_SUITE_P(Modules, TelegramScript, testing::Values(
         {"01 90 'ui.MOD'/20", "02 90 00 00 'Ui.mod'/20 01 00 0C 00 00 00 00 00 28 00"},
         {"01 91 00", "02 91 90 00 ''/20 ''/10"},
         {"01 90 '*.*'/20", "02 90 81 00 ''/20 ''/10"}}},
-    ScriptCase{"SearchWithoutMatchLeavesNothingOpen", {
+    ScriptCase{"SearchWithoutMatchStaysTakenUntilClosed", {
         {"01 90 'Nothing.*'/20", "02 90 90 00 ''/20 ''/10"},
-        {"01 90 'Low*'/20", "02 90 00 00 'Low Speed.mod'/20 01 00 0B 00 00 00 00 00 A7 00"}}},
+        {"01 90 'Low Speed.*'/20", "02 90 81 00 ''/20 ''/10"},
+        {"01 92 00", "02 92 00 00"},
+        {"01 90 'Low*'/20", "02 90 90 00 ''/20 ''/10"},  // a plain name, not a pattern
+        {"01 92 00", "02 92 00 00"},
+        {"01 90 'Low Speed.*'/20", "02 90 00 00 'Low Speed.mod'/20 01 00 0B 00 00 00 00 00 A7 00"}}},
     ScriptCase{"ReadIoMapBounds", {
         {"01 94 01 00 02 00 60 00 04 00", "02 94 00 01 00 02 00 04 00 00 00 00 00"},
         {"01 94 01 00 02 00 60 00 05 00", "02 94 91 01 00 02 00 00 00 00 00 00 00 00"},
@@ -222,11 +254,21 @@ INSTANTIATE_TEST_SUITE_P(Direct, TelegramScript, testing::Values(
         {"00 01", "02 01 EC"},
         {"00 00 'PROG.RXE'/20", "02 00 00"},
         {"00 11", "02 11 00 'prog.rxe'/20"},
+        {"01 85 'prog.rxe'/20", "02 85 8B 'prog.rxe'/20"},  // the program keeps its file open
+        {"01 81 'prog.rxe'/20 10 00 00 00", "02 81 8B 00"},
+        {"01 81 'Foo.RXE'/20 10 00 00 00", "02 81 8F 00"},
         {"00 01", "02 01 00"},
-        {"00 01", "02 01 EC"}}},
+        {"00 01", "02 01 EC"},
+        {"01 85 'prog.rxe'/20", "02 85 00 'prog.rxe'/20"}}},
+    ScriptCase{"StartOfAFileThatIsNoProgramRunsNothing", {
+        {"00 00 'Foo.RXE'/20", "02 00 00"},
+        {"00 11", "02 11 EC ''/20"},
+        {"00 00 'a.txt'/20", "02 00 00"},
+        {"00 11", "02 11 EC ''/20"}}},
     ScriptCase{"MailboxesNeedAProgram", {
         {"00 13 00 00 01", "02 13 EC ''/61"},
-        {"00 09 00 03 41 42 00", "02 09 EC"}}},
+        {"00 09 00 03 41 42 00", "02 09 EC"},
+        {"00 09 00 3C 41", "02 09 C0"}}},  // the size is checked first
     ScriptCase{"MailboxRoundTrip", {
         {"00 00 'prog.rxe'/20", "02 00 00"},
         {"00 13 02 05 01", "02 13 40 ''/61"},
@@ -249,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Direct, TelegramScript, testing::Values(
         {"00 0E 00", "02 0E 00 04"},
         {"00 10 00", "02 10 00 04 'V1.0'/16"},
         {"00 0E 00", "02 0E 00 00"},
-        {"00 10 04", "02 10 E0 ''/17"}},
+        {"00 10 04", "02 10 E0 ''/17"},
+        {"00 0F 04 02 00 02 00", "02 0F C0"}},
      kSteppingClock},
     ScriptCase{"LowSpeedTransactionTakesItsTimeOnTheBus", {
         {"00 05 03 0B 00", "02 05 00"},
@@ -270,9 +313,9 @@ INSTANTIATE_TEST_SUITE_P(Direct, TelegramScript, testing::Values(
         {"00 07 04", "02 07 C0 ''/13"},
         {"00 08 04", "02 08 C0"},
         {"00 0A 03 00", "02 0A C0"}}},
-    ScriptCase{"InputValuesLayout", {
+    ScriptCase{"InputValuesNotValidRightAfterSetInputMode", {
         {"00 05 00 03 00", "02 05 00"},
-        {"00 07 00", "02 07 00 00 01 00 03 00 F4 01 F4 01 F4 01 F4 01"}}},
+        {"00 07 00", "02 07 00 00 00 00 03 00 00 00 00 00 00 00 00 00"}}},
     ScriptCase{"SoundCommands", {
         {"00 02 00 'x.rso'/20", "02 02 C0"},
         {"00 02 01 'SND.rso'/20", "02 02 00"},
@@ -288,9 +331,12 @@ INSTANTIATE_TEST_SUITE_P(UsbOnly, TelegramScript, testing::Values(
     ScriptCase{"BootOverBluetoothIs8A", {{"01 97 'Let' 27 's dance: SAMBA'/15", "02 97 8A 00 00 00 00"}}, kBluetooth},
     ScriptCase{"FactoryResetOverUsb", {{"01 A4", "02 A4 00"}}},
     ScriptCase{"FactoryResetOverBluetoothIs8A", {{"01 A4", "02 A4 8A"}}, kBluetooth},
+    // The count byte says how many bytes were delivered: none, as no program fills the buffer.
     ScriptCase{"PollCommandLimits", {
         {"01 A1 00", "02 A1 00 00 00"},
-        {"01 A2 00 02", "02 A2 00 00 02 00 00"},
-        {"01 A2 01 3A", "02 A2 8A 01 00"}}}), caseName);
+        {"01 A2 00 02", "02 A2 00 00 00 00 00"},
+        {"01 A2 00 3B", "02 A2 00 00 00 ''/59"},
+        {"01 A2 00 3C", "02 A2 8A 00 00"},
+        {"01 A2 01 3C", "02 A2 8A 01 00"}}}), caseName);
 
 }  // namespace

@@ -104,7 +104,7 @@ std::string socketFrom(const std::string& line) {
 TEST(NxtSimProgram, ServesUntilSigtermThenRemovesItsSocket) {
     simtest::TempDir dir;
     SimProcess sim({"--dir", dir.path(), "--name", "Testbrick", "--firmware", "1.31", "--demo", "--address",
-                    "00:16:53:01:02:03"});
+                    "00:16:53:01:02:03", "--no-settings-file"});
     const std::string line = sim.nextLine();
     const std::string socket = socketFrom(line);
     ASSERT_EQ(socket, dir.path() + "/usb-001653010203.sock") << line;
@@ -115,6 +115,7 @@ TEST(NxtSimProgram, ServesUntilSigtermThenRemovesItsSocket) {
     ASSERT_TRUE(info);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&(*info)[3])), "Testbrick");
     EXPECT_EQ(toHex(*link->exchange(hex("01 80 '! Startup.rso'/20"))), "02 80 00 00 F4 0F 00 00");
+    EXPECT_EQ(link->exchange(hex("01 86 'NVConfig.sys'/20"))->at(2), 0x87);
 
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.waitForExit(), 0);
@@ -135,7 +136,9 @@ TEST(NxtSimProgram, SigintWithPtyAndLoadedFolder) {
     auto link = FrameLink::connectUnix(socket);
     ASSERT_TRUE(link);
     EXPECT_EQ(toHex(*link->exchange(hex("FE 50 '1234'"))), "FE 50 00");
+    // The loaded file, then the settings file every fresh brick writes first.
     EXPECT_EQ(toHex(*link->exchange(hex("01 86 '*.*'/20"))), toHex(hex("02 86 00 00 'Hello.txt'/20 05 00 00 00")));
+    EXPECT_EQ(toHex(*link->exchange(hex("01 87 00"))), toHex(hex("02 87 00 00 'NVConfig.sys'/20 06 00 00 00")));
     EXPECT_EQ(toHex(*link->exchange(hex("01 87 00"))), toHex(hex("02 87 87 00 ''/20 00 00 00 00")));
 
     sim.signal(SIGINT);

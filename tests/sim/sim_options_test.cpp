@@ -21,7 +21,7 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
                            "--firmware", "1.31", "--battery", "7200", "--latency-ms", "1.5", "--drop-after", "10",
                            "--silent-after=20", "--wrong-opcode", "--pty", "--dir", "/tmp/x", "--load", "files",
                            "--demo", "--sensor", "1=touch", "--sensor=4=ultrasonic", "--sensor", "2=none",
-                           "--activity", "--sound"});
+                           "--activity", "--sound", "--no-settings-file"});
     EXPECT_EQ(o.brick.attachment, Attachment::Serial);
     EXPECT_EQ(o.brick.comPort, 4);
     EXPECT_EQ(o.brick.btAddress, (std::array<uint8_t, 6>{0x00, 0x16, 0x53, 0x0A, 0x0B, 0x0C}));
@@ -79,6 +79,7 @@ TEST(SimOptions, BadValuesAreRefused) {
         {"--demo=yes"},
         {"--activity=1"},
         {"--sound=on"},
+        {"--no-settings-file=1"},
     };
     for (const auto& args : cases) {
         SimOptions options;
