@@ -49,8 +49,9 @@ TEST_P(ConnectThroughMenu, ShowsItsBoxAndThenTheBrick) {
     EXPECT_EQ(box.text, "Verbindung zum NXT hergestellt.");
     EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
     EXPECT_GT(currentBrickHandle.load(), 0);
-    // The refresh ran right after the box, before any further event.
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso"}));
+    // The refresh ran right after the box, before any further event. Every brick holds its
+    // settings file.
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso", "0 Programme", "1 NVConfig.sys"}));
     ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection) == "Verbunden mit Robo"; }));
     EXPECT_EQ(ui::statusText(statusFields::kVersion), "Version 1.0");
     EXPECT_EQ(ui::statusText(statusFields::kBrickVersion), "Version: 01.1240 / 01.029");
@@ -94,7 +95,7 @@ TEST_F(AppSession, AFailedAttemptWhileConnectedLeavesTheProgramDisconnected) {
     SimulatedBrick& sim = addBrick();
     sim.brick.addFile("prog.rxe", {0x01});
     connectUsb();
-    ASSERT_EQ(ui::itemCount(widgets::kBrickFileTree), 2);
+    ASSERT_EQ(ui::itemCount(widgets::kBrickFileTree), 3);  // Programme, prog.rxe, NVConfig.sys
 
     const MessageBoxTexts box = connectThrough(menuItems::comItem(5));  // COM5: no brick there
     EXPECT_EQ(box.title, "Keine Verbindung");

@@ -27,7 +27,7 @@ std::vector<std::string> expectedModuleRows() {
 
 struct ContentCase {
     const char* label;
-    std::vector<std::string> brickFiles;  // in the brick's order
+    std::vector<std::string> brickFiles;  // as added; the brick lists the newest first
     std::vector<std::string> tree;        // "<level> <text>"
 };
 
@@ -55,11 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"EveryKind",
                     {"zeta.rdt", "PROG.RXE", "b.rso", "pic.ric", "readme", "a.rxe", "a.rmd",
                      "c.rbm", "x.rpg", "boot.sys", "t.rtm", "note.txt"},
-                    {"0 Sounds", "1 b.rso", "1 a.rmd", "0 Programme", "1 a.rxe", "1 x.rpg",
-                     "1 boot.sys", "1 t.rtm", "0 Grafiken", "1 pic.ric", "1 c.rbm", "0 Daten",
-                     "1 zeta.rdt", "0 Anderes", "1 PROG.RXE", "1 readme", "1 note.txt"}},
-        ContentCase{"OnlySounds", {"one.rso", "two.rmd"}, {"0 Sounds", "1 one.rso", "1 two.rmd"}},
-        ContentCase{"NoFiles", {}, {}}),
+                    {"0 Sounds", "1 a.rmd", "1 b.rso", "0 Programme", "1 t.rtm", "1 boot.sys",
+                     "1 x.rpg", "1 a.rxe", "1 NVConfig.sys", "0 Grafiken", "1 c.rbm", "1 pic.ric",
+                     "0 Daten", "1 zeta.rdt", "0 Anderes", "1 note.txt", "1 readme", "1 PROG.RXE"}},
+        ContentCase{"OnlySounds", {"one.rso", "two.rmd"},
+                    {"0 Sounds", "1 two.rmd", "1 one.rso", "0 Programme", "1 NVConfig.sys"}},
+        // A fresh brick is never empty: it holds its settings file.
+        ContentCase{"FreshBrick", {}, {"0 Programme", "1 NVConfig.sys"}}),
     [](const testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, RefreshWithoutABrickLeavesBothWidgetsEmpty) {
@@ -74,9 +76,10 @@ TEST_F(AppSession, TheViewKeepsItsContentUntilTheNextRefresh) {
     connectUsb();
     sim.brick.addFile("new.rso", {0x02});
     ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kBattery).starts_with("Batterie"); }));
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 old.rso"}));
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 old.rso", "0 Programme", "1 NVConfig.sys"}));
     click(widgets::kRefreshButton);
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 old.rso", "1 new.rso"}));
+    EXPECT_EQ(treeItems(),
+              (std::vector<std::string>{"0 Sounds", "1 new.rso", "1 old.rso", "0 Programme", "1 NVConfig.sys"}));
 }
 
 }  // namespace

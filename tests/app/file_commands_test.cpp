@@ -70,9 +70,9 @@ TEST_F(FileCommands, DownloadCopiesThePcFileUnderItsNamePart) {
     ASSERT_TRUE(onBrick.has_value());
     EXPECT_EQ(onBrick->name, "Prog2.RXE");
     EXPECT_EQ(onBrick->data, content);
-    // Not refreshed: the tree still shows the old content.
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso", "1 T\xF6ne.rmd",
-                                                     "0 Programme", "1 prog.rxe"}));
+    // Not refreshed: the tree still shows the old content, newest first.
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 T\xF6ne.rmd", "1 song.rso",
+                                                     "0 Programme", "1 prog.rxe", "1 NVConfig.sys"}));
 }
 
 TEST_F(FileCommands, DownloadConvertsTheNameToTheBricksCodePage) {
@@ -90,6 +90,36 @@ TEST_F(FileCommands, DownloadFailsForANameWithoutAWindows1252Form) {
               std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
     EXPECT_EQ(sim_->brick.files().size(), filesBefore);
     EXPECT_FALSE(sim_->brick.file("?.rso").has_value());
+}
+
+// The brick would read the name as a pattern; the copy is refused before anything reaches it.
+TEST_F(FileCommands, DownloadOfANameHoldingAStarFailsAndChangesNoBrickFile) {
+    writePcFile(pcDir_.file("a*b.rso"), patternBytes(40));
+    selectPc(pcDir_.file("a*b.rso"));
+    const std::vector<nxtsim::FileInfo> before = sim_->brick.files();
+    EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+    const std::vector<nxtsim::FileInfo> after = sim_->brick.files();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(after[i].data, before[i].data);
+    }
+}
+
+// An empty brick file: copied to the PC, listed with every other file, and deleted.
+TEST_F(FileCommands, AnEmptyBrickFileUploadsListsAndDeletes) {
+    ASSERT_TRUE(sim_->brick.addFile("leer.rso", {}));
+    click(widgets::kRefreshButton);
+    selectPc(pcDir_.path());
+    selectBrick("leer.rso");
+    EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
+    EXPECT_TRUE(readPcFile(pcDir_.file("leer.rso")).empty());
+    click(widgets::kRefreshButton);
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 leer.rso", "1 T\xF6ne.rmd", "1 song.rso",
+                                                     "0 Programme", "1 prog.rxe", "1 NVConfig.sys"}));
+    selectBrick("leer.rso");
+    EXPECT_EQ(press(widgets::kDeleteButton, {Answer::Yes, Answer::Ok}).back(), box("Erfolgreich", "L\xF6schen erfolgreich."));
+    EXPECT_FALSE(sim_->brick.file("leer.rso").has_value());
 }
 
 TEST_F(FileCommands, DownloadDoesNothingForAFolderAnEmptyFileOrNoSelection) {
@@ -204,7 +234,7 @@ TEST_F(FileCommands, ACategoryNodeOrNoSelectionMakesBrickCommandsDoNothing) {
         }
     }
     EXPECT_TRUE(sim_->brick.soundLog().empty());
-    EXPECT_EQ(sim_->brick.files().size(), 3u);
+    EXPECT_EQ(sim_->brick.files().size(), 4u);  // the three and the brick's settings file
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pcDir_.path()), {}), 1);
 }
 

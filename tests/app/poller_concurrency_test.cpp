@@ -51,8 +51,9 @@ TEST_F(AppSession, RefreshesBesideThePollerGiveTheWholeTreeEachTime) {
     for (int i = 0; i < 40; ++i) {
         const std::string name = "s" + std::to_string(i) + ".rso";
         ASSERT_TRUE(sim.brick.addFile(name, {0x01}));
-        expected.push_back("1 " + name);
+        expected.insert(expected.begin() + 1, "1 " + name);  // the brick lists the newest first
     }
+    expected.insert(expected.end(), {"0 Programme", "1 NVConfig.sys"});
     connectUsb();
     for (int round = 0; round < 5; ++round) {
         click(widgets::kRefreshButton);
@@ -74,7 +75,7 @@ TEST_F(AppSession, AStaleDisconnectedUpdateDoesNotEmptyANewConnection) {
     ui::post([stale] { applyPassReport(stale); });
     ui::testing::processEvents();
     EXPECT_EQ(currentBrickHandle.load(), connected);
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 keep.rso"}));
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 keep.rso", "0 Programme", "1 NVConfig.sys"}));
     EXPECT_TRUE(ui::statusText(statusFields::kConnection).starts_with("Verbunden"));
 }
 

@@ -189,10 +189,16 @@ TEST_F(SimLink, SensorValueIsTheScaledValueTheBrickReports) {
 
 TEST_F(SimLink, ProgramsStartAndStopOnTheBrick) {
     start();
-    ASSERT_TRUE(brick_->addFile("Demo.rxe", patternBytes(40)));
+    std::vector<uint8_t> program = patternBytes(40);
+    const std::string signature = "MindstormsNXT";  // what makes a file a program to the brick
+    std::copy(signature.begin(), signature.end(), program.begin());
+    ASSERT_TRUE(brick_->addFile("Demo.rxe", program));
+    ASSERT_TRUE(brick_->addFile("Notes.txt", patternBytes(40)));
     EXPECT_EQ(getCurrentProgramName(brickHandle_).status, kNoActiveProgram);
     EXPECT_EQ(stopProgram(brickHandle_), kNoActiveProgram);
     EXPECT_EQ(startProgram(brickHandle_, "Missing.rxe"), 0xC0);
+    EXPECT_FALSE(brick_->runningProgram().has_value());
+    EXPECT_EQ(startProgram(brickHandle_, "Notes.txt"), 0);  // accepted, but no program runs
     EXPECT_FALSE(brick_->runningProgram().has_value());
 
     EXPECT_EQ(startProgram(brickHandle_, "Demo.rxe"), 0);

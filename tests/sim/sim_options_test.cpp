@@ -45,6 +45,8 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
                                                         nxtsim::AttachedSensor::Ultrasonic}));
     for (const std::string& kind : nxtsim::attachedSensorNames())
         EXPECT_EQ(parsed({"--sensor", "3=" + kind}).brick.sensors[2], nxtsim::attachedSensorFromName(kind)) << kind;
+    EXPECT_FALSE(o.brick.settingsFile);
+    EXPECT_TRUE(parsed({}).brick.settingsFile);
 
     EXPECT_EQ(parsed({"--bluetooth", "--address", "0016530A757B"}).brick.attachment, Attachment::Bluetooth);
     EXPECT_EQ(parsed({}).brick.attachment, Attachment::Usb);
