@@ -94,7 +94,7 @@ TEST_F(FileCommands, DownloadFailsForANameWithoutAWindows1252Form) {
 
 // The brick would read the name as a pattern; the copy is refused before anything reaches it.
 TEST_F(FileCommands, DownloadOfANameHoldingAStarFailsAndChangesNoBrickFile) {
-    writePcFile(pcDir_.file("a*b.rso"), patternBytes(40));
+    writeFileBytes(pcDir_.file("a*b.rso"), patternBytes(40));
     selectPc(pcDir_.file("a*b.rso"));
     const std::vector<nxtsim::FileInfo> before = sim_->brick.files();
     EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
@@ -113,7 +113,7 @@ TEST_F(FileCommands, AnEmptyBrickFileUploadsListsAndDeletes) {
     selectPc(pcDir_.path());
     selectBrick("leer.rso");
     EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Erfolgreich", "Upload erfolgreich.")});
-    EXPECT_TRUE(readPcFile(pcDir_.file("leer.rso")).empty());
+    EXPECT_TRUE(readFileBytes(pcDir_.file("leer.rso")).empty());
     click(widgets::kRefreshButton);
     EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 leer.rso", "1 T\xF6ne.rmd", "1 song.rso",
                                                      "0 Programme", "1 prog.rxe", "1 NVConfig.sys"}));

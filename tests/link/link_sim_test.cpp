@@ -390,7 +390,7 @@ TEST_F(SimLink, NamesHoldingAStarAreRefusedBeforeAnythingIsSent) {
     start();
     ASSERT_TRUE(brick_->addFile("a.rso", patternBytes(10)));
     ASSERT_TRUE(brick_->addFile("b.rso", patternBytes(12)));
-    writePcFile(pcDir_.file("a.rso"), patternBytes(20, 7));
+    writeFileBytes(pcDir_.file("a.rso"), patternBytes(20, 7));
     const std::vector<nxtsim::FileInfo> before = brick_->files();
     const uint32_t telegramsBefore = brick_->telegramCount();
     EXPECT_EQ(deleteBrickFile(brickHandle_, "*.rso"), NXT_ERR_PATTERN_NAME);
@@ -417,7 +417,7 @@ TEST_F(SimLink, EmptyBrickFileUploadsAndDeletes) {
     start();
     ASSERT_TRUE(brick_->addFile("empty.txt", {}));
     EXPECT_EQ(uploadFile(brickHandle_, "empty.txt", pcDir_.file("empty.txt")), 1);
-    EXPECT_TRUE(readPcFile(pcDir_.file("empty.txt")).empty());
+    EXPECT_TRUE(readFileBytes(pcDir_.file("empty.txt")).empty());
     EXPECT_EQ(deleteBrickFile(brickHandle_, "empty.txt"), 1);
     EXPECT_FALSE(brick_->file("empty.txt").has_value());
 }
