@@ -189,10 +189,7 @@ TEST_F(SimLink, SensorValueIsTheScaledValueTheBrickReports) {
 
 TEST_F(SimLink, ProgramsStartAndStopOnTheBrick) {
     start();
-    std::vector<uint8_t> program = patternBytes(40);
-    const std::string signature = "MindstormsNXT";  // what makes a file a program to the brick
-    std::copy(signature.begin(), signature.end(), program.begin());
-    ASSERT_TRUE(brick_->addFile("Demo.rxe", program));
+    ASSERT_TRUE(brick_->addFile("Demo.rxe", testsupport::programBytes(40)));
     ASSERT_TRUE(brick_->addFile("Notes.txt", patternBytes(40)));
     EXPECT_EQ(getCurrentProgramName(brickHandle_).status, kNoActiveProgram);
     EXPECT_EQ(stopProgram(brickHandle_), kNoActiveProgram);

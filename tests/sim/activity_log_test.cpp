@@ -6,6 +6,7 @@
 #include "activity_log.h"
 #include "sim_brick.h"
 #include "sim_test_support.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct Step {
 TEST(ActivityLog, TellsWhatEachTelegramMadeTheBrickDo) {
     nxtsim::Brick brick;
     ASSERT_TRUE(brick.addFile("song.rso", std::vector<uint8_t>(100, 0x80)));
-    ASSERT_TRUE(brick.addFile("prog.rxe", std::vector<uint8_t>(64, 0x01)));
+    ASSERT_TRUE(brick.addFile("prog.rxe", testsupport::programBytes(64)));
     nxtsim::ActivityLog log(brick);  // files already there are not news
     const std::vector<Step> steps = {
         {"00 0B", {}},  // battery level: nothing happens

@@ -1,6 +1,7 @@
 // Pattern bytes and whole-file reads and writes.
 #include "support/file_bytes.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +14,13 @@ std::vector<uint8_t> patternBytes(size_t count, uint32_t seed) {
         state = state * 1103515245u + 12345u;
         b = static_cast<uint8_t>(state >> 16);
     }
+    return bytes;
+}
+
+std::vector<uint8_t> programBytes(size_t count, uint32_t seed) {
+    static const std::string kSignature = "MindstormsNXT";
+    std::vector<uint8_t> bytes = patternBytes(std::max(count, kSignature.size()), seed);
+    std::copy(kSignature.begin(), kSignature.end(), bytes.begin());
     return bytes;
 }
 
