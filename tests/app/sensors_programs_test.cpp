@@ -6,6 +6,7 @@
 
 #include "app/sensor_panel.h"
 #include "link/brick_link.h"
+#include "support/file_bytes.h"
 
 #include <fstream>
 
@@ -30,7 +31,7 @@ protected:
         config.sensors = {nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::Light,
                           nxtsim::AttachedSensor::None, nxtsim::AttachedSensor::Ultrasonic};
         sim_ = &addBrick(config);
-        sim_->brick.addFile("Demo.rxe", std::vector<uint8_t>(120, 0x5A));
+        sim_->brick.addFile("Demo.rxe", testsupport::programBytes(120));
         sim_->brick.addFile("song.rso", std::vector<uint8_t>(40, 0x01));
         connectUsb();
     }
@@ -128,7 +129,8 @@ TEST_F(SensorsAndPrograms, TrennenLetsGoAndANewConnectionWorks) {
 
     connectUsb();
     EXPECT_GT(currentBrickHandle.load(), 0);
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso", "0 Programme", "1 Demo.rxe"}));
+    EXPECT_EQ(treeItems(),
+              (std::vector<std::string>{"0 Sounds", "1 song.rso", "0 Programme", "1 Demo.rxe", "1 NVConfig.sys"}));
     chooseMenuItem(menuItems::kDisconnect);
     chooseMenuItem(menuItems::kDisconnect);  // nothing connected: only the disconnected state
     EXPECT_EQ(ui::statusText(statusFields::kConnection), "Keine Verbindung");

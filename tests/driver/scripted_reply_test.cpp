@@ -294,12 +294,18 @@ class ReportedSize : public ScriptedBrick, public ::testing::WithParamInterface<
 // sized before opening and when it is opened, and the handle the brick took is given back.
 TEST_P(ReportedSize, BeyondTheFlashIsRefused) {
     const std::string openReply = std::string("02 80 00 04 ") + GetParam().sizeHex;
+    // The listing first (search handle 5 and its CLOSE), then OPEN READ on handle 4.
+    const std::string listed = "02 86 00 05 " + nameField("62 69 67 2E 72 64 74", 7) + " 0A 00 00 00";
     int32_t status = 0;
     const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "big.rdt", &status);
+    script(listed);
+    script("02 84 00 05");
     script(openReply);
     script("02 84 00 04");
     nFANTOM100_iFile_getSize(file, &status);
     EXPECT_EQ(status, GetParam().expected);
+    script(listed);
+    script("02 84 00 05");
     script(openReply);
     script("02 84 00 04");
     nFANTOM100_iFile_openForRead(file, &status);

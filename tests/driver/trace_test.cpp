@@ -53,8 +53,8 @@ TEST_F(Trace, ExchangesAreWrittenInHexButNeverThePairing) {
 
     const std::string trace = traceText();
     EXPECT_NE(trace.find("> 01 88 < 02 88 00 7C 01 1D 01 = NXT_OK"), std::string::npos) << trace;
-    EXPECT_NE(trace.find(" 87 00 00 00 00 00 = NXT_OK, brick BRICK_FILE_NOT_FOUND"), std::string::npos)
-        << trace;
+    EXPECT_NE(trace.find("< 02 86 87 00"), std::string::npos) << trace;  // looked up first, never opened
+    EXPECT_NE(trace.find(" 00 00 = NXT_OK, brick BRICK_FILE_NOT_FOUND"), std::string::npos) << trace;
     // Neither the passkey as text nor in hex, nor the pairing frame's head.
     EXPECT_EQ(trace.find(passkey), std::string::npos) << trace;
     EXPECT_EQ(trace.find(toHex(std::vector<uint8_t>(passkey.begin(), passkey.end()))), std::string::npos)
