@@ -170,30 +170,21 @@ uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
 /* ---- File objects -------------------------------------------------------------------------
  * createFile makes no exchange; it refuses a name holding '*' (NXT_ERR_PATTERN_NAME), since the
  * brick would read such a name as a pattern for other files. openForWrite is OPEN WRITE with the
- * final size; write sends as
- * many WRITE telegrams as the data needs, without asking for replies, and never past the size
- * (the rest is refused with NXT_ERR_BRICK_EOF_EXPECTED); so close of a file opened for writing
- * sends CLOSE and then looks the file up: it fails with NXT_ERR_FILE_INCOMPLETE unless the brick
- * lists it with the size given, which it does only once it has taken every byte. openForRead
- * looks the file up with FIND FIRST on its exact name and sends OPEN READ only for a file listed
- * with a size other than 0 (an empty file is opened without the brick and reads as 0 bytes);
- * read sends READs of at most 58 bytes over USB and, over Bluetooth, long READs of
- * what is left of the file (at most 65529 bytes each; a brick that does not answer those as
- * expected is read again from where it stood, in 122-byte and then 58-byte READs); remove sends
- * DELETE (the object stays, closed). With the environment setting NXT_REPLIED_TRANSFERS=1 every
- * WRITE asks for its reply (and close then trusts them) and READs stay at 58 bytes on every link. getSize works before opening
- * and then gives the size a reading delivers: the data size of a data file, not the space
- * allocated for it (FIND FIRST, then a brief OPEN READ unless the file is listed empty).
- * A file object may be opened again after close. */
- * createFile makes no exchange; it refuses a name holding '*' (NXT_ERR_PATTERN_NAME), since the
- * brick would read such a name as a pattern for other files. openForWrite is OPEN WRITE with the
- * final size; write sends as many WRITE telegrams as the data needs; openForRead looks the file
- * up with FIND FIRST on its exact name and sends OPEN READ only for a file listed with a size
- * other than 0 (an empty file is opened without the brick and reads as 0 bytes); read sends
- * READs; close sends CLOSE; remove sends DELETE (the object stays, closed). getSize works
- * before opening and then gives the size a reading delivers: the data size of a data file, not
- * the space allocated for it (FIND FIRST, then a brief OPEN READ unless the file is listed
- * empty). A file object may be opened again after close. */
+ * final size; write sends as many WRITE telegrams as the data needs, without asking for replies,
+ * and never past the size (the rest is refused with NXT_ERR_BRICK_EOF_EXPECTED); so close of a
+ * file opened for writing sends CLOSE and then looks the file up: it fails with
+ * NXT_ERR_FILE_INCOMPLETE unless the brick lists it with the size given, which it does only once
+ * it has taken every byte. openForRead looks the file up with FIND FIRST on its exact name and
+ * sends OPEN READ only for a file listed with a size other than 0 (an empty file is opened
+ * without the brick and reads as 0 bytes); read sends READs of at most 58 bytes over USB and,
+ * over Bluetooth, long READs of what is left of the file (at most 65529 bytes each; a brick that
+ * does not answer those as expected is read again from where it stood, in 122-byte and then
+ * 58-byte READs); remove sends DELETE (the object stays, closed). With the environment setting
+ * NXT_REPLIED_TRANSFERS=1 every WRITE asks for its reply (and close then trusts them) and READs
+ * stay at 58 bytes on every link. getSize works before opening and then gives the size a reading
+ * delivers: the data size of a data file, not the space allocated for it (FIND FIRST, then a
+ * brief OPEN READ unless the file is listed empty). A file object may be opened again after
+ * close. */
 int32_t nFANTOM100_iNXT_createFile(int32_t nxt, const char *fileName, int32_t *status);
 void nFANTOM100_iNXT_destroyFile(int32_t nxt, int32_t file, int32_t *status);
 void nFANTOM100_iFile_openForRead(int32_t file, int32_t *status);

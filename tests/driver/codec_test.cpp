@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStatus, StatusNames, testing::ValuesIn(everyStatus
 
 TEST(StatusNamesOutsideTheTable, SayWhatKindOfCodeTheyAre) {
     EXPECT_STREQ(nxtStatusName(-99999), "UNKNOWN_STATUS");
-    EXPECT_STREQ(nxtStatusName(-109), "UNKNOWN_STATUS");
+    EXPECT_STREQ(nxtStatusName(-129), "UNKNOWN_STATUS");
     EXPECT_STREQ(nxtStatusName(NXT_ERR_BRICK_STATUS_BASE - 0xC0), "BRICK_STATUS_UNNAMED");
     EXPECT_STREQ(nxtStatusName(5), "WARNING");
 }
