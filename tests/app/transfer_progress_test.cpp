@@ -86,7 +86,7 @@ TEST_F(TransferProgress, RefreshCountsTheFilesItHasRead) {
     const std::vector<Shown> shown = progressOf(widgets::kRefreshButton, &boxes);
     EXPECT_TRUE(boxes.empty());
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().text, "Aktualisieren: 3 Dateien");
+    EXPECT_EQ(shown.back().text, "Aktualisieren: 4 Dateien");  // and the brick's settings file
     EXPECT_FALSE(ui::testing::progressBarVisible());
 }
 
