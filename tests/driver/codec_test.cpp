@@ -2,6 +2,7 @@
 // puts on the wire, and how each decoder judges well-formed, short, foreign and failed replies.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "nxt_driver.h"
@@ -204,6 +205,8 @@ constexpr NamedStatus kDriverStatuses[] = {
     DRIVER_STATUS(NXT_ERR_NO_BRICK_FOUND),
     DRIVER_STATUS(NXT_ERR_NO_MORE_BRICKS),
     DRIVER_STATUS(NXT_ERR_FILE_STATE),
+    DRIVER_STATUS(NXT_ERR_FILE_INCOMPLETE),
+    DRIVER_STATUS(NXT_ERR_PATTERN_NAME),
     DRIVER_STATUS(NXT_ERR_TIMEOUT),
     DRIVER_STATUS(NXT_ERR_LINK_LOST),
     DRIVER_STATUS(NXT_ERR_SHORT_REPLY),
@@ -285,6 +288,17 @@ INSTANTIATE_TEST_SUITE_P(EveryStatus, StatusNames, testing::ValuesIn(everyStatus
                          [](const testing::TestParamInfo<NamedStatus>& info) {
                              return std::string(info.param.name);
                          });
+
+// A status given a name later, without a row above, would go unchecked.
+TEST(StatusNamesOutsideTheTable, EveryNamedCodeHasARowAbove) {
+    std::set<int32_t> listed;
+    for (const NamedStatus& status : everyStatus()) listed.insert(status.status);
+    for (int32_t code = -1; code > NXT_ERR_BRICK_STATUS_BASE - 0x100; --code) {
+        const std::string name = nxtStatusName(code);
+        if (name == "UNKNOWN_STATUS" || name == "BRICK_STATUS_UNNAMED") continue;
+        EXPECT_TRUE(listed.contains(code)) << name << " (" << code << ") is named but has no row";
+    }
+}
 
 TEST(StatusNamesOutsideTheTable, SayWhatKindOfCodeTheyAre) {
     EXPECT_STREQ(nxtStatusName(-99999), "UNKNOWN_STATUS");
