@@ -95,6 +95,8 @@ struct Server::Impl {
     void removeSocketFile();
     void acceptConnections();
     void readFrom(Connection& connection);
+    void takeFrames(Connection& connection);
+    bool inputHeld() const { return timing.inputHeldUntil() > Clock::now(); }
     void handleFrame(Connection& connection, std::vector<uint8_t> frame, Clock::time_point receivedAt);
     void answer(Connection& connection, std::span<const uint8_t> telegram, Clock::time_point receivedAt);
     void queueReply(Connection& connection, std::span<const uint8_t> body, Clock::time_point due);
@@ -261,20 +263,26 @@ void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> fram
         answer(connection, std::span(frame).subspan(at, std::min(packetBytes, frame.size() - at)), receivedAt);
 }
 
+// The brick takes frames only as fast as its link timing lets it; what it has not taken yet stays
+// in the decoder, and what has not been read stays in the socket, where the sender has to wait.
+void Server::Impl::takeFrames(Connection& connection) {
+    while (!connection.closing && connection.fd >= 0 && !inputHeld()) {
+        auto frame = connection.decoder.next();
+        if (!frame) break;
+        handleFrame(connection, std::move(*frame), Clock::now());
+        if (unplugged) return;
+    }
+}
+
 void Server::Impl::readFrom(Connection& connection) {
     uint8_t buffer[4096];
     for (;;) {
+        if (inputHeld()) return;
         const ssize_t n = ::read(connection.fd, buffer, sizeof buffer);
         if (n > 0) {
-            const auto receivedAt = Clock::now();
             connection.decoder.append(std::span(buffer, static_cast<size_t>(n)));
-            while (!connection.closing && connection.fd >= 0) {
-                auto frame = connection.decoder.next();
-                if (!frame) break;
-                handleFrame(connection, std::move(*frame), receivedAt);
-                if (unplugged) return;
-            }
-            if (connection.closing) return;
+            takeFrames(connection);
+            if (connection.closing || unplugged) return;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -330,7 +338,8 @@ void Server::Impl::run() {
             if (!connection.pending.empty() && (!nextDue || connection.pending.front().due < *nextDue))
                 nextDue = connection.pending.front().due;
             const short events = static_cast<short>((held ? 0 : POLLIN) | (connection.outgoing.empty() ? 0 : POLLOUT));
-            fds.push_back({connection.fd, events, 0});
+            // Left out while held with nothing to send: a hang-up would wake the poll at once.
+            fds.push_back({events == 0 ? -1 : connection.fd, events, 0});
         }
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
@@ -356,6 +365,9 @@ void Server::Impl::run() {
             const short revents = fds[index + i].revents;
             if (revents & (POLLIN | POLLHUP | POLLERR)) readFrom(connections[i]);
         }
+        // Frames read earlier and not yet taken, now that the brick may take them.
+        for (Connection& connection : connections)
+            if (!unplugged && !connection.closing && connection.decoder.pendingBytes() > 0) takeFrames(connection);
         const auto afterRead = Clock::now();
         for (Connection& connection : connections)
             if (!connection.closing) flush(connection, afterRead);

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -57,37 +58,50 @@ struct Timed {
     bool ok = false;
 };
 
-// One link, one size: Download and Upload, replied and streamed.
-bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, const std::string& pcDir, size_t size) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One link, one size: Download and Upload, replied and streamed, `runs` times each, the two ways
+// taking turns to go first; the median time of each.
+bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, const std::string& pcDir, size_t size,
+             int runs) {
     const std::vector<uint8_t> data = patternBytes(size);
     const std::string source = pcDir + "/source.bin";
     if (!writePcFile(source, data)) return false;
-    Timed down[2], up[2];
-    for (int streamed = 0; streamed < 2; ++streamed) {
-        if (streamed) {
-            unsetenv("NXT_REPLIED_TRANSFERS");
-        } else {
-            setenv("NXT_REPLIED_TRANSFERS", "1", 1);
+    std::vector<double> downSeconds[2], upSeconds[2];
+    bool downOk[2] = {true, true}, upOk[2] = {true, true};
+    for (int run = 0; run < runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int streamed = (run + turn) % 2;  // each way goes first in every other run
+            if (streamed) {
+                unsetenv("NXT_REPLIED_TRANSFERS");
+            } else {
+                setenv("NXT_REPLIED_TRANSFERS", "1", 1);
+            }
+            const std::string name = "bench.bin";
+            bool done = false;
+            downSeconds[streamed].push_back(secondsOf([&] { return downloadFile(handle, source, name) == 1; }, &done));
+            const auto onBrick = brick.file(name);
+            downOk[streamed] = downOk[streamed] && done && onBrick && onBrick->data == data;
+            const std::string copy = pcDir + "/copy" + std::to_string(streamed) + ".bin";
+            upSeconds[streamed].push_back(secondsOf([&] { return uploadFile(handle, name, copy) == 1; }, &done));
+            upOk[streamed] = upOk[streamed] && done && readPcFile(copy) == data;
         }
-        const std::string name = "bench.bin";
-        bool done = false;
-        down[streamed].seconds = secondsOf([&] { return downloadFile(handle, source, name) == 1; }, &done);
-        const auto onBrick = brick.file(name);
-        down[streamed].ok = done && onBrick && onBrick->data == data;
-        const std::string copy = pcDir + "/copy" + std::to_string(streamed) + ".bin";
-        up[streamed].seconds = secondsOf([&] { return uploadFile(handle, name, copy) == 1; }, &done);
-        up[streamed].ok = done && readPcFile(copy) == data;
     }
     unsetenv("NXT_REPLIED_TRANSFERS");
-    auto print = [&](const char* direction, const Timed* t) {
-        std::printf("%-9s %-8s %6zu bytes: replied %7.3f s, streamed %6.3f s, ratio %.3f, same bytes: %s\n",
-                    linkName, direction, size, t[0].seconds, t[1].seconds, t[1].seconds / t[0].seconds,
-                    t[0].ok && t[1].ok ? "yes" : "NO");
+    auto print = [&](const char* direction, std::vector<double>* seconds, const bool* ok) {
+        const double replied = median(seconds[0]), streamed = median(seconds[1]);
+        std::printf("%-9s %-8s %6zu bytes: replied %7.3f s, streamed %6.3f s, ratio %.3f (median of %d), "
+                    "same bytes: %s\n",
+                    linkName, direction, size, replied, streamed, streamed / replied, runs,
+                    ok[0] && ok[1] ? "yes" : "NO");
         std::fflush(stdout);
     };
-    print("download", down);
-    print("upload", up);
-    return down[0].ok && down[1].ok && up[0].ok && up[1].ok;
+    print("download", downSeconds, downOk);
+    print("upload", upSeconds, upOk);
+    return downOk[0] && downOk[1] && upOk[0] && upOk[1];
 }
 
 bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
@@ -120,7 +134,9 @@ bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
             if (!ok) std::fprintf(stderr, "no simulated brick reached\n");
             for (size_t size : sizes) {
                 if (!ok) break;
-                ok = measure(bluetooth ? "bluetooth" : "usb", brick, handle, dir + "/pc", size);
+                // Over USB both ways take about as long as each other, so a single run could
+                // show noise as a difference; over Bluetooth one run shows it plainly.
+                ok = measure(bluetooth ? "bluetooth" : "usb", brick, handle, dir + "/pc", size, bluetooth ? 1 : 5);
             }
             stopLink();
         }
