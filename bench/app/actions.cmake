@@ -11,8 +11,9 @@ add_executable(app_close_during_pass_bench close_during_pass_bench.cpp)
 target_link_libraries(app_close_during_pass_bench PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver)
 target_compile_options(app_close_during_pass_bench PRIVATE ${QUARVEL_WARNINGS})
 
-# build/bench/app/app_download_window_bench [BYTES]: a Download over simulated Bluetooth with the
-# window and poller running, streamed against replied telegrams.
+# build/bench/app/app_download_window_bench [BYTES] [--screenshot FILE]: a Download over simulated
+# Bluetooth with the window and poller running, streamed against replied telegrams.
 add_executable(app_download_window_bench download_window_bench.cpp)
-target_link_libraries(app_download_window_bench PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver)
+target_link_libraries(app_download_window_bench PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver
+  quarvel_x11probe)
 target_compile_options(app_download_window_bench PRIVATE ${QUARVEL_WARNINGS})

@@ -5,7 +5,10 @@
 // the link alone, without window or poller. Prints each time, the ratios, and whether the brick
 // holds the file byte for byte.
 //
-//   build/bench/app/app_download_window_bench [BYTES]
+//   build/bench/app/app_download_window_bench [BYTES] [--screenshot FILE]
+//
+// With --screenshot and a display (DISPLAY, QT_QPA_PLATFORM=xcb; an Xvfb will do), the window is
+// saved as a PNG (through ImageMagick's import) when the streamed Download is half way.
 #include <stdlib.h>
 
 #include <chrono>
@@ -16,9 +19,9 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/connection.h"
+#include "app/lifecycle.h"
 #include "app/file_commands.h"
-#include "app/main_window.h"
-#include "app/status_poller.h"
 #include "app/widget_ids.h"
 #include "link/brick_link.h"
 #include "sim_brick.h"
@@ -26,6 +29,7 @@
 #include "sim_server.h"
 #include "ui/ui.h"
 #include "ui/ui_testing.h"
+#include "x11_probe.h"
 
 namespace {
 
@@ -43,8 +47,45 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
+// Saves the window once the progress shown has passed half way; the picture is taken at the next
+// step, when the window has drawn the earlier one.
+class HalfWayScreenshot {
+public:
+    explicit HalfWayScreenshot(std::string path) : path_(std::move(path)) {}
+    void onProgress(int64_t done, int64_t total) {
+        if (path_.empty() || taken_ || total <= 0) return;
+        if (!armed_) {
+            armed_ = done * 2 >= total;
+            return;
+        }
+        taken_ = true;
+        const char* displayName = std::getenv("DISPLAY");
+        auto display = x11probe::Display::open(displayName != nullptr ? displayName : "");
+        const auto window = display ? display->waitForWindow("Quarvel", std::chrono::milliseconds(0)) : std::nullopt;
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", window.value_or(0));
+        const std::string command = "import -window " + std::string(id) + " '" + path_ + "'";
+        saved_ = window && std::system(command.c_str()) == 0;
+    }
+    bool requestedAndFailed() const { return !path_.empty() && !saved_; }
+
+private:
+    std::string path_;
+    bool armed_ = false, taken_ = false, saved_ = false;
+};
+
 int main(int argc, char** argv) {
-    const size_t bytes = argc > 1 ? std::stoul(argv[1]) : 60000;
+    size_t bytes = 60000;
+    std::string screenshotPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--screenshot" && i + 1 < argc) {
+            screenshotPath = argv[++i];
+        } else {
+            bytes = std::stoul(arg);
+        }
+    }
+    HalfWayScreenshot screenshot(screenshotPath);
     std::string dir = (fs::temp_directory_path() / "quarvel-window-XXXXXX").string();
     if (!mkdtemp(dir.data())) return 1;
     fs::create_directory(dir + "/sim");
@@ -69,14 +110,16 @@ int main(int argc, char** argv) {
         options.runtimeDir = dir + "/sim";
         std::string error;
         std::unique_ptr<nxtsim::Server> server = nxtsim::Server::start(brick, options, &error);
-        if (!server || !ui::initToolkit()) {
-            std::fprintf(stderr, "no simulator or no toolkit: %s\n", error.c_str());
+        brick.addDemoFiles();
+        // The program's own start-up (icons, texts, window, poller), its PC tree on this folder.
+        setenv("HOME", dir.c_str(), 1);
+        if (!server || startUp() != StartResult::Started) {
+            std::fprintf(stderr, "no simulator or no window: %s\n", error.c_str());
             return 1;
         }
-        startLink();
-        buildMainWindow();
-        currentBrickHandle.store(connectBrick(kNxtBrickKind, -1));
-        startStatusPoller();
+        ui::testing::answerNextMessageBox(ui::testing::Answer::Ok);
+        connectionAttempt(-1);  // "Verbindung > Bluetooth", its box answered
+        ui::testing::takeAnsweredMessageBoxes();
         if (currentBrickHandle.load() <= 0 || !ui::testing::selectExplorerPath(widgets::kExplorerTree, pcFile)) {
             std::fprintf(stderr, "no simulated Bluetooth brick reached\n");
         } else {
@@ -93,7 +136,12 @@ int main(int argc, char** argv) {
                                   onBrick->data == data;
                 return std::make_pair(seconds, same);
             };
+            ui::testing::onProgressShown([&screenshot](const std::string&, int64_t done, int64_t total) {
+                screenshot.onProgress(done, total);
+            });
             const auto streamed = windowDownload(false);
+            ui::testing::onProgressShown({});
+            if (screenshot.requestedAndFailed()) std::fprintf(stderr, "the screenshot could not be taken\n");
             const auto replied = windowDownload(true);
             const auto start = std::chrono::steady_clock::now();
             const bool linkOk = downloadFile(currentBrickHandle.load(), pcFile, "bench.rdt") == 1;
@@ -106,9 +154,7 @@ int main(int argc, char** argv) {
             std::printf("same bytes on the brick: %s\n", streamed.second && replied.second && linkOk ? "yes" : "NO");
             result = streamed.second && replied.second && linkOk ? 0 : 1;
         }
-        stopStatusPollers();
-        stopLink();
-        ui::shutdownToolkit();
+        shutDown();
     }
     std::error_code ignored;
     fs::remove_all(dir, ignored);
