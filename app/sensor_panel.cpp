@@ -82,8 +82,8 @@ std::string readSensorText(BrickHandle brick, int32_t input) {
     if (reading.status < 0) {
         return std::to_string(reading.status);
     }
-    // A brick puts every port back to no sensor when a program ends (and when it starts): the
-    // choice holds, so it is set again. A type a running program set is left to the program.
+    // A brick puts every port back to no sensor when a program ends; the choice holds, so it is
+    // set again. A type a running program set is left to the program.
     if (reading.status == 0 && reading.type == sensortype::kNoSensor) {
         setInputMode(brick, input, kind.type, kind.mode);
         return {};
