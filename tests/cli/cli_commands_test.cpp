@@ -184,7 +184,7 @@ TEST_F(CliTest, GetAndRmTakePatternsAsTheBrickMatchesThem) {
 
 TEST_F(CliTest, RunStopAndReplacingTheRunningProgram) {
     nxtsim::Brick& brick = addBrick();
-    const std::vector<uint8_t> running = clitest::programFile(400, 6), replacement = clitest::programFile(600, 7);
+    const std::vector<uint8_t> running = testsupport::programBytes(400, 6), replacement = testsupport::programBytes(600, 7);
     ASSERT_TRUE(brick.addFile("Linie.rxe", running));
     ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Linie.rxe", replacement));
 

@@ -61,7 +61,7 @@ protected:
             case Situation::BluetoothBrick: config.attachment = nxtsim::Attachment::Bluetooth; break;
         }
         nxtsim::Brick& brick = addBrick(config);
-        ASSERT_TRUE(brick.addFile("prog.rxe", clitest::programFile(300)));
+        ASSERT_TRUE(brick.addFile("prog.rxe", testsupport::programBytes(300)));
         ASSERT_TRUE(brick.addFile("notes.txt", patternBytes(40)));
         if (situation == Situation::RunningProgram) startProgramOn(brick, "prog.rxe");
         ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "prog.rxe", patternBytes(500, 2)));

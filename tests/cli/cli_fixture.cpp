@@ -1,19 +1,7 @@
 // The fixture's folders, bricks and runs.
 #include "cli_fixture.h"
 
-#include <algorithm>
-
-#include "support/file_bytes.h"
-
-
 namespace clitest {
-
-std::vector<uint8_t> programFile(size_t count, uint32_t seed) {
-    static const std::string kSignature = "MindstormsNXT";
-    std::vector<uint8_t> bytes = testsupport::patternBytes(std::max(count, kSignature.size()), seed);
-    std::copy(kSignature.begin(), kSignature.end(), bytes.begin());
-    return bytes;
-}
 
 CliTest::CliTest() : root_(rootDir_.path()) {
     simDir_ = root_ / "sim";

@@ -24,9 +24,6 @@
 
 namespace clitest {
 
-// Pattern bytes that begin as an executable file does, so that the brick runs them.
-std::vector<uint8_t> programFile(size_t count, uint32_t seed = 1);
-
 struct CliResult {
     int exitCode = -1;
     std::string out, err;
