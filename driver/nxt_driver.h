@@ -14,8 +14,10 @@
  * buffer the driver fills is 256 bytes; it is zero-filled first and always NUL-terminated.
  *
  * Every exchange with a brick (one telegram and its reply) runs under that brick connection's
- * lock and ends within the transport's reply timeout; a brick that does not answer in time is
- * treated as lost, and every later exchange on that connection fails with NXT_ERR_LINK_LOST.
+ * lock and ends within the transport's reply timeout, to which a wait adds the time the slowest
+ * link (10000 bytes a second) takes for the bytes still on their way (telegrams sent without a
+ * reply, and a long reply's own length); a brick that does not answer in time is treated as
+ * lost, and every later exchange on that connection fails with NXT_ERR_LINK_LOST.
  */
 #ifndef QUARVEL_NXT_DRIVER_H
 #define QUARVEL_NXT_DRIVER_H

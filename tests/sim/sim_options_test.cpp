@@ -55,6 +55,23 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
     EXPECT_TRUE(parsed({"--help"}).help);
 }
 
+TEST(SimOptions, LinkTimingAndItsFaultsReachTheConfiguration) {
+    SimOptions o = parsed({"--usb-packet-ms", "0.5", "--flash-page-ms=4", "--bt-turnaround-ms", "30",
+                           "--bt-bytes-per-s", "20000", "--bt-read-cap", "122", "--drop-after-bytes", "999"});
+    EXPECT_EQ(o.brick.usbPacketMicroseconds, 500u);
+    EXPECT_EQ(o.brick.flashPageMicroseconds, 4000u);
+    EXPECT_EQ(o.brick.bluetoothTurnaroundMicroseconds, 30000u);
+    EXPECT_EQ(o.brick.bluetoothBytesPerSecond, 20000u);
+    EXPECT_EQ(o.brick.bluetoothReadCapBytes, 122u);
+    EXPECT_EQ(o.brick.dropLinkAfterWrittenBytes, 999u);
+    const SimOptions brickLike = parsed({"--brick-timing"});
+    EXPECT_EQ(brickLike.brick.usbPacketMicroseconds, nxtsim::kBrickUsbPacketMicroseconds);
+    EXPECT_EQ(brickLike.brick.flashPageMicroseconds, nxtsim::kBrickFlashPageMicroseconds);
+    EXPECT_EQ(brickLike.brick.bluetoothTurnaroundMicroseconds, nxtsim::kBrickBluetoothTurnaroundMicroseconds);
+    EXPECT_EQ(brickLike.brick.bluetoothBytesPerSecond, nxtsim::kBrickBluetoothBytesPerSecond);
+    EXPECT_EQ(brickLike.brick.bluetoothReadCapBytes, 0u);  // firmware 1.29, long READs included
+}
+
 TEST(SimOptions, BadValuesAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
@@ -77,6 +94,12 @@ TEST(SimOptions, BadValuesAreRefused) {
         {"--latency-ms", "-1"},
         {"--latency-ms", "fast"},
         {"--drop-after", "0"},
+        {"--drop-after-bytes", "0"},
+        {"--usb-packet-ms", "-1"},
+        {"--bt-bytes-per-s", "0"},
+        {"--bt-read-cap", "57"},
+        {"--bt-read-cap", "123"},
+        {"--brick-timing=1"},
         {"--silent-after", "-3"},
         {"--demo=yes"},
         {"--activity=1"},
