@@ -1,5 +1,5 @@
 // Several threads on one brick: file transfers on one thread while another polls with direct
-// commands never mix telegrams; a brick unplugged while a transfer runs ends it with a
+// commands never mix telegrams, over USB and while long Bluetooth replies come; a brick unplugged while a transfer runs ends it with a
 // negative status; sdk_close waits for an exchange in flight; opening a simulator that accepts
 // no connection fails at once instead of blocking the opening thread.
 #include <gtest/gtest.h>
@@ -21,8 +21,21 @@ namespace {
 
 class SharedBrick : public SimFixture {};
 
-TEST_F(SharedBrick, TransfersAndPollingInterleaveOnlyWholeExchanges) {
-    serve();
+struct LinkCase {
+    const char* name;
+    nxtsim::Attachment attachment;
+    uint32_t bytesPerSecond;
+};
+
+class SharedBrickOnEachLink : public SimFixture, public testing::WithParamInterface<LinkCase> {};
+
+// Over Bluetooth (a COM brick with a line rate) the reads are long READs, whose replies take a
+// while to come: a poll sent meanwhile would lose its reply, so none may be.
+TEST_P(SharedBrickOnEachLink, TransfersAndPollingInterleaveOnlyWholeExchanges) {
+    nxtsim::BrickConfig config;
+    config.attachment = GetParam().attachment;
+    config.bluetoothBytesPerSecond = GetParam().bytesPerSecond;
+    serve(config);
     const int32_t nxt = openFirstBrick();
     ASSERT_GT(nxt, 0);
     std::atomic<bool> done{false};
@@ -53,6 +66,11 @@ TEST_F(SharedBrick, TransfersAndPollingInterleaveOnlyWholeExchanges) {
     poller.join();
     EXPECT_EQ(pollFailures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, SharedBrickOnEachLink,
+                         testing::Values(LinkCase{"Usb", nxtsim::Attachment::Usb, 0},
+                                         LinkCase{"BluetoothSerialPort", nxtsim::Attachment::Serial, 20000}),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SharedBrick, UnpluggedDuringATransferEndsItWithAnError) {
     nxtsim::BrickConfig config;
