@@ -83,6 +83,7 @@ TEST_P(CliExitStatus, EachKindOfFailureHasItsStatus) {
 
 const ExitCase kExitCases[] = {
     {"Success", Situation::OneBrick, {"ls", "*.txt"}, 0, ""},
+    {"RunOfNoProgram", Situation::OneBrick, {"run", "notes.txt"}, 1, "no program runs"},
     {"UnknownSubcommand", Situation::OneBrick, {"frob"}, 2, "unknown subcommand frob"},
     {"MissingOperand", Situation::OneBrick, {"tone", "440"}, 2, "wrong number of operands"},
     {"JsonWhereNoneIsMade", Situation::OneBrick, {"--json", "put", "prog.rxe"}, 2, "--json applies to"},
