@@ -40,6 +40,8 @@ struct StrayCase {
     int doubledOpcode;             // the first reply to this opcode is sent twice (-1: none)
 };
 
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.label; }
+
 class StrayReplies : public ::testing::TestWithParam<StrayCase> {
 protected:
     void SetUp() override {
