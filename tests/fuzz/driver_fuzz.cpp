@@ -1,23 +1,26 @@
 // A libFuzzer target over everything the driver reads from a brick: every reply decoder fed the
-// input as one reply, then the driver's operations (and the link's direct commands and searches
-// on top of them) run against a transport that answers each telegram with the next piece of the
-// input. Nothing a brick sends may crash, hang, read out of bounds or leak.
+// input as one reply, then the driver's operations (and the link's direct commands on top of them)
+// against a simulated brick whose replies the input spoils. Nothing a brick sends may crash, hang,
+// read out of bounds or leak.
 //
-// Input layout for the transport: a length byte and that many reply bytes, again and again; a
-// length byte of 0xFF is a transport fault instead of a reply, and the input's end is a brick that
-// stopped answering. The driver's operations run twice, once as over USB and once as over
-// Bluetooth, where a long reply (a READ of more than one telegram's worth) takes a 2-byte length
-// and that many bytes.
+// For each telegram the transport takes one byte of the input, which picks what the driver gets:
+// the brick's true reply, that reply with one byte changed (two more input bytes: where, what) or
+// cut short (one more: its length), a reply made of input bytes (a length byte and the bytes), the
+// reply to the telegram before (a stale or doubled reply), or a transport fault. Once the input is
+// used up the brick answers truly, so every run ends as a healthy brick would let it. The driver's
+// operations run as over USB and as over Bluetooth (where a READ may get one long reply).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "brick_link.h"
 #include "io_map_commands.h"
 #include "nxt_driver.h"
+#include "sim_brick.h"
 #include "system_commands.h"
 #include "telegram.h"
 #include "transport.h"
@@ -26,43 +29,67 @@ namespace {
 
 using namespace nxtdriver;
 
-class FuzzedTransport final : public Transport {
+class SpoiledBrickTransport final : public Transport {
 public:
-    FuzzedTransport(std::span<const uint8_t> input, LinkKind link) : input_(input), link_(link) {}
+    SpoiledBrickTransport(std::span<const uint8_t> input, LinkKind link, nxtsim::Brick& brick)
+        : input_(input), link_(link), brick_(brick) {}
     LinkKind linkKind() const override { return link_; }
+
     int32_t send(std::span<const uint8_t> telegram) override {
-        return telegram.empty() || telegram.size() > kMaxTelegramBytes ? NXT_ERR_INVALID_ARGUMENT : NXT_OK;
-    }
-    int32_t receive(std::vector<uint8_t>& reply) override {
-        if (input_.empty()) return NXT_ERR_TIMEOUT;
-        const uint8_t length = input_[0];
-        input_ = input_.subspan(1);
-        if (length == 0xFF) return NXT_ERR_IO;
-        const size_t taken = std::min<size_t>(length % (kMaxTelegramBytes + 1), input_.size());
-        reply.assign(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(taken));
-        input_ = input_.subspan(taken);
+        if (telegram.empty() || telegram.size() > kMaxTelegramBytes) return NXT_ERR_INVALID_ARGUMENT;
+        trueReply_ = brick_.handleTelegram(telegram);
         return NXT_OK;
     }
-
+    int32_t receive(std::vector<uint8_t>& reply) override { return spoil(reply, kMaxTelegramBytes); }
     int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep) override {
         if (link_ != LinkKind::Bluetooth) return Transport::receiveLong(reply, maxReplyBytes, inStep);
-        *inStep = false;
-        if (input_.size() < 2) return NXT_ERR_TIMEOUT;
-        const size_t length = input_[0] | (input_[1] << 8);
-        input_ = input_.subspan(2);
-        if (length > maxReplyBytes) {
-            *inStep = length % 2 == 0;  // either outcome of a reply that promised too much
-            return NXT_ERR_MALFORMED_REPLY;
-        }
-        const size_t taken = std::min(length, input_.size());
-        reply.assign(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(taken));
-        input_ = input_.subspan(taken);
-        return taken == length ? NXT_OK : NXT_ERR_TIMEOUT;
+        const int32_t status = spoil(reply, maxReplyBytes);
+        *inStep = status == NXT_OK;
+        return status;
     }
 
 private:
+    std::optional<uint8_t> next() {
+        if (input_.empty()) return std::nullopt;
+        const uint8_t byte = input_[0];
+        input_ = input_.subspan(1);
+        return byte;
+    }
+
+    int32_t spoil(std::vector<uint8_t>& reply, size_t maxReplyBytes) {
+        if (!trueReply_) return NXT_ERR_TIMEOUT;  // the brick sends none: the driver waits in vain
+        std::vector<uint8_t> chosen = *trueReply_;
+        switch (next().value_or(0) % 8) {
+            case 3:
+                if (!chosen.empty()) chosen[next().value_or(0) % chosen.size()] = next().value_or(0);
+                break;
+            case 4:
+                chosen.resize(next().value_or(0) % (chosen.size() + 1));
+                break;
+            case 5: {
+                chosen.assign(next().value_or(0) % (kMaxTelegramBytes + 1), 0);
+                for (uint8_t& byte : chosen) byte = next().value_or(0);
+                break;
+            }
+            case 6:
+                chosen = previousReply_;
+                break;
+            case 7:
+                return NXT_ERR_IO;
+            default:
+                break;
+        }
+        previousReply_ = *trueReply_;
+        if (chosen.size() > maxReplyBytes) return NXT_ERR_MALFORMED_REPLY;
+        reply = std::move(chosen);
+        return NXT_OK;
+    }
+
     std::span<const uint8_t> input_;
     const LinkKind link_;
+    nxtsim::Brick& brick_;
+    std::optional<std::vector<uint8_t>> trueReply_;
+    std::vector<uint8_t> previousReply_;
 };
 
 void decodeAsEveryReply(std::span<const uint8_t> reply) {
@@ -159,13 +186,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decodeAsEveryReply(input);
     (void)checkReplyHead(input, input.size() > 1 ? input[1] : 0);
 
-    // Three times over the same replies: the driver's operations as over USB and as over
-    // Bluetooth, then the link's commands.
+    // Three times over the same input: the driver's operations as over USB and as over
+    // Bluetooth, then the link's commands; each time on a brick of its own.
     for (int round = 0; round < 3; ++round) {
+        nxtsim::BrickConfig config;
+        config.attachment = round == 1 ? nxtsim::Attachment::Bluetooth : nxtsim::Attachment::Usb;
+        nxtsim::Brick brick(config);
+        brick.addFile("data.rdt", std::vector<uint8_t>(300, 0x5A));
+        brick.addFile("a.rso", std::vector<uint8_t>(20, 0x11));
         sdk_init();
         int32_t status = 0;
         const LinkKind link = round == 1 ? LinkKind::Bluetooth : LinkKind::Usb;
-        const int32_t nxt = openBrickOnTransport(std::make_unique<FuzzedTransport>(input, link), &status);
+        const int32_t nxt =
+            openBrickOnTransport(std::make_unique<SpoiledBrickTransport>(input, link, brick), &status);
         if (nxt > 0) round < 2 ? runDriverOperations(nxt) : runLinkCommands(nxt);
         sdk_close();
     }

@@ -34,32 +34,21 @@ quarvel_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# quarvel_fuzz_seeds SRC DST: each hex seed of SRC (text, '#' lines are comments) as a binary
-# input in DST.
-quarvel_fuzz_seeds() {
-  local src=$1 dst=$2 seed
-  for seed in "$src"/*.hex; do
-    python3 -c 'import sys; sys.stdout.buffer.write(bytes.fromhex("".join(l for l in open(sys.argv[1]) if not l.startswith("#"))))' \
-      "$seed" >"$dst/$(basename "$seed" .hex)"
-  done
-}
-
 # quarvel_fuzz SECONDS: builds build-fuzz with clang and runs the driver's fuzz target for that
-# long on a fresh corpus (the seeds and whatever it finds), failing on any crash, leak, sanitizer
-# report or an input that takes more than 10 s.
+# long on a fresh corpus, failing on any crash, leak, sanitizer report or an input that takes more
+# than 10 s.
 quarvel_fuzz() {
   local seconds=$1 corpus log
   quarvel_build build-fuzz -DQUARVEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   corpus=$(mktemp -d)
   log=$(mktemp)
-  quarvel_fuzz_seeds tests/fuzz/seeds "$corpus"
   if ! build-fuzz/tests/fuzz/driver_fuzz -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       -dict=tests/fuzz/driver_fuzz.dict -artifact_prefix=build-fuzz/ "$corpus" 2>"$log"; then
     cat "$log"
     rm -rf "$corpus" "$log"
     return 1
   fi
-  grep -E '^#[0-9]+[[:space:]]+DONE|^Done|stat::number_of_executed_units|stat::peak_rss_mb' "$log"
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^Done|stat::number_of_executed_units|stat::peak_rss_mb' "$log"
   rm -rf "$corpus" "$log"
 }
 
