@@ -62,7 +62,8 @@ public:
         }
         // A reply that never came whole, or one longer than asked: whatever is still on its way
         // would be taken for the next reply, so the link must first fall quiet.
-        *inStep = drainUntilQuiet(Clock::now() + allowanceFor(maxReplyBytes + 2));
+        *inStep = drainUntilQuiet(Clock::now() + allowanceFor(maxReplyBytes + 2) +
+                                  std::chrono::milliseconds(kQuietLinkMs));
         return status;
     }
 

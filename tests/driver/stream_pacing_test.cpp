@@ -1,6 +1,6 @@
 // The stream transport's Bluetooth turnaround: after a reply has arrived, the next telegram is
-// not written before the turnaround has passed, and without a turnaround it goes at once. The
-// peer is the other end of a socketpair, answering by hand.
+// not written before the turnaround has passed, and without a turnaround it goes at once; and a
+// long reply that never comes whole. The peer is the other end of a socketpair, answering by hand.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -57,6 +57,36 @@ TEST(StreamTurnaround, FirstTelegramOfAConnectionGoesAtOnce) {
     ASSERT_EQ(transport->send(kVersionRequest), NXT_OK);
     // No reply has arrived yet, so there is nothing to wait for (a 10 s turnaround would show).
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(5));
+    close(fds[1]);
+}
+
+// A long reply whose length promises more than ever comes (a brick's READ past the end of a file
+// over Bluetooth) fails, but the transport waits for the link to fall quiet and stays in step:
+// the next reply is read whole. A USB link takes no long reply at all.
+TEST(StreamLongReply, OneThatNeverComesWholeLeavesTheLinkInStep) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto transport = nxtdriver::makeStreamTransport(fds[0], 100, 0, nxtdriver::LinkKind::Bluetooth);
+    const int peer = fds[1];
+    ASSERT_EQ(transport->send(std::vector<uint8_t>{0x01, 0x82, 0x00, 0xF4, 0x01}), NXT_OK);  // 500 bytes
+    std::vector<uint8_t> cut = {0xFA, 0x01, 0x02, 0x82, 0x85, 0x00, 0xF4, 0x01};            // 506 promised
+    cut.resize(2 + 306, 0x55);
+    ASSERT_EQ(write(peer, cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
+    std::vector<uint8_t> reply;
+    bool inStep = false;
+    EXPECT_EQ(transport->receiveLong(reply, 506, &inStep), NXT_ERR_TIMEOUT);
+    EXPECT_TRUE(inStep);
+    ASSERT_EQ(transport->send(kVersionRequest), NXT_OK);
+    ASSERT_EQ(write(peer, kVersionReplyFrame.data(), kVersionReplyFrame.size()),
+              static_cast<ssize_t>(kVersionReplyFrame.size()));
+    ASSERT_EQ(transport->receive(reply), NXT_OK);
+    EXPECT_EQ(reply, std::vector<uint8_t>(kVersionReplyFrame.begin() + 2, kVersionReplyFrame.end()));
+    close(peer);
+
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto usb = nxtdriver::makeStreamTransport(fds[0], 100, 0, nxtdriver::LinkKind::Usb);
+    EXPECT_EQ(usb->receiveLong(reply, 506, &inStep), NXT_ERR_INVALID_ARGUMENT);
+    EXPECT_TRUE(inStep);
     close(fds[1]);
 }
 
