@@ -109,34 +109,34 @@ std::string describe(const FoundBrick& brick) {
     return text + " (" + brick.resourceName + ")";
 }
 
-enum class SpecKind { None, Attachment, Resource, Address, Name };
+enum class ChoiceKind { None, Attachment, Resource, Address, Name };
 
-SpecKind kindOf(const std::string& spec) {
-    if (spec.empty()) return SpecKind::None;
-    const std::string u = upper(spec);
+ChoiceKind kindOf(const std::string& choice) {
+    if (choice.empty()) return ChoiceKind::None;
+    const std::string u = upper(choice);
     if (u == "USB" || u == "BTH" || (u.size() == 4 && u.rfind("COM", 0) == 0 && u[3] >= '1' && u[3] <= '8'))
-        return SpecKind::Attachment;
-    if (spec.find("::") != std::string::npos) return SpecKind::Resource;
-    if (!addressDigits(spec).empty()) return SpecKind::Address;
-    return SpecKind::Name;
+        return ChoiceKind::Attachment;
+    if (choice.find("::") != std::string::npos) return ChoiceKind::Resource;
+    if (!addressDigits(choice).empty()) return ChoiceKind::Address;
+    return ChoiceKind::Name;
 }
 
-// The bricks of one search that match the spec. Names are read from the bricks only when
+// The bricks of one search that match the choice. Names are read from the bricks only when
 // matching by name, since that opens every brick found.
-std::vector<FoundBrick> matching(const std::string& spec, bool includeBluetooth, int bluetoothSearchMs) {
+std::vector<FoundBrick> matching(const std::string& choice, bool includeBluetooth, int bluetoothSearchMs) {
     std::vector<FoundBrick> found = bricksFromSearch(includeBluetooth, bluetoothSearchMs);
-    const SpecKind kind = kindOf(spec);
+    const ChoiceKind kind = kindOf(choice);
     std::vector<FoundBrick> matches;
     for (FoundBrick& brick : found) {
         bool match = false;
         switch (kind) {
-            case SpecKind::None: match = brick.attachment != "BTH"; break;
-            case SpecKind::Attachment: match = brick.attachment == upper(spec); break;
-            case SpecKind::Resource: match = brick.resourceName == spec; break;
-            case SpecKind::Address: match = addressDigits(brick.address) == addressDigits(spec); break;
-            case SpecKind::Name:
+            case ChoiceKind::None: match = brick.attachment != "BTH"; break;
+            case ChoiceKind::Attachment: match = brick.attachment == upper(choice); break;
+            case ChoiceKind::Resource: match = brick.resourceName == choice; break;
+            case ChoiceKind::Address: match = addressDigits(brick.address) == addressDigits(choice); break;
+            case ChoiceKind::Name:
                 readFromBrick(brick);
-                match = brick.name == spec;
+                match = brick.name == choice;
                 break;
         }
         if (match) matches.push_back(brick);
@@ -173,22 +173,22 @@ std::vector<FoundBrick> describeBricks(bool includeBluetooth, int bluetoothSearc
 }
 
 BrickHandle openChosenBrick(CliContext& context, ExitStatus* status) {
-    const std::string& spec = context.options.brick;
-    const SpecKind kind = kindOf(spec);
+    const std::string& choice = context.options.brick;
+    const ChoiceKind kind = kindOf(choice);
     const int searchMs = context.options.bluetoothSearchMs;
-    // Bluetooth is searched only where the spec asks for it or nothing else matched, since a
+    // Bluetooth is searched only where the choice asks for it or nothing else matched, since a
     // search takes its whole window.
-    const bool bluetoothFirst = (kind == SpecKind::Attachment && upper(spec) == "BTH") ||
-                                (kind == SpecKind::Resource && classifyResource(spec) == -1);
-    std::vector<FoundBrick> matches = matching(spec, bluetoothFirst, searchMs);
-    if (matches.empty() && !bluetoothFirst && (kind == SpecKind::Address || kind == SpecKind::Name))
-        matches = matching(spec, true, searchMs);
+    const bool bluetoothFirst = (kind == ChoiceKind::Attachment && upper(choice) == "BTH") ||
+                                (kind == ChoiceKind::Resource && classifyResource(choice) == -1);
+    std::vector<FoundBrick> matches = matching(choice, bluetoothFirst, searchMs);
+    if (matches.empty() && !bluetoothFirst && (kind == ChoiceKind::Address || kind == ChoiceKind::Name))
+        matches = matching(choice, true, searchMs);
 
     if (matches.empty()) {
         *status = fail(context, ExitStatus::NoBrick,
-                       spec.empty() ? "no brick found over USB, the serial ports or simulated; for a Bluetooth "
+                       choice.empty() ? "no brick found over USB, the serial ports or simulated; for a Bluetooth "
                                       "brick use --brick BTH"
-                                    : "no brick found that matches --brick " + spec);
+                                    : "no brick found that matches --brick " + choice);
         return 0;
     }
     if (matches.size() > 1) {

@@ -8,12 +8,12 @@ QUARVEL_RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libpng-dev zlib1g-dev libusb-1.0-0-dev libsystemd-dev
   xvfb xauth imagemagick libx11-dev
-  clang libclang-rt-14-dev
 )
-# What the tests and benchmarks need on top.
+# What the tests, benchmarks and the fuzz run need on top.
 QUARVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbusmock dbus
+  clang libclang-rt-14-dev
 )
 QUARVEL_PACKAGES=("${QUARVEL_RUN_PACKAGES[@]}" "${QUARVEL_TEST_PACKAGES[@]}")
 
