@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "frame_decoder.h"
+#include "link_timing.h"
 #include "sim_server.h"
 #include "sim_test_support.h"
 
@@ -95,6 +96,22 @@ TEST(RuntimeDir, DefaultHonoursNxtSimDir) {
     unsetenv("NXT_SIM_DIR");
     EXPECT_NE(nxtsim::defaultRuntimeDir().find("nxt-sim"), std::string::npos);
     if (saved) setenv("NXT_SIM_DIR", previous.c_str(), 1);
+}
+
+// Over USB the brick takes one packet per scheduler round, whether it answers it or not: a burst
+// of telegrams without reply delays the reply to the next one by a round each.
+TEST(LinkTiming, EveryUsbPacketTakesARoundRepliedOrNot) {
+    using namespace std::chrono_literals;
+    BrickConfig config;
+    config.usbPacketMicroseconds = 1000;
+    config.latencyMicroseconds = 500;
+    nxtsim::LinkTiming timing(config);
+    const auto arrived = std::chrono::steady_clock::time_point{} + 10s;
+    const std::vector<uint8_t> unanswered = hex("80 03 B8 01 F4 01"), asked = hex("01 88");
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(timing.telegram(arrived, unanswered, 0).replyDue, arrived + i * 1ms + 500us);
+    EXPECT_EQ(timing.telegram(arrived, asked, 9).replyDue, arrived + 11ms + 500us);
+    // An idle brick takes a telegram one round after it arrived; the latency comes on top.
+    EXPECT_EQ(timing.telegram(arrived + 50ms, asked, 9).replyDue, arrived + 51ms + 500us);
 }
 
 TEST(FrameDecoder, ReassemblesSplitAndJoinedFrames) {
