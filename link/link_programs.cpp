@@ -5,6 +5,7 @@
 
 #include "detail/direct_exchange.h"
 #include "detail/link_text.h"
+#include "nxt_driver.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ using linkdetail::Telegram;
 int32_t startProgram(BrickHandle brick, const std::string& fileName) {
     // A longer name would have to be cut, and the brick would start another file than asked for.
     if (fileName.size() > kBrickFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
+    // The brick takes the name as a pattern, and would start the newest file it matches.
+    if (fileName.find('*') != std::string::npos) return NXT_ERR_PATTERN_NAME;
     Telegram<1 + kNameFieldBytes> command = {};
     command[0] = kStartProgram;
     std::memcpy(&command[1], fileName.data(), fileName.size());

@@ -15,7 +15,8 @@ constexpr int32_t kNoActiveProgram = 0xEC;
 // Asks the brick to start the program file. The reply's status byte: 0 when the brick took the
 // request (the program may start a moment later, and a file that is no program is taken as
 // well), 0xC0 when no such file exists. A name of more than 19 bytes, or one holding a zero
-// byte, is refused with -1 and nothing is sent.
+// byte, is refused with -1, one holding a '*' (a pattern to the brick) with NXT_ERR_PATTERN_NAME,
+// and nothing is sent.
 int32_t startProgram(BrickHandle brick, const std::string& fileName);
 // Stops the running program. The reply's status byte: 0, or 0xEC when no program runs.
 int32_t stopProgram(BrickHandle brick);

@@ -44,10 +44,9 @@ const StoredFile* FileStore::fileAt(const Handle& h) const {
 
 // A search holds the entry it stands on as an open file does: the firmware tells them apart
 // only by the table index every busy handle keeps.
-bool FileStore::isHeld(const StoredFile* file, std::optional<uint8_t> except) const {
-    for (uint8_t i = 0; i < kMaxHandles; ++i)
-        if (i != except && handles_[i].kind != HandleKind::Free && fileAt(handles_[i]) == file) return true;
-    return false;
+bool FileStore::isHeld(const StoredFile* file) const {
+    return std::any_of(handles_.begin(), handles_.end(),
+                       [&](const Handle& h) { return h.kind != HandleKind::Free && fileAt(h) == file; });
 }
 
 bool FileStore::heldByProgram(const StoredFile* file) const {

@@ -83,7 +83,7 @@ private:
 
     std::optional<uint8_t> freeHandle() const;
     int writeHandleCount() const;
-    bool isHeld(const StoredFile* file, std::optional<uint8_t> except = std::nullopt) const;
+    bool isHeld(const StoredFile* file) const;
     bool heldByProgram(const StoredFile* file) const;
     bool beingWritten(const std::string& name) const;
     int tableIndexOf(const StoredFile* file) const;

@@ -392,6 +392,7 @@ TEST_F(SimLink, NamesHoldingAStarAreRefusedBeforeAnythingIsSent) {
     const uint32_t telegramsBefore = brick_->telegramCount();
     EXPECT_EQ(deleteBrickFile(brickHandle_, "*.rso"), NXT_ERR_PATTERN_NAME);
     EXPECT_EQ(playSoundFile(brickHandle_, "*.rso", 0), NXT_ERR_PATTERN_NAME);
+    EXPECT_EQ(startProgram(brickHandle_, "*.rxe"), NXT_ERR_PATTERN_NAME);
     EXPECT_EQ(createBrickFile(brickHandle_, "a*"), NXT_ERR_PATTERN_NAME);
     EXPECT_EQ(uploadFile(brickHandle_, "*.rso", pcDir_.file("up.rso")), 0);
     EXPECT_EQ(telegramsBefore, brick_->telegramCount());
