@@ -42,7 +42,8 @@ void loadFolder(nxtsim::Brick& brick, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    nxtsim::SimOptions options;
+    // A brick someone tries Quarvel against keeps a brick's pace unless told otherwise (--instant).
+    nxtsim::SimOptions options = nxtsim::programDefaults();
     std::string error;
     if (!nxtsim::parseSimOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
         std::cerr << "nxt-sim: " << error << "\nTry 'nxt-sim --help'.\n";

@@ -69,6 +69,12 @@ void applyBrickTiming(BrickConfig* config) {
     config->bluetoothBytesPerSecond = kBrickBluetoothBytesPerSecond;
 }
 
+SimOptions programDefaults() {
+    SimOptions options;
+    applyBrickTiming(&options.brick);
+    return options;
+}
+
 std::string simUsage() {
     return "Usage: nxt-sim [options]\n"
            "Serves one simulated LEGO MINDSTORMS NXT brick (firmware 1.29) on a Unix socket.\n"
@@ -99,7 +105,8 @@ std::string simUsage() {
            "  --flash-page-ms MS    time to program one 256-byte flash page (a brick: about 4)\n"
            "  --bt-turnaround-ms MS Bluetooth: from a telegram taken to its reply (a brick: about 30)\n"
            "  --bt-bytes-per-s N    Bluetooth: bytes per second each way (a brick: about 20000)\n"
-           "  --brick-timing        all four as a brick: 1, 4, 30 and 20000 (estimates)\n"
+           "  --brick-timing        all four as a brick: 1, 4, 30 and 20000 (estimates; the default)\n"
+           "  --instant             none of the four: the brick answers as fast as the PC asks\n"
            "  --bt-read-cap N       Bluetooth: a brick without long telegrams, whose READ replies\n"
            "                        carry at most N bytes (58..122)\n"
            "  --no-settings-file    start without the NVConfig.sys a fresh brick writes\n"
@@ -211,6 +218,11 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             brick.bluetoothBytesPerSecond = static_cast<uint32_t>(*rate);
         } else if (option == "--brick-timing" && flag()) {
             applyBrickTiming(&brick);
+        } else if (option == "--instant" && flag()) {
+            brick.usbPacketMicroseconds = 0;
+            brick.flashPageMicroseconds = 0;
+            brick.bluetoothTurnaroundMicroseconds = 0;
+            brick.bluetoothBytesPerSecond = 0;
         } else if (option == "--bt-read-cap") {
             if (!value(&v)) return bad("needs a byte count");
             auto cap = wholeNumber(v, 58, 122);

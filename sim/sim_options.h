@@ -28,6 +28,9 @@ inline constexpr uint32_t kBrickFlashPageMicroseconds = 4000;
 inline constexpr uint32_t kBrickBluetoothTurnaroundMicroseconds = 30000;
 inline constexpr uint32_t kBrickBluetoothBytesPerSecond = 20000;
 void applyBrickTiming(BrickConfig* config);
+// What nxt-sim starts from before its options: a brick's link timing (the library's BrickConfig
+// stays instant for the bricks tests build in-process).
+SimOptions programDefaults();
 
 // False with a message when an option is unknown, lacks its value or has a bad one.
 bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error);

@@ -72,6 +72,22 @@ TEST(SimOptions, LinkTimingAndItsFaultsReachTheConfiguration) {
     EXPECT_EQ(brickLike.brick.bluetoothReadCapBytes, 0u);  // firmware 1.29, long READs included
 }
 
+TEST(SimOptions, TheProgramKeepsABricksPaceUnlessInstant) {
+    const SimOptions defaults = nxtsim::programDefaults();
+    EXPECT_EQ(defaults.brick.usbPacketMicroseconds, nxtsim::kBrickUsbPacketMicroseconds);
+    EXPECT_EQ(defaults.brick.flashPageMicroseconds, nxtsim::kBrickFlashPageMicroseconds);
+    EXPECT_EQ(defaults.brick.bluetoothTurnaroundMicroseconds, nxtsim::kBrickBluetoothTurnaroundMicroseconds);
+    EXPECT_EQ(defaults.brick.bluetoothBytesPerSecond, nxtsim::kBrickBluetoothBytesPerSecond);
+
+    SimOptions instant = nxtsim::programDefaults();
+    std::string error;
+    ASSERT_TRUE(nxtsim::parseSimOptions({"--instant", "--usb-packet-ms", "2"}, &instant, &error)) << error;
+    EXPECT_EQ(instant.brick.usbPacketMicroseconds, 2000u);  // set after --instant: kept
+    EXPECT_EQ(instant.brick.flashPageMicroseconds, 0u);
+    EXPECT_EQ(instant.brick.bluetoothTurnaroundMicroseconds, 0u);
+    EXPECT_EQ(instant.brick.bluetoothBytesPerSecond, 0u);
+}
+
 TEST(SimOptions, BadValuesAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
@@ -100,6 +116,7 @@ TEST(SimOptions, BadValuesAreRefused) {
         {"--bt-read-cap", "57"},
         {"--bt-read-cap", "123"},
         {"--brick-timing=1"},
+        {"--instant=1"},
         {"--silent-after", "-3"},
         {"--demo=yes"},
         {"--activity=1"},
