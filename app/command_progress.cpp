@@ -5,13 +5,12 @@
 
 CommandProgress::CommandProgress(std::string commandName) : commandName_(std::move(commandName)) {}
 
-CommandProgress::~CommandProgress() {
-    ui::hideProgress();
-}
+CommandProgress::~CommandProgress() { ui::hideProgress(); }
 
 void CommandProgress::showBytes(int64_t doneBytes, int64_t totalBytes) {
-    ui::showProgress(commandName_ + ": " + std::to_string(doneBytes) + " von " + std::to_string(totalBytes) + " Byte",
-                     doneBytes, totalBytes);
+    ui::showProgress(
+        commandName_ + ": " + std::to_string(doneBytes) + " von " + std::to_string(totalBytes) + " Byte",
+        doneBytes, totalBytes);
 }
 
 void CommandProgress::showCount(int64_t count, const std::string& unit) {

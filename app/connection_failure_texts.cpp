@@ -3,9 +3,7 @@
 
 namespace {
 
-std::string rfcommDevice(PortSelector comPort) {
-    return "/dev/rfcomm" + std::to_string(comPort - 1);
-}
+std::string rfcommDevice(PortSelector comPort) { return "/dev/rfcomm" + std::to_string(comPort - 1); }
 
 }  // namespace
 
@@ -13,54 +11,57 @@ std::string connectFailureLine(ConnectFailure failure, PortSelector selector) {
     const bool usb = selector == 0;
     const bool bluetooth = selector == -1;
     switch (failure) {
-    case ConnectFailure::None:
-    case ConnectFailure::Other:
-        return {};
-    case ConnectFailure::AccessDenied:
-        if (usb) {
-            return "Keine Zugriffsrechte auf den NXT am USB: die udev-Regel 70-quarvel-nxt.rules "
-                   "installieren und den Benutzer in die Gruppe plugdev aufnehmen, dann neu anmelden "
-                   "und den NXT neu einstecken.";
-        }
-        if (bluetooth) {
-            return "Keine Zugriffsrechte auf Bluetooth: den Benutzer in die Gruppe bluetooth aufnehmen "
-                   "und neu anmelden.";
-        }
-        return "Keine Zugriffsrechte auf " + rfcommDevice(selector) +
-               ": den Benutzer in die Gruppe dialout aufnehmen und neu anmelden.";
-    case ConnectFailure::FirmwareUpdateMode:
-        return "Der NXT ist im Firmware-Update-Modus (USB 03eb:6124, er tickt nur): es l\xE4uft keine "
-               "NXT-Firmware, die antworten k\xF6nnte. Erst mit einem Flash-Programm eine Firmware "
-               "aufspielen.";
-    case ConnectFailure::NoBrickFound:
-        if (usb) {
-            return "Kein NXT am USB gefunden: den NXT einschalten und das Kabel pr\xFC" "fen.";
-        }
-        if (bluetooth) {
-            return "Kein NXT \xFC" "ber Bluetooth gefunden: am NXT Bluetooth einschalten und ihn sichtbar "
-                   "machen; l\xE4uft BlueZ und ist der Adapter an?";
-        }
-        return rfcommDevice(selector) + " fehlt: den NXT mit \"sudo rfcomm bind " +
-               std::to_string(selector - 1) + " <Bluetooth-Adresse>\" als COM" + std::to_string(selector) +
-               " einbinden.";
-    case ConnectFailure::BluetoothUnavailable:
-        return "Bluetooth ist nicht bereit: BlueZ l\xE4uft nicht (\"sudo systemctl start bluetooth\") "
-               "oder kein Adapter ist eingeschaltet.";
-    case ConnectFailure::NoBluetoothAdapter:
-        return "Kein Bluetooth-Adapter gefunden: einen Adapter einstecken oder im BIOS einschalten.";
-    case ConnectFailure::BluetoothAdapterOff:
-        return "Der Bluetooth-Adapter ist ausgeschaltet: ihn mit \"bluetoothctl power on\" einschalten "
-               "(ist er gesperrt, vorher \"rfkill unblock bluetooth\").";
-    case ConnectFailure::PasskeyRefused:
-        return "Der NXT hat den Passkey abgelehnt: am NXT denselben Passkey eingeben wie in "
-               "~/.config/quarvel/bluetooth-passkey.";
-    case ConnectFailure::PairingNotConfirmed:
-        return "Niemand hat die Kopplung am NXT best\xE4tigt: den Passkey am NXT mit der orangen Taste "
-               "best\xE4tigen und erneut verbinden.";
-    case ConnectFailure::Unreachable:
-        return "Der NXT ist \xFC" "ber Bluetooth nicht erreichbar: ist er eingeschaltet und in Reichweite?";
-    case ConnectFailure::NoAnswer:
-        return "Der NXT antwortet nicht: ihn aus- und wieder einschalten und erneut verbinden.";
+        case ConnectFailure::None:
+        case ConnectFailure::Other:
+            return {};
+        case ConnectFailure::AccessDenied:
+            if (usb) {
+                return "Keine Zugriffsrechte auf den NXT am USB: die udev-Regel 70-quarvel-nxt.rules "
+                       "installieren und den Benutzer in die Gruppe plugdev aufnehmen, dann neu anmelden "
+                       "und den NXT neu einstecken.";
+            }
+            if (bluetooth) {
+                return "Keine Zugriffsrechte auf Bluetooth: den Benutzer in die Gruppe bluetooth aufnehmen "
+                       "und neu anmelden.";
+            }
+            return "Keine Zugriffsrechte auf " + rfcommDevice(selector) +
+                   ": den Benutzer in die Gruppe dialout aufnehmen und neu anmelden.";
+        case ConnectFailure::FirmwareUpdateMode:
+            return "Der NXT ist im Firmware-Update-Modus (USB 03eb:6124, er tickt nur): es l\xE4uft keine "
+                   "NXT-Firmware, die antworten k\xF6nnte. Erst mit einem Flash-Programm eine Firmware "
+                   "aufspielen.";
+        case ConnectFailure::NoBrickFound:
+            if (usb) {
+                return "Kein NXT am USB gefunden: den NXT einschalten und das Kabel pr\xFC"
+                       "fen.";
+            }
+            if (bluetooth) {
+                return "Kein NXT \xFC"
+                       "ber Bluetooth gefunden: am NXT Bluetooth einschalten und ihn sichtbar "
+                       "machen; l\xE4uft BlueZ und ist der Adapter an?";
+            }
+            return rfcommDevice(selector) + " fehlt: den NXT mit \"sudo rfcomm bind " +
+                   std::to_string(selector - 1) + " <Bluetooth-Adresse>\" als COM" +
+                   std::to_string(selector) + " einbinden.";
+        case ConnectFailure::BluetoothUnavailable:
+            return "Bluetooth ist nicht bereit: BlueZ l\xE4uft nicht (\"sudo systemctl start bluetooth\") "
+                   "oder kein Adapter ist eingeschaltet.";
+        case ConnectFailure::NoBluetoothAdapter:
+            return "Kein Bluetooth-Adapter gefunden: einen Adapter einstecken oder im BIOS einschalten.";
+        case ConnectFailure::BluetoothAdapterOff:
+            return "Der Bluetooth-Adapter ist ausgeschaltet: ihn mit \"bluetoothctl power on\" einschalten "
+                   "(ist er gesperrt, vorher \"rfkill unblock bluetooth\").";
+        case ConnectFailure::PasskeyRefused:
+            return "Der NXT hat den Passkey abgelehnt: am NXT denselben Passkey eingeben wie in "
+                   "~/.config/quarvel/bluetooth-passkey.";
+        case ConnectFailure::PairingNotConfirmed:
+            return "Niemand hat die Kopplung am NXT best\xE4tigt: den Passkey am NXT mit der orangen Taste "
+                   "best\xE4tigen und erneut verbinden.";
+        case ConnectFailure::Unreachable:
+            return "Der NXT ist \xFC"
+                   "ber Bluetooth nicht erreichbar: ist er eingeschaltet und in Reichweite?";
+        case ConnectFailure::NoAnswer:
+            return "Der NXT antwortet nicht: ihn aus- und wieder einschalten und erneut verbinden.";
     }
     return {};
 }

@@ -53,9 +53,8 @@ void readModules(BrickHandle brick, BrickContent& content) {
     }
     do {
         const ModuleHandle module = getModule(search);
-        content.moduleRows.push_back(getModuleName(search) + "\n" +
-                                     std::to_string(getModuleSize(module)) + "\n" +
-                                     std::to_string(getModuleId(module)));
+        content.moduleRows.push_back(getModuleName(search) + "\n" + std::to_string(getModuleSize(module)) +
+                                     "\n" + std::to_string(getModuleId(module)));
         releaseModule(brick, module);
     } while (nextModule(search) != 0);
     closeModuleSearch(brick, search);

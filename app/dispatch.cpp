@@ -19,17 +19,17 @@ void runRow(std::span<const Row> table, int32_t id, int32_t Row::*key) {
 
 void dispatchEvent(const ui::Event& event) {
     switch (event.kind) {
-    case ui::EventKind::CloseRequest:
-        requestQuit(0);
-        return;
-    case ui::EventKind::Widget:
-        runRow(widgetActions(), event.id, &WidgetAction::widgetId);
-        return;
-    case ui::EventKind::Menu:
-        runRow(menuActions(), event.id, &MenuAction::itemId);
-        return;
-    case ui::EventKind::ContextMenu:
-        runRow(contextMenuActions(), event.id, &WidgetAction::widgetId);
-        return;
+        case ui::EventKind::CloseRequest:
+            requestQuit(0);
+            return;
+        case ui::EventKind::Widget:
+            runRow(widgetActions(), event.id, &WidgetAction::widgetId);
+            return;
+        case ui::EventKind::Menu:
+            runRow(menuActions(), event.id, &MenuAction::itemId);
+            return;
+        case ui::EventKind::ContextMenu:
+            runRow(contextMenuActions(), event.id, &WidgetAction::widgetId);
+            return;
     }
 }

@@ -81,14 +81,8 @@ const MenuAction kMenuTable[] = {
 
 }  // namespace
 
-std::span<const WidgetAction> widgetActions() {
-    return kWidgetTable;
-}
+std::span<const WidgetAction> widgetActions() { return kWidgetTable; }
 
-std::span<const MenuAction> menuActions() {
-    return kMenuTable;
-}
+std::span<const MenuAction> menuActions() { return kMenuTable; }
 
-std::span<const WidgetAction> contextMenuActions() {
-    return kContextMenuTable;
-}
+std::span<const WidgetAction> contextMenuActions() { return kContextMenuTable; }

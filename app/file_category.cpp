@@ -42,16 +42,16 @@ FileCategory fileCategoryOf(const std::string& name) {
 
 const char* categoryNodeText(FileCategory category) {
     switch (category) {
-    case FileCategory::Sound:
-        return "Sounds";
-    case FileCategory::Program:
-        return "Programme";
-    case FileCategory::Graphic:
-        return "Grafiken";
-    case FileCategory::Data:
-        return "Daten";
-    case FileCategory::Other:
-        break;
+        case FileCategory::Sound:
+            return "Sounds";
+        case FileCategory::Program:
+            return "Programme";
+        case FileCategory::Graphic:
+            return "Grafiken";
+        case FileCategory::Data:
+            return "Daten";
+        case FileCategory::Other:
+            break;
     }
     return "Anderes";
 }

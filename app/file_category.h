@@ -21,8 +21,8 @@ FileCategory fileCategoryOf(const std::string& name);
 
 // The order of the category nodes in the brick file tree (not the numeric order).
 constexpr std::array<FileCategory, 5> kTreeCategoryOrder = {
-    FileCategory::Sound, FileCategory::Program, FileCategory::Graphic, FileCategory::Data,
-    FileCategory::Other,
+    FileCategory::Sound, FileCategory::Program, FileCategory::Graphic,
+    FileCategory::Data,  FileCategory::Other,
 };
 
 // "Sounds", "Programme", "Grafiken", "Daten", "Anderes".

@@ -95,8 +95,7 @@ void deleteSelectedFile(int32_t /*unused*/) {
     if (!brickName) {
         return;
     }
-    if (!ui::askYesNo("Wirklich l\xF6schen?",
-                      "Soll die Datei '" + *brickName + "' gel\xF6scht werden?")) {
+    if (!ui::askYesNo("Wirklich l\xF6schen?", "Soll die Datei '" + *brickName + "' gel\xF6scht werden?")) {
         return;
     }
     const BrickHandle brick = currentBrickHandle.load();

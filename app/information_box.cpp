@@ -8,6 +8,4 @@ const char* const kInformationBoxText =
     "Geschrieben von den Quarvel-Entwicklern\n"
     "Symbole: eigene Zeichnungen";
 
-void showInformationBox(int32_t /*unused*/) {
-    ui::showMessage("Informationen", kInformationBoxText);
-}
+void showInformationBox(int32_t /*unused*/) { ui::showMessage("Informationen", kInformationBoxText); }

@@ -47,16 +47,16 @@ void shutDown() {
 
 int runQuarvel() {
     switch (startUp()) {
-    case StartResult::NoDisplay:
-        std::fputs("quarvel: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are empty)\n",
-                   stderr);
-        return 1;
-    case StartResult::NoWindow:
-        std::fputs("quarvel: the main window could not be created\n", stderr);
-        shutDown();
-        return 1;
-    case StartResult::Started:
-        break;
+        case StartResult::NoDisplay:
+            std::fputs("quarvel: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are empty)\n",
+                       stderr);
+            return 1;
+        case StartResult::NoWindow:
+            std::fputs("quarvel: the main window could not be created\n", stderr);
+            shutDown();
+            return 1;
+        case StartResult::Started:
+            break;
     }
     runEventLoop();
     shutDown();

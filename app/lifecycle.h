@@ -3,9 +3,9 @@
 #pragma once
 
 enum class StartResult {
-    Started,       // the window stands and the poller runs: run the loop, then shut down
-    NoDisplay,     // the toolkit could not start; nothing else was started
-    NoWindow,      // the main window could not be created; shut down at once
+    Started,    // the window stands and the poller runs: run the loop, then shut down
+    NoDisplay,  // the toolkit could not start; nothing else was started
+    NoWindow,   // the main window could not be created; shut down at once
 };
 
 // Start-up in order: the toolkit, startLink, the icons, the interface texts, the BrickHandle and

@@ -25,7 +25,6 @@ constexpr int kSliderTickInterval = 10;
 constexpr int kFrequencyMinimumHz = 200;
 constexpr int kFrequencyMaximumHz = 14000;
 
-
 // The icon of an image number as the widget layer takes it, or null when it did not decode.
 std::optional<ui::RgbaImage> iconView(int imageNumber) {
     const IconBitmap* bitmap = iconBitmap(imageNumber);
@@ -108,8 +107,8 @@ void buildWidgets() {
     for (int tone = 1; tone <= 10; ++tone) {
         const int row = (tone - 1) % 5;
         const int x = tone <= 5 ? 260 : 370;
-        ui::createSpinField(widgets::toneSpinField(tone), {x, 240 + 30 * row, 40, 20},
-                            kFrequencyMinimumHz, kFrequencyMaximumHz, 100 * tone + 100);
+        ui::createSpinField(widgets::toneSpinField(tone), {x, 240 + 30 * row, 40, 20}, kFrequencyMinimumHz,
+                            kFrequencyMaximumHz, 100 * tone + 100);
     }
     for (int input = 0; input < widgets::kSensorCount; ++input) {
         ui::createLabel(widgets::kFirstSensorLabel + input, {490, 250 + 30 * input, 50, 20},
@@ -125,8 +124,7 @@ void buildWidgets() {
         const int row = (tone - 1) % 5;
         const int x = tone <= 5 ? 220 : 330;
         const int width = (tone >= 3 && tone <= 5) || tone == 10 ? 40 : 30;
-        ui::createLabel(widgets::toneLabel(tone), {x, 240 + 30 * row, width, 20},
-                        interfaceText(37 + tone));
+        ui::createLabel(widgets::toneLabel(tone), {x, 240 + 30 * row, width, 20}, interfaceText(37 + tone));
     }
     imageButton(widgets::kDownloadButton, {230, 30, 20, 30}, 0);
     imageButton(widgets::kUploadButton, {230, 70, 20, 30}, 1);

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 enum class FinalCommand { Run, Coast, Brake };
 
 struct MotorButton {
@@ -51,14 +50,14 @@ void motorButtonAction(int32_t portAndKind) {
     ui::setSliderPosition(widgets::motorSlider(port), button.sliderPosition);
     setMotorPower(currentBrickHandle.load(), port, button.sliderPosition - kNoPowerPosition);
     switch (button.finalCommand) {
-    case FinalCommand::Run:
-        runMotor(currentBrickHandle.load(), port);
-        break;
-    case FinalCommand::Coast:
-        stopMotor(currentBrickHandle.load(), port, 1);
-        break;
-    case FinalCommand::Brake:
-        stopMotor(currentBrickHandle.load(), port, 0);
-        break;
+        case FinalCommand::Run:
+            runMotor(currentBrickHandle.load(), port);
+            break;
+        case FinalCommand::Coast:
+            stopMotor(currentBrickHandle.load(), port, 1);
+            break;
+        case FinalCommand::Brake:
+            stopMotor(currentBrickHandle.load(), port, 0);
+            break;
     }
 }

@@ -6,9 +6,7 @@
 
 namespace {
 
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string_view withoutLeadingQuote(const std::string& path) {
     std::string_view text(path);

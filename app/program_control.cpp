@@ -32,9 +32,7 @@ std::string lowerAscii(std::string text) {
 }
 
 // The brick compares file names without regard to ASCII case.
-bool sameBrickName(const std::string& a, const std::string& b) {
-    return lowerAscii(a) == lowerAscii(b);
-}
+bool sameBrickName(const std::string& a, const std::string& b) { return lowerAscii(a) == lowerAscii(b); }
 
 // Waits until the brick runs a program (`running`) or runs none; the last answer.
 CurrentProgram waitForProgramState(BrickHandle brick, bool running) {
@@ -55,7 +53,8 @@ void showRunningProgram(const CurrentProgram& program) {
 
 void startSelectedProgram(BrickHandle brick, const std::string& name) {
     const int32_t status = startProgram(brick, name);
-    const CurrentProgram program = status == 0 ? waitForProgramState(brick, true) : CurrentProgram{status, {}};
+    const CurrentProgram program =
+        status == 0 ? waitForProgramState(brick, true) : CurrentProgram{status, {}};
     showRunningProgram(program);
     if (program.status != 0) {
         ui::showMessage("Fehlgeschlagen", "Das Programm '" + name + "' konnte nicht gestartet werden.");
@@ -64,8 +63,9 @@ void startSelectedProgram(BrickHandle brick, const std::string& name) {
 
 void stopRunningProgram(BrickHandle brick) {
     const int32_t status = stopProgram(brick);
-    const CurrentProgram program =
-        status == 0 || status == kNoActiveProgram ? waitForProgramState(brick, false) : CurrentProgram{status, {}};
+    const CurrentProgram program = status == 0 || status == kNoActiveProgram
+                                       ? waitForProgramState(brick, false)
+                                       : CurrentProgram{status, {}};
     showRunningProgram(program);
     if (program.status == 0 || program.status < 0) {
         ui::showMessage("Fehlgeschlagen", "Das Programm konnte nicht angehalten werden.");

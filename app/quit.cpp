@@ -4,6 +4,4 @@
 
 #include "app/app_state.h"
 
-void requestQuit(int32_t /*unused*/) {
-    quitFlag.store(1);
-}
+void requestQuit(int32_t /*unused*/) { quitFlag.store(1); }

@@ -41,9 +41,7 @@ const SensorKind& chosenKind(int32_t input) {
 
 }  // namespace
 
-std::span<const SensorKind> sensorKinds() {
-    return kSensorKinds;
-}
+std::span<const SensorKind> sensorKinds() { return kSensorKinds; }
 
 std::vector<std::string> sensorTypeListItems() {
     std::vector<std::string> items;
@@ -111,21 +109,24 @@ std::string readSensorText(BrickHandle brick, int32_t input) {
 
 std::string sensorValueText(SensorReadout readout, int32_t value) {
     switch (readout) {
-    case SensorReadout::PlainNumber:
-    case SensorReadout::TouchState:
-        return std::to_string(value);
-    case SensorReadout::Percent:
-        return std::to_string(value) + " %";
-    case SensorReadout::Centimetres:
-        return value == kUltrasonicNoEcho ? "kein Echo" : std::to_string(value) + " cm";
-    case SensorReadout::ColourName:
-        return value >= 1 && value <= static_cast<int32_t>(std::size(kColourNames)) ? kColourNames[value - 1]
-                                                                                       : std::string();
-    case SensorReadout::DegreesCelsius: {
-        const int32_t tenths = std::abs(value);
-        return std::string(value < 0 ? "-" : "") + std::to_string(tenths / 10) + "," +
-               std::to_string(tenths % 10) + " \xB0" "C";
-    }
+        case SensorReadout::PlainNumber:
+        case SensorReadout::TouchState:
+            return std::to_string(value);
+        case SensorReadout::Percent:
+            return std::to_string(value) + " %";
+        case SensorReadout::Centimetres:
+            return value == kUltrasonicNoEcho ? "kein Echo" : std::to_string(value) + " cm";
+        case SensorReadout::ColourName:
+            return value >= 1 && value <= static_cast<int32_t>(std::size(kColourNames))
+                       ? kColourNames[value - 1]
+                       : std::string();
+        case SensorReadout::DegreesCelsius: {
+            const int32_t tenths = std::abs(value);
+            return std::string(value < 0 ? "-" : "") + std::to_string(tenths / 10) + "," +
+                   std::to_string(tenths % 10) +
+                   " \xB0"
+                   "C";
+        }
     }
     return {};
 }

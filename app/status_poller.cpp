@@ -104,8 +104,7 @@ PollerThreads& pollerThreads() {
 
 // Reads the connected state of `brick`; false when shut-down asked the pass to give up. The
 // request is tested before every exchange, so a stop waits for one exchange at most.
-bool fillConnectedState(BrickHandle brick, const std::atomic<bool>& stopRequested,
-                        PassReport& report) {
+bool fillConnectedState(BrickHandle brick, const std::atomic<bool>& stopRequested, PassReport& report) {
     auto stopping = [&stopRequested] { return stopRequested.load(); };
     // The name is read once to see whether it is empty, and again for the text.
     const bool nameEmpty = getBrickName(brick).empty();
@@ -214,26 +213,14 @@ int32_t statusPoller(int32_t singlePass) {
     return 0;
 }
 
-StatusPassesHeld::StatusPassesHeld() {
-    pollerThreads().holdPasses(1);
-}
+StatusPassesHeld::StatusPassesHeld() { pollerThreads().holdPasses(1); }
 
-StatusPassesHeld::~StatusPassesHeld() {
-    pollerThreads().holdPasses(-1);
-}
+StatusPassesHeld::~StatusPassesHeld() { pollerThreads().holdPasses(-1); }
 
-void startStatusPoller() {
-    pollerThreads().start(0);
-}
+void startStatusPoller() { pollerThreads().start(0); }
 
-void startSinglePassPoller() {
-    pollerThreads().start(1);
-}
+void startSinglePassPoller() { pollerThreads().start(1); }
 
-void stopStatusPollers() {
-    pollerThreads().stopAll();
-}
+void stopStatusPollers() { pollerThreads().stopAll(); }
 
-int32_t runningStatusPollers() {
-    return pollerThreads().running();
-}
+int32_t runningStatusPollers() { return pollerThreads().running(); }

@@ -23,7 +23,7 @@ struct PassReport {
     BrickHandle handle = 0;
     // Connected state only:
     std::string connectionText, versionText, batteryText, freeFlashText;
-    std::array<int32_t, 3> sliderPositions{};          // outputs A, B, C: power + 100
+    std::array<int32_t, 3> sliderPositions{};               // outputs A, B, C: power + 100
     std::optional<std::array<std::string, 4>> sensorTexts;  // absent when check box 41 is clear
     std::string runningProgramText;  // the running program's file name, empty when none runs
 };

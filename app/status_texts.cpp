@@ -6,9 +6,7 @@ std::string connectionStatusText(const std::string& brickName) {
     return brickName.empty() ? std::string("Verbunden") : "Verbunden mit " + brickName;
 }
 
-std::string versionStatusText(const std::string& versionText) {
-    return "Version: " + versionText;
-}
+std::string versionStatusText(const std::string& versionText) { return "Version: " + versionText; }
 
 std::string batteryStatusText(int32_t batteryMillivolts) {
     return "Batterie: " + std::to_string(batteryMillivolts) + " mV";

@@ -19,15 +19,15 @@ constexpr ui::WidgetId kSensorsFrame = 3;
 constexpr ui::WidgetId kExplorerTree = 4;
 constexpr ui::WidgetId kBrickFileTree = 5;
 constexpr ui::WidgetId kModuleList = 6;
-constexpr ui::WidgetId kFirstMotorSlider = 7;       // 7, 8, 9: outputs A, B, C
-constexpr ui::WidgetId kFirstSensorLabel = 10;      // 10..13
-constexpr ui::WidgetId kFirstSensorField = 14;      // 14..17: inputs 0..3
-constexpr ui::WidgetId kFirstDropDownList = 18;     // 18..21
+constexpr ui::WidgetId kFirstMotorSlider = 7;    // 7, 8, 9: outputs A, B, C
+constexpr ui::WidgetId kFirstSensorLabel = 10;   // 10..13
+constexpr ui::WidgetId kFirstSensorField = 14;   // 14..17: inputs 0..3
+constexpr ui::WidgetId kFirstDropDownList = 18;  // 18..21
 constexpr ui::WidgetId kDownloadButton = 22;
 constexpr ui::WidgetId kUploadButton = 23;
 constexpr ui::WidgetId kDeleteButton = 24;
-constexpr ui::WidgetId kFirstMotorLabel = 25;       // 25..27
-constexpr ui::WidgetId kFirstMotorButton = 28;      // 28..39: per output forward, coast, brake, reverse
+constexpr ui::WidgetId kFirstMotorLabel = 25;   // 25..27
+constexpr ui::WidgetId kFirstMotorButton = 28;  // 28..39: per output forward, coast, brake, reverse
 constexpr ui::WidgetId kRefreshButton = 40;
 constexpr ui::WidgetId kSensorUpdateCheckBox = 41;
 constexpr ui::WidgetId kPlayFileButton = 42;
@@ -37,7 +37,9 @@ constexpr ui::WidgetId kMelodyButton = 74;
 // Output port 0..2 (A..C).
 constexpr ui::WidgetId motorSlider(int port) { return kFirstMotorSlider + port; }
 // Output port 0..2; kind 0 full forward, 1 coast, 2 brake, 3 full reverse.
-constexpr ui::WidgetId motorButton(int port, int kind) { return kFirstMotorButton + kMotorButtonKinds * port + kind; }
+constexpr ui::WidgetId motorButton(int port, int kind) {
+    return kFirstMotorButton + kMotorButtonKinds * port + kind;
+}
 // Input 0..3.
 constexpr ui::WidgetId sensorField(int input) { return kFirstSensorField + input; }
 // The sensor type list of input 0..3.
@@ -51,8 +53,8 @@ constexpr ui::WidgetId toneLabel(int tone) { return tone <= 5 ? 48 + tone : 58 +
 
 namespace menuItems {
 
-constexpr ui::MenuItemId kQuit = 0;         // "Beenden"
-constexpr ui::MenuItemId kFirstCom = 1;     // 1..8: COM1..COM8
+constexpr ui::MenuItemId kQuit = 0;      // "Beenden"
+constexpr ui::MenuItemId kFirstCom = 1;  // 1..8: COM1..COM8
 constexpr ui::MenuItemId kUsb = 9;
 constexpr ui::MenuItemId kBluetooth = 10;
 constexpr ui::MenuItemId kDisconnect = 11;  // "Trennen"
@@ -65,7 +67,7 @@ constexpr ui::MenuItemId comItem(int comPort) { return kFirstCom + comPort - 1; 
 
 namespace statusFields {
 
-constexpr int kVersion = 0;      // never changes after start-up
+constexpr int kVersion = 0;  // never changes after start-up
 constexpr int kConnection = 1;
 constexpr int kBrickVersion = 2;
 constexpr int kBattery = 3;

@@ -19,7 +19,8 @@ std::string upper(std::string text) {
 }
 
 bool isHexDigits(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // "AABBCCDDEEFF" from "AA:BB:CC:DD:EE:FF" or 12 hex digits of either case; empty for anything else.
@@ -50,7 +51,8 @@ std::vector<std::string> splitFields(const std::string& resourceName) {
     size_t start = 0;
     while (true) {
         const size_t end = resourceName.find("::", start);
-        fields.push_back(resourceName.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        fields.push_back(
+            resourceName.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 2;
     }
@@ -130,10 +132,18 @@ std::vector<FoundBrick> matching(const std::string& choice, bool includeBluetoot
     for (FoundBrick& brick : found) {
         bool match = false;
         switch (kind) {
-            case ChoiceKind::None: match = brick.attachment != "BTH"; break;
-            case ChoiceKind::Attachment: match = brick.attachment == upper(choice); break;
-            case ChoiceKind::Resource: match = brick.resourceName == choice; break;
-            case ChoiceKind::Address: match = addressDigits(brick.address) == addressDigits(choice); break;
+            case ChoiceKind::None:
+                match = brick.attachment != "BTH";
+                break;
+            case ChoiceKind::Attachment:
+                match = brick.attachment == upper(choice);
+                break;
+            case ChoiceKind::Resource:
+                match = brick.resourceName == choice;
+                break;
+            case ChoiceKind::Address:
+                match = addressDigits(brick.address) == addressDigits(choice);
+                break;
             case ChoiceKind::Name:
                 readFromBrick(brick);
                 match = brick.name == choice;
@@ -147,14 +157,17 @@ std::vector<FoundBrick> matching(const std::string& choice, bool includeBluetoot
 ExitStatus failToConnect(CliContext& context, const std::string& brick, ConnectFailure failure) {
     switch (failure) {
         case ConnectFailure::PasskeyRefused:
-            return fail(context, ExitStatus::PairingFailed, brick + ": Bluetooth pairing failed: the brick refused the passkey");
+            return fail(context, ExitStatus::PairingFailed,
+                        brick + ": Bluetooth pairing failed: the brick refused the passkey");
         case ConnectFailure::PairingNotConfirmed:
             return fail(context, ExitStatus::PairingFailed,
                         brick + ": Bluetooth pairing failed: nobody confirmed it on the brick in time");
         case ConnectFailure::AccessDenied:
-            return fail(context, ExitStatus::ConnectFailed, brick + ": this user may not open the device (see the udev rule)");
+            return fail(context, ExitStatus::ConnectFailed,
+                        brick + ": this user may not open the device (see the udev rule)");
         case ConnectFailure::BluetoothUnavailable:
-            return fail(context, ExitStatus::ConnectFailed, brick + ": Bluetooth is not available (no BlueZ, no adapter, or it is off)");
+            return fail(context, ExitStatus::ConnectFailed,
+                        brick + ": Bluetooth is not available (no BlueZ, no adapter, or it is off)");
         case ConnectFailure::Unreachable:
             return fail(context, ExitStatus::ConnectFailed, brick + ": the brick is off or out of reach");
         case ConnectFailure::NoAnswer:
@@ -185,10 +198,11 @@ BrickHandle openChosenBrick(CliContext& context, ExitStatus* status) {
         matches = matching(choice, true, searchMs);
 
     if (matches.empty()) {
-        *status = fail(context, ExitStatus::NoBrick,
-                       choice.empty() ? "no brick found over USB, the serial ports or simulated; for a Bluetooth "
-                                      "brick use --brick BTH"
-                                    : "no brick found that matches --brick " + choice);
+        *status =
+            fail(context, ExitStatus::NoBrick,
+                 choice.empty() ? "no brick found over USB, the serial ports or simulated; for a Bluetooth "
+                                  "brick use --brick BTH"
+                                : "no brick found that matches --brick " + choice);
         return 0;
     }
     if (matches.size() > 1) {

@@ -24,7 +24,8 @@ ExitStatus stopProgramCommand(CliContext& context, BrickHandle brick);
 
 // The brick text of a name typed on the command line; nothing (and the failure told) when the
 // brick's code page cannot hold it.
-std::optional<std::string> brickNameOperand(CliContext& context, const std::string& utf8Name, ExitStatus* status);
+std::optional<std::string> brickNameOperand(CliContext& context, const std::string& utf8Name,
+                                            ExitStatus* status);
 
 // The running program's file name (brick text), nothing when none runs; a failed exchange
 // gives *status.

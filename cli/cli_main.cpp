@@ -20,11 +20,16 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kBrickCommands[] = {
-    {"info", showInfo},       {"ls", listFiles},
-    {"put", putFiles},        {"get", getFiles},
-    {"rm", removeFiles},      {"run", runProgramCommand},
-    {"stop", stopProgramCommand}, {"tone", playToneCommand},
-    {"rename", renameCommand}, {"modules", listModules},
+    {"info", showInfo},
+    {"ls", listFiles},
+    {"put", putFiles},
+    {"get", getFiles},
+    {"rm", removeFiles},
+    {"run", runProgramCommand},
+    {"stop", stopProgramCommand},
+    {"tone", playToneCommand},
+    {"rename", renameCommand},
+    {"modules", listModules},
     {"screenshot", screenshotCommand},
 };
 
@@ -42,7 +47,8 @@ ExitStatus dispatch(CliContext& context) {
 
 }  // namespace
 
-int runQuarvelCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressOnTerminal) {
+int runQuarvelCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  bool progressOnTerminal) {
     CliOptions options;
     std::string error;
     if (!parseCliOptions(args, &options, &error)) {

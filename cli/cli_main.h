@@ -7,4 +7,5 @@
 #include <vector>
 
 // `progressOnTerminal`: whether a progress bar may be drawn on `err` (both streams are terminals).
-int runQuarvelCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressOnTerminal);
+int runQuarvelCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  bool progressOnTerminal);

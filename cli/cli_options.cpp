@@ -17,9 +17,9 @@ struct CommandRule {
 constexpr size_t kMany = 1000000;
 
 constexpr CommandRule kCommands[] = {
-    {"list", 0, 0, true},   {"info", 0, 0, true},   {"ls", 0, 1, true},       {"put", 1, kMany, false},
-    {"get", 1, kMany, false}, {"rm", 1, kMany, false}, {"run", 1, 1, false},    {"stop", 0, 0, false},
-    {"tone", 2, 2, false},  {"rename", 1, 1, false}, {"modules", 0, 0, false}, {"screenshot", 1, 1, false},
+    {"list", 0, 0, true},     {"info", 0, 0, true},    {"ls", 0, 1, true},       {"put", 1, kMany, false},
+    {"get", 1, kMany, false}, {"rm", 1, kMany, false}, {"run", 1, 1, false},     {"stop", 0, 0, false},
+    {"tone", 2, 2, false},    {"rename", 1, 1, false}, {"modules", 0, 0, false}, {"screenshot", 1, 1, false},
 };
 
 const CommandRule* findCommand(const std::string& name) {
@@ -87,7 +87,8 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
         } else if (option == "--bluetooth") {
             if (!flag(&options->bluetooth)) return false;
         } else if (option == "--brick" || option == "-b") {
-            if (!value(&v) || v.empty()) return bad("needs a brick: a name, an address, USB, COM1..COM8 or BTH");
+            if (!value(&v) || v.empty())
+                return bad("needs a brick: a name, an address, USB, COM1..COM8 or BTH");
             options->brick = v;
         } else if (option == "--timeout") {
             if (!value(&v)) return bad("needs seconds");

@@ -13,10 +13,10 @@ struct CliOptions {
     std::string brick;                  // --brick: name, address, USB, COMn, BTH or a resource name
     bool json = false;
     bool force = false;
-    bool bluetooth = false;             // list: search over Bluetooth too
-    int bluetoothSearchMs = 10000;      // --timeout, in seconds on the command line
-    int scale = 1;                      // screenshot: each display pixel as scale x scale
-    std::string outputDir = ".";        // get: -o DIR
+    bool bluetooth = false;         // list: search over Bluetooth too
+    int bluetoothSearchMs = 10000;  // --timeout, in seconds on the command line
+    int scale = 1;                  // screenshot: each display pixel as scale x scale
+    std::string outputDir = ".";    // get: -o DIR
     bool help = false;
     bool version = false;
 };

@@ -29,7 +29,8 @@ ExitStatus listBricks(CliContext& context) {
         for (size_t i = 0; i < bricks.size(); ++i) {
             const FoundBrick& b = bricks[i];
             context.out << (i ? ",\n " : "\n ") << "{\"name\": " << jsonString(b.name)
-                        << ", \"attachment\": " << jsonString(b.attachment) << ", \"address\": " << jsonString(b.address)
+                        << ", \"attachment\": " << jsonString(b.attachment)
+                        << ", \"address\": " << jsonString(b.address)
                         << ", \"simulated\": " << (b.simulated ? "true" : "false")
                         << ", \"resource\": " << jsonString(b.resourceName) << "}";
         }
@@ -60,9 +61,10 @@ ExitStatus showInfo(CliContext& context, BrickHandle brick) {
     const std::string firmware = versionText(versions.firmwareMajor, versions.firmwareMinor, true);
     if (context.options.json) {
         context.out << "{\"name\": " << jsonString(name) << ", \"address\": " << jsonString(address)
-                    << ", \"protocol\": " << jsonString(protocol) << ", \"firmware\": " << jsonString(firmware)
-                    << ", \"batteryMillivolts\": " << batteryMillivolts << ", \"freeFlashBytes\": " << freeFlash
-                    << "}\n";
+                    << ", \"protocol\": " << jsonString(protocol)
+                    << ", \"firmware\": " << jsonString(firmware)
+                    << ", \"batteryMillivolts\": " << batteryMillivolts
+                    << ", \"freeFlashBytes\": " << freeFlash << "}\n";
     } else {
         context.out << "name:       " << name << "\n"
                     << "address:    " << address << "\n"
@@ -90,7 +92,8 @@ ExitStatus listModules(CliContext& context, BrickHandle brick) {
         const int32_t ioMapBytes = getModuleIoMapSize(module);
         releaseModule(brick, module);
         char line[96];
-        std::snprintf(line, sizeof line, "0x%08X %8d %8d  ", static_cast<unsigned>(moduleId), sizeBytes, ioMapBytes);
+        std::snprintf(line, sizeof line, "0x%08X %8d %8d  ", static_cast<unsigned>(moduleId), sizeBytes,
+                      ioMapBytes);
         context.out << line << name << '\n';
     } while (nextModule(search) != 0);
     closeModuleSearch(brick, search);
@@ -104,7 +107,9 @@ ExitStatus playToneCommand(CliContext& context, BrickHandle brick) {
         return fail(context, ExitStatus::Usage, "tone: HZ and MS must be whole numbers 1..65535");
     const int32_t result = playTone(brick, *frequencyHz, *durationMs);
     if (result < 0) return failLink(context, brick, result, "tone");
-    if (result != 0) return fail(context, ExitStatus::Refused, "tone: the brick refused it (status " + std::to_string(result) + ")");
+    if (result != 0)
+        return fail(context, ExitStatus::Refused,
+                    "tone: the brick refused it (status " + std::to_string(result) + ")");
     return ExitStatus::Ok;
 }
 

@@ -27,8 +27,9 @@ struct ListedFile {
 };
 
 // The files the brick lists for the pattern, in its order; empty when none matches.
-std::optional<std::vector<ListedFile>> listMatching(CliContext& context, BrickHandle brick, const std::string& pattern,
-                                                    const std::string& doing, ExitStatus* status) {
+std::optional<std::vector<ListedFile>> listMatching(CliContext& context, BrickHandle brick,
+                                                    const std::string& pattern, const std::string& doing,
+                                                    ExitStatus* status) {
     std::vector<ListedFile> files;
     const FileSearchHandle search = createFileSearch(brick, pattern);
     if (search < 0 && classifyLinkStatus(search) == LinkFailure::FileNotFound) return files;
@@ -51,7 +52,8 @@ std::optional<std::vector<ListedFile>> listMatching(CliContext& context, BrickHa
 
 bool sameBrickName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
            });
 }
 
@@ -64,7 +66,8 @@ std::string baseName(const std::string& path) {
 
 // A brick file name that can stand as a PC file name in a folder without leaving it.
 bool safePcName(const std::string& utf8Name) {
-    return !utf8Name.empty() && utf8Name != "." && utf8Name != ".." && utf8Name.find('/') == std::string::npos;
+    return !utf8Name.empty() && utf8Name != "." && utf8Name != ".." &&
+           utf8Name.find('/') == std::string::npos;
 }
 
 bool writableFolder(const std::string& path) {
@@ -87,9 +90,11 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
     const std::optional<std::string> name = brickNameOperand(context, baseName(pcPath), &status);
     if (!name) return status;
     if (name->empty() || name->size() > kBrickFileNameMaxBytes || name->find('*') != std::string::npos)
-        return fail(context, ExitStatus::Refused, doing + ": a brick file name has 1 to 19 characters and no '*'");
+        return fail(context, ExitStatus::Refused,
+                    doing + ": a brick file name has 1 to 19 characters and no '*'");
 
-    const std::optional<std::vector<ListedFile>> existing = listMatching(context, brick, *name, doing, &status);
+    const std::optional<std::vector<ListedFile>> existing =
+        listMatching(context, brick, *name, doing, &status);
     if (!existing) return status;
     const int32_t freeFlash = getFreeFlash(brick);
     if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
@@ -104,7 +109,8 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
     if (running && sameBrickName(*running, *name)) {
         if (!context.options.force)
             return fail(context, ExitStatus::Busy,
-                        doing + ": " + utf8FromBrickText(*running) + " is the running program; stop it or use --force");
+                        doing + ": " + utf8FromBrickText(*running) +
+                            " is the running program; stop it or use --force");
         if (ExitStatus stopped = stopAndWait(context, brick); stopped != ExitStatus::Ok) return stopped;
     }
 
@@ -124,7 +130,8 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
 ExitStatus getOne(CliContext& context, BrickHandle brick, const ListedFile& file) {
     const std::string utf8Name = utf8FromBrickText(file.name);
     const std::string doing = "get " + utf8Name;
-    if (!safePcName(utf8Name)) return fail(context, ExitStatus::PcFileError, doing + ": no name a PC file can have");
+    if (!safePcName(utf8Name))
+        return fail(context, ExitStatus::PcFileError, doing + ": no name a PC file can have");
     const std::string target = context.options.outputDir + "/" + utf8Name;
     ProgressBar bar(context.err, context.showProgress, doing);
     const int32_t done = uploadFile(brick, file.name, target, [&](int64_t doneBytes, int64_t totalBytes) {
@@ -133,15 +140,19 @@ ExitStatus getOne(CliContext& context, BrickHandle brick, const ListedFile& file
     bar.finish();
     if (done == 1) return ExitStatus::Ok;
     if (keepAlive(brick) >= 0 && !writableFolder(context.options.outputDir))
-        return fail(context, ExitStatus::PcFileError, doing + ": " + context.options.outputDir + " cannot be written");
+        return fail(context, ExitStatus::PcFileError,
+                    doing + ": " + context.options.outputDir + " cannot be written");
     return failLink(context, brick, -1, doing + ": the copy failed; " + target + " is unchanged");
 }
 
 }  // namespace
 
-std::optional<std::string> brickNameOperand(CliContext& context, const std::string& utf8Name, ExitStatus* status) {
+std::optional<std::string> brickNameOperand(CliContext& context, const std::string& utf8Name,
+                                            ExitStatus* status) {
     std::optional<std::string> name = brickTextFromUtf8(utf8Name);
-    if (!name) *status = fail(context, ExitStatus::Refused, utf8Name + ": the brick cannot write this name (Windows-1252)");
+    if (!name)
+        *status = fail(context, ExitStatus::Refused,
+                       utf8Name + ": the brick cannot write this name (Windows-1252)");
     return name;
 }
 
@@ -149,7 +160,8 @@ ExitStatus listFiles(CliContext& context, BrickHandle brick) {
     ExitStatus status = ExitStatus::Ok;
     std::string pattern = "*.*";
     if (!context.options.operands.empty()) {
-        const std::optional<std::string> typed = brickNameOperand(context, context.options.operands[0], &status);
+        const std::optional<std::string> typed =
+            brickNameOperand(context, context.options.operands[0], &status);
         if (!typed) return status;
         pattern = *typed;
     }
@@ -158,7 +170,8 @@ ExitStatus listFiles(CliContext& context, BrickHandle brick) {
     if (context.options.json) {
         context.out << "[";
         for (size_t i = 0; i < files->size(); ++i)
-            context.out << (i ? ",\n " : "\n ") << "{\"name\": " << jsonString(utf8FromBrickText((*files)[i].name))
+            context.out << (i ? ",\n " : "\n ")
+                        << "{\"name\": " << jsonString(utf8FromBrickText((*files)[i].name))
                         << ", \"size\": " << (*files)[i].sizeBytes << "}";
         context.out << (files->empty() ? "]\n" : "\n]\n");
     } else {
@@ -180,14 +193,16 @@ ExitStatus putFiles(CliContext& context, BrickHandle brick) {
 
 ExitStatus getFiles(CliContext& context, BrickHandle brick) {
     if (!writableFolder(context.options.outputDir))
-        return fail(context, ExitStatus::PcFileError, "get: " + context.options.outputDir + " is no folder this user can write");
+        return fail(context, ExitStatus::PcFileError,
+                    "get: " + context.options.outputDir + " is no folder this user can write");
     ExitStatus first = ExitStatus::Ok;
     for (const std::string& operand : context.options.operands) {
         ExitStatus status = ExitStatus::Ok;
         const std::optional<std::string> pattern = brickNameOperand(context, operand, &status);
         std::optional<std::vector<ListedFile>> files;
         if (pattern) files = listMatching(context, brick, *pattern, "get " + operand, &status);
-        if (files && files->empty()) status = fail(context, ExitStatus::NoSuchFile, "get " + operand + ": no such file on the brick");
+        if (files && files->empty())
+            status = fail(context, ExitStatus::NoSuchFile, "get " + operand + ": no such file on the brick");
         if (!record(status, &first)) return first;
         if (!files) continue;
         for (const ListedFile& file : *files)
@@ -203,13 +218,15 @@ ExitStatus removeFiles(CliContext& context, BrickHandle brick) {
         const std::optional<std::string> pattern = brickNameOperand(context, operand, &status);
         std::optional<std::vector<ListedFile>> files;
         if (pattern) files = listMatching(context, brick, *pattern, "rm " + operand, &status);
-        if (files && files->empty()) status = fail(context, ExitStatus::NoSuchFile, "rm " + operand + ": no such file on the brick");
+        if (files && files->empty())
+            status = fail(context, ExitStatus::NoSuchFile, "rm " + operand + ": no such file on the brick");
         if (!record(status, &first)) return first;
         if (!files) continue;
         for (const ListedFile& file : *files) {
             const int32_t removed = deleteBrickFile(brick, file.name);
             if (removed == 1) continue;
-            if (!record(failLink(context, brick, removed, "rm " + utf8FromBrickText(file.name)), &first)) return first;
+            if (!record(failLink(context, brick, removed, "rm " + utf8FromBrickText(file.name)), &first))
+                return first;
         }
     }
     return first;

@@ -41,9 +41,12 @@ std::optional<std::string> runningProgram(CliContext& context, BrickHandle brick
 ExitStatus stopAndWait(CliContext& context, BrickHandle brick) {
     const int32_t result = stopProgram(brick);
     if (result < 0) return failLink(context, brick, result, "stop");
-    const CurrentProgram current = askUntil(brick, [](const CurrentProgram& c) { return c.status == kNoActiveProgram; });
+    const CurrentProgram current =
+        askUntil(brick, [](const CurrentProgram& c) { return c.status == kNoActiveProgram; });
     if (current.status < 0) return failLink(context, brick, current.status, "stop");
-    if (current.status == 0) return fail(context, ExitStatus::Busy, "stop: the program still runs: " + utf8FromBrickText(current.fileName));
+    if (current.status == 0)
+        return fail(context, ExitStatus::Busy,
+                    "stop: the program still runs: " + utf8FromBrickText(current.fileName));
     return ExitStatus::Ok;
 }
 
@@ -54,13 +57,18 @@ ExitStatus runProgramCommand(CliContext& context, BrickHandle brick) {
     if (!name) return status;
     const int32_t result = startProgram(brick, *name);
     if (result < 0) return failLink(context, brick, result, "run " + operand);
-    if (result == kNoSuchFile) return fail(context, ExitStatus::NoSuchFile, "run " + operand + ": no such file on the brick");
-    if (result != 0) return fail(context, ExitStatus::Refused, "run " + operand + ": the brick refused it (status " + std::to_string(result) + ")");
+    if (result == kNoSuchFile)
+        return fail(context, ExitStatus::NoSuchFile, "run " + operand + ": no such file on the brick");
+    if (result != 0)
+        return fail(context, ExitStatus::Refused,
+                    "run " + operand + ": the brick refused it (status " + std::to_string(result) + ")");
     const CurrentProgram current = askUntil(brick, [](const CurrentProgram& c) { return c.status == 0; });
     if (current.status < 0) return failLink(context, brick, current.status, "run " + operand);
     if (current.status != 0)
-        return fail(context, ExitStatus::Failed,
-                    "run " + operand + ": the brick took the request, but no program runs (no program file, or it ended at once)");
+        return fail(
+            context, ExitStatus::Failed,
+            "run " + operand +
+                ": the brick took the request, but no program runs (no program file, or it ended at once)");
     return ExitStatus::Ok;
 }
 

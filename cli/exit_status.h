@@ -4,18 +4,18 @@
 
 enum class ExitStatus : int {
     Ok = 0,
-    Failed = 1,          // any failure not named below
-    Usage = 2,           // unknown option or subcommand, wrong operands
-    NoBrick = 3,         // no brick found, or none matching --brick
-    SeveralBricks = 4,   // more than one brick matches; choose one with --brick
-    ConnectFailed = 5,   // the brick was found but could not be opened
-    PairingFailed = 6,   // Bluetooth pairing was refused or not confirmed
-    LinkLost = 7,        // the brick stopped answering or went away during the command
-    NoSuchFile = 8,      // no brick file of that name
-    PcFileError = 9,     // a PC file or folder could not be read or written
-    BrickFull = 10,      // not enough room on the brick
-    Busy = 11,           // the file is the running program, or the brick is busy
-    Refused = 12,        // the brick cannot take the name or the request
+    Failed = 1,         // any failure not named below
+    Usage = 2,          // unknown option or subcommand, wrong operands
+    NoBrick = 3,        // no brick found, or none matching --brick
+    SeveralBricks = 4,  // more than one brick matches; choose one with --brick
+    ConnectFailed = 5,  // the brick was found but could not be opened
+    PairingFailed = 6,  // Bluetooth pairing was refused or not confirmed
+    LinkLost = 7,       // the brick stopped answering or went away during the command
+    NoSuchFile = 8,     // no brick file of that name
+    PcFileError = 9,    // a PC file or folder could not be read or written
+    BrickFull = 10,     // not enough room on the brick
+    Busy = 11,          // the file is the running program, or the brick is busy
+    Refused = 12,       // the brick cannot take the name or the request
 };
 
 inline int exitCode(ExitStatus status) { return static_cast<int>(status); }

@@ -29,8 +29,9 @@ bool encode(FILE* stream, const png_byte* const* rows, int width, int height) {
         return false;
     }
     png_init_io(png, stream);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_GRAY,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, const_cast<png_bytepp>(rows));
     png_write_end(png, nullptr);
@@ -47,13 +48,14 @@ std::string temporaryPathBeside(const std::string& path, int attempt) {
 
 }  // namespace
 
-bool writePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int widthPixels, int heightPixels,
-                  int scale, std::string* error) {
+bool writePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int widthPixels,
+                  int heightPixels, int scale, std::string* error) {
     const int width = widthPixels * scale, height = heightPixels * scale;
     std::vector<png_byte> image(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image[static_cast<size_t>(y) * width + x] = pixels[(y / scale) * widthPixels + x / scale] ? kDark : kLight;
+            image[static_cast<size_t>(y) * width + x] =
+                pixels[(y / scale) * widthPixels + x / scale] ? kDark : kLight;
     std::vector<const png_byte*> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) rows[y] = image.data() + static_cast<size_t>(y) * width;
 

@@ -9,5 +9,5 @@
 // each pixel drawn as a scale x scale square. The file appears only once it is whole: it is
 // written beside the target and renamed over it, so an existing file is replaced by a complete
 // picture or not at all. False with an English reason in *error.
-bool writePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int widthPixels, int heightPixels,
-                  int scale, std::string* error);
+bool writePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int widthPixels,
+                  int heightPixels, int scale, std::string* error);

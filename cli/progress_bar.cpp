@@ -24,8 +24,8 @@ void ProgressBar::update(int64_t doneBytes, int64_t totalBytes) {
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kBarCells - filled), '.');
     char figures[64];
-    std::snprintf(figures, sizeof figures, " %3d%%  %lld/%lld bytes", percent, static_cast<long long>(doneBytes),
-                  static_cast<long long>(totalBytes));
+    std::snprintf(figures, sizeof figures, " %3d%%  %lld/%lld bytes", percent,
+                  static_cast<long long>(doneBytes), static_cast<long long>(totalBytes));
     terminal_ << '\r' << label_ << " [" << bar << ']' << figures << std::flush;
     drawn_ = true;
 }

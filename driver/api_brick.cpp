@@ -11,9 +11,8 @@ using namespace nxtdriver;
 
 extern "C" {
 
-void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress,
-                                   uint8_t* signalStrength, uint32_t* availableFlash,
-                                   int32_t* statusOut) {
+void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress, uint8_t* signalStrength,
+                                   uint32_t* availableFlash, int32_t* statusOut) {
     StatusSlot status(statusOut);
     if (name) std::memset(name, 0, NXT_NAME_BUFFER_SIZE);
     auto brick = lookupBrick(nxt, status);
@@ -33,9 +32,8 @@ void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress,
     if (availableFlash) *availableFlash = info.freeFlashBytes;
 }
 
-void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t* protocolMajor,
-                                        uint8_t* protocolMinor, uint8_t* firmwareMajor,
-                                        uint8_t* firmwareMinor, int32_t* statusOut) {
+void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t* protocolMajor, uint8_t* protocolMinor,
+                                        uint8_t* firmwareMajor, uint8_t* firmwareMinor, int32_t* statusOut) {
     StatusSlot status(statusOut);
     auto brick = lookupBrick(nxt, status);
     if (!brick) return;
@@ -50,9 +48,8 @@ void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t* protocolMajor,
     if (firmwareMinor) *firmwareMinor = version.firmwareMinor;
 }
 
-uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
-                                           const uint8_t* command, uint32_t commandSize,
-                                           uint8_t* response, uint32_t responseSize,
+uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse, const uint8_t* command,
+                                           uint32_t commandSize, uint8_t* response, uint32_t responseSize,
                                            int32_t* statusOut) {
     StatusSlot status(statusOut);
     auto brick = lookupBrick(nxt, status);

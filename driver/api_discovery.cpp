@@ -105,8 +105,8 @@ void nFANTOM100_checkBluetooth(int32_t* statusOut) {
     status.set(bluetooth::bluetoothState());
 }
 
-void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey,
-                              char* pairedResourceName, int32_t* statusOut) {
+void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey, char* pairedResourceName,
+                              int32_t* statusOut) {
     StatusSlot status(statusOut);
     if (pairedResourceName) std::memset(pairedResourceName, 0, NXT_NAME_BUFFER_SIZE);
     if (!DriverState::instance().isStarted()) return (void)status.set(NXT_ERR_NOT_STARTED);

@@ -45,7 +45,7 @@ int32_t listedSize(FileObject& file, uint32_t* sizeBytes) {
     syscmd::FindReply found;
     const int32_t status = request(*file.connection, syscmd::encodeFindFirst(file.name), syscmd::decodeFind,
                                    syscmd::kFindFirst, &found);
-    if (status != NXT_OK) return status;  // no match: the brick has already freed the search
+    if (status != NXT_OK) return status;                 // no match: the brick has already freed the search
     releaseBrickHandle(*file.connection, found.handle);  // a found search stays open
     // The reply must name the file asked for, as an exact name can match nothing else.
     if (strcasecmp(found.name.c_str(), file.name.c_str()) != 0) return NXT_ERR_BRICK_FILE_NOT_FOUND;
@@ -71,7 +71,7 @@ int32_t closeOpenFile(FileObject& file) {
         request(*file.connection, syscmd::encodeClose(file.brickHandle), syscmd::decodeClose, &closed);
     if (status != NXT_OK || !writing) return status;
     if (file.positionBytes != file.sizeBytes) return NXT_ERR_FILE_INCOMPLETE;  // the brick drops it
-    if (file.replied) return NXT_OK;  // every WRITE was confirmed
+    if (file.replied) return NXT_OK;                                           // every WRITE was confirmed
     uint32_t listedBytes = 0;
     status = listedSize(file, &listedBytes);
     if (status == NXT_ERR_BRICK_FILE_NOT_FOUND || (status == NXT_OK && listedBytes != file.sizeBytes))
@@ -318,12 +318,13 @@ uint32_t nFANTOM100_iFile_write(int32_t fileHandle, const uint8_t* buffer, uint3
     const uint32_t accepted = std::min(count, file->sizeBytes - file->positionBytes);
     uint32_t moved = 0;
     while (moved < accepted) {
-        const auto chunk = static_cast<uint16_t>(std::min(accepted - moved, uint32_t{syscmd::kMaxWriteChunkBytes}));
+        const auto chunk =
+            static_cast<uint16_t>(std::min(accepted - moved, uint32_t{syscmd::kMaxWriteChunkBytes}));
         const std::span<const uint8_t> data(buffer + moved, chunk);
         if (!file->replied) {
             constexpr bool replyWanted = false;
-            if (status.set(file->connection->exchange(syscmd::encodeWrite(file->brickHandle, data, replyWanted),
-                                                      nullptr)) != NXT_OK) {
+            if (status.set(file->connection->exchange(
+                    syscmd::encodeWrite(file->brickHandle, data, replyWanted), nullptr)) != NXT_OK) {
                 break;
             }
             moved += chunk;
@@ -331,8 +332,8 @@ uint32_t nFANTOM100_iFile_write(int32_t fileHandle, const uint8_t* buffer, uint3
             continue;
         }
         syscmd::WriteReply wrote;
-        const int32_t decoded =
-            request(*file->connection, syscmd::encodeWrite(file->brickHandle, data), syscmd::decodeWrite, &wrote);
+        const int32_t decoded = request(*file->connection, syscmd::encodeWrite(file->brickHandle, data),
+                                        syscmd::decodeWrite, &wrote);
         // Also after a refusal (written past the declared size) the brick says how much it took.
         const uint16_t taken = std::min(wrote.countWrittenBytes, chunk);
         moved += taken;

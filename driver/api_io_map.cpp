@@ -17,16 +17,18 @@ uint32_t nFANTOM100_iModule_getIOMapSize(int32_t moduleHandle, int32_t* statusOu
     return module ? module->module.ioMapSizeBytes : 0;
 }
 
-uint32_t nFANTOM100_iModule_readIOMap(int32_t moduleHandle, uint32_t offset, uint32_t count,
-                                      uint8_t* buffer, int32_t* statusOut) {
+uint32_t nFANTOM100_iModule_readIOMap(int32_t moduleHandle, uint32_t offset, uint32_t count, uint8_t* buffer,
+                                      int32_t* statusOut) {
     StatusSlot status(statusOut);
     auto module = DriverState::instance().get<ModuleObject>(moduleHandle, HandleKind::Module, status.get());
     if (!module) return 0;
     // The offset travels as 16 bits; the brick itself refuses what lies past the IO map's end.
-    if (!buffer || offset > 0xFFFF || count > 0x10000 - offset) return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
+    if (!buffer || offset > 0xFFFF || count > 0x10000 - offset)
+        return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
     uint32_t doneBytes = 0;
     while (doneBytes < count) {
-        const auto chunk = static_cast<uint16_t>(std::min<uint32_t>(count - doneBytes, syscmd::kMaxIoMapReadChunkBytes));
+        const auto chunk =
+            static_cast<uint16_t>(std::min<uint32_t>(count - doneBytes, syscmd::kMaxIoMapReadChunkBytes));
         const auto chunkOffset = static_cast<uint16_t>(offset + doneBytes);
         if (status.set(request(*module->connection,
                                syscmd::encodeReadIoMap(module->module.moduleId, chunkOffset, chunk),

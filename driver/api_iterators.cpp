@@ -75,8 +75,8 @@ int32_t advance(typename Search::Object& iterator) {
     std::lock_guard lock(iterator.mutex);
     if (!iterator.searchOpen) return Search::kEndStatus;  // the listing already ended
     typename Search::Object::Match next;
-    int32_t status = request(*iterator.connection, Search::encodeNext(iterator.current.handle), Search::decode,
-                             Search::kNextOpcode, &next);
+    int32_t status = request(*iterator.connection, Search::encodeNext(iterator.current.handle),
+                             Search::decode, Search::kNextOpcode, &next);
     if (status == NXT_OK && iterator.matchCount >= Search::kMaxMatches) {
         // More than a brick can hold: a brick answering wrongly, whose listing might never end.
         closeSearch<Search>(iterator);
@@ -137,14 +137,14 @@ void nFANTOM100_iNXT_destroyFileIterator(int32_t nxt, int32_t iteratorHandle, in
     if (!brick) return;
     DriverState& state = DriverState::instance();
     HandleKind kind;
-    std::shared_ptr<void> object =
-        state.lookup(iteratorHandle, {HandleKind::FileIterator, HandleKind::ModuleIterator}, &kind, status.get());
+    std::shared_ptr<void> object = state.lookup(
+        iteratorHandle, {HandleKind::FileIterator, HandleKind::ModuleIterator}, &kind, status.get());
     if (!object) return;
-    const bool ours =
-        kind == HandleKind::FileIterator
-            ? destroyIterator<FileSearch>(*brick, *std::static_pointer_cast<FileIteratorObject>(object), status)
-            : destroyIterator<ModuleSearch>(*brick, *std::static_pointer_cast<ModuleIteratorObject>(object),
-                                            status);
+    const bool ours = kind == HandleKind::FileIterator
+                          ? destroyIterator<FileSearch>(
+                                *brick, *std::static_pointer_cast<FileIteratorObject>(object), status)
+                          : destroyIterator<ModuleSearch>(
+                                *brick, *std::static_pointer_cast<ModuleIteratorObject>(object), status);
     if (ours) state.remove(iteratorHandle);
 }
 
@@ -164,8 +164,8 @@ void nFANTOM100_iFileIterator_advance(int32_t iteratorHandle, int32_t* statusOut
 void nFANTOM100_iFileIterator_getName(int32_t iteratorHandle, char* name, int32_t* statusOut) {
     StatusSlot status(statusOut);
     if (name) std::memset(name, 0, NXT_NAME_BUFFER_SIZE);
-    auto iterator =
-        DriverState::instance().get<FileIteratorObject>(iteratorHandle, HandleKind::FileIterator, status.get());
+    auto iterator = DriverState::instance().get<FileIteratorObject>(iteratorHandle, HandleKind::FileIterator,
+                                                                    status.get());
     if (!iterator) return;
     if (!name) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
     std::lock_guard lock(iterator->mutex);
@@ -174,8 +174,8 @@ void nFANTOM100_iFileIterator_getName(int32_t iteratorHandle, char* name, int32_
 
 uint32_t nFANTOM100_iFileIterator_getSize(int32_t iteratorHandle, int32_t* statusOut) {
     StatusSlot status(statusOut);
-    auto iterator =
-        DriverState::instance().get<FileIteratorObject>(iteratorHandle, HandleKind::FileIterator, status.get());
+    auto iterator = DriverState::instance().get<FileIteratorObject>(iteratorHandle, HandleKind::FileIterator,
+                                                                    status.get());
     if (!iterator) return 0;
     std::lock_guard lock(iterator->mutex);
     return iterator->current.sizeBytes;
@@ -184,8 +184,8 @@ uint32_t nFANTOM100_iFileIterator_getSize(int32_t iteratorHandle, int32_t* statu
 void nFANTOM100_iModuleIterator_getName(int32_t moduleIterator, char* name, int32_t* statusOut) {
     StatusSlot status(statusOut);
     if (name) std::memset(name, 0, NXT_NAME_BUFFER_SIZE);
-    auto iterator = DriverState::instance().get<ModuleIteratorObject>(moduleIterator,
-                                                                      HandleKind::ModuleIterator, status.get());
+    auto iterator = DriverState::instance().get<ModuleIteratorObject>(
+        moduleIterator, HandleKind::ModuleIterator, status.get());
     if (!iterator) return;
     if (!name) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
     std::lock_guard lock(iterator->mutex);
@@ -194,8 +194,8 @@ void nFANTOM100_iModuleIterator_getName(int32_t moduleIterator, char* name, int3
 
 int32_t nFANTOM100_iModuleIterator_getModule(int32_t moduleIterator, int32_t* statusOut) {
     StatusSlot status(statusOut);
-    auto iterator = DriverState::instance().get<ModuleIteratorObject>(moduleIterator,
-                                                                      HandleKind::ModuleIterator, status.get());
+    auto iterator = DriverState::instance().get<ModuleIteratorObject>(
+        moduleIterator, HandleKind::ModuleIterator, status.get());
     if (!iterator) return 0;
     auto module = std::make_shared<ModuleObject>();
     module->connection = iterator->connection;

@@ -31,8 +31,8 @@ public:
     // until the whole reply is in: a telegram sent while a long reply is going out would lose
     // its own reply. When the reply goes wrong but the link stays in step (*inStep), the
     // connection is kept, so that the caller may ask again in ordinary replies.
-    int32_t exchangeLong(std::span<const uint8_t> telegram, std::vector<uint8_t>& reply,
-                         size_t maxReplyBytes, bool* inStep);
+    int32_t exchangeLong(std::span<const uint8_t> telegram, std::vector<uint8_t>& reply, size_t maxReplyBytes,
+                         bool* inStep);
     LinkKind linkKind() const { return linkKind_; }
     // The longest READ this brick has answered as expected so far, kept by the file reads for
     // the connection's life: 0 until a read has chosen one.

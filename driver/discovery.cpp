@@ -202,16 +202,15 @@ std::optional<Resource> bluetoothResourceFromName(const std::string& resourceNam
 }
 
 std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
-                                                 const std::shared_ptr<UsbContext>& usb,
-                                                 int32_t* status) {
+                                                 const std::shared_ptr<UsbContext>& usb, int32_t* status) {
     switch (resource.kind) {
         case ResourceKind::Usb:
             if (!usb) {
                 *status = NXT_ERR_OPEN_FAILED;
                 return nullptr;
             }
-            return openUsbTransport(usb, resource.usbBusNumber, resource.usbDeviceAddress,
-                                    kUsbReplyTimeoutMs, status);
+            return openUsbTransport(usb, resource.usbBusNumber, resource.usbDeviceAddress, kUsbReplyTimeoutMs,
+                                    status);
         case ResourceKind::Serial:
             return openSerialTransport(resource.path, kStreamReplyTimeoutMs, kBluetoothTurnaroundMs, status);
         case ResourceKind::Bluetooth: {
@@ -220,7 +219,8 @@ std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
                 if (*status == NXT_OK) *status = NXT_ERR_BT_FAILED;
                 return nullptr;
             }
-            return makeStreamTransport(fd, kStreamReplyTimeoutMs, kBluetoothTurnaroundMs, LinkKind::Bluetooth);
+            return makeStreamTransport(fd, kStreamReplyTimeoutMs, kBluetoothTurnaroundMs,
+                                       LinkKind::Bluetooth);
         }
         case ResourceKind::SimUsb:
         case ResourceKind::SimSerial:

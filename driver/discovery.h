@@ -22,8 +22,8 @@ struct Resource {
     std::string name;           // the resource name handed to callers
     std::string connectionKey;  // equal for two resources that reach the same device
     uint8_t usbBusNumber = 0, usbDeviceAddress = 0;
-    std::string path;           // the serial device, or the simulator's socket
-    std::string btAddress;      // "00:16:53:0A:75:7B" for real Bluetooth bricks
+    std::string path;       // the serial device, or the simulator's socket
+    std::string btAddress;  // "00:16:53:0A:75:7B" for real Bluetooth bricks
 };
 
 struct BrickSearch {
@@ -42,8 +42,7 @@ std::optional<Resource> bluetoothResourceFromName(const std::string& resourceNam
 
 // Opens the resource's transport. nullptr with *status on failure.
 std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
-                                                 const std::shared_ptr<UsbContext>& usb,
-                                                 int32_t* status);
+                                                 const std::shared_ptr<UsbContext>& usb, int32_t* status);
 
 // Pairs with a Bluetooth resource. 0 when paired, else a negative status.
 int32_t pairWithResource(const Resource& resource, const std::string& passkey);

@@ -151,8 +151,7 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
     return connection;
 }
 
-std::shared_ptr<BrickConnection> DriverState::adopt(std::unique_ptr<Transport> transport,
-                                                    int32_t* status) {
+std::shared_ptr<BrickConnection> DriverState::adopt(std::unique_ptr<Transport> transport, int32_t* status) {
     std::lock_guard lock(mutex_);
     if (!started_) {
         *status = NXT_ERR_NOT_STARTED;

@@ -94,15 +94,14 @@ public:
         return std::static_pointer_cast<T>(lookup(handle, {kind}, &found, status));
     }
     // The object when its kind is one of kinds; *found tells which.
-    std::shared_ptr<void> lookup(int32_t handle, std::initializer_list<HandleKind> kinds,
-                                 HandleKind* found, int32_t* status);
+    std::shared_ptr<void> lookup(int32_t handle, std::initializer_list<HandleKind> kinds, HandleKind* found,
+                                 int32_t* status);
     // Removes the handle; false when it was not there.
     bool remove(int32_t handle);
 
     // The open connection to the resource's device, or a new one. Serialised, so that the same
     // device is never claimed twice. nullptr with *status on failure.
-    std::shared_ptr<BrickConnection> connect(const Resource& resource,
-                                             const std::shared_ptr<UsbContext>& usb,
+    std::shared_ptr<BrickConnection> connect(const Resource& resource, const std::shared_ptr<UsbContext>& usb,
                                              int32_t* status);
     // The driver's one libusb context, made at the first call after start; null without USB
     // (asked again at the next call).
@@ -123,7 +122,7 @@ private:
     std::map<std::string, std::weak_ptr<BrickConnection>> connections_;
     // Per device, what its connections left taken on the brick; outlives a lost connection.
     std::map<std::string, std::shared_ptr<OpenBrickHandles>> openHandles_;
-    std::mutex connectMutex_;  // held while a connection is being opened
+    std::mutex connectMutex_;          // held while a connection is being opened
     std::shared_ptr<UsbContext> usb_;  // guarded by mutex_
     uint64_t adoptedCount_ = 0;
 };

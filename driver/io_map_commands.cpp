@@ -8,7 +8,11 @@
 namespace nxtdriver::syscmd {
 
 std::vector<uint8_t> encodeReadIoMap(uint32_t moduleId, uint16_t offset, uint16_t countBytes) {
-    return TelegramWriter(kSystemCommand, kReadIoMap).putU32(moduleId).putU16(offset).putU16(countBytes).bytes();
+    return TelegramWriter(kSystemCommand, kReadIoMap)
+        .putU32(moduleId)
+        .putU16(offset)
+        .putU16(countBytes)
+        .bytes();
 }
 
 std::vector<uint8_t> encodeSetBrickName(std::string_view name) {

@@ -42,37 +42,37 @@ extern "C" {
 enum NxtDriverStatus {
     NXT_OK = 0,
 
-    NXT_ERR_NOT_STARTED = -100,        /* sdk_init not called, or sdk_close already called */
-    NXT_ERR_INVALID_HANDLE = -101,     /* 0, negative, unknown or destroyed handle */
-    NXT_ERR_WRONG_HANDLE_KIND = -102,  /* a valid handle of another kind */
-    NXT_ERR_INVALID_ARGUMENT = -103,   /* null pointer, oversize buffer, count out of range */
-    NXT_ERR_NAME_TOO_LONG = -104,      /* a brick file name of more than 19 bytes */
-    NXT_ERR_NO_BRICK_FOUND = -105,     /* a search found no brick at all */
-    NXT_ERR_NO_MORE_BRICKS = -106,     /* advancing past the last brick of a search */
-    NXT_ERR_FILE_STATE = -107,         /* file object not open, or open the other way */
-    NXT_ERR_FILE_INCOMPLETE = -108,    /* after closing, the brick lists no whole written file */
-    NXT_ERR_PATTERN_NAME = -109,       /* a brick file name holding '*', which the brick would
+    NXT_ERR_NOT_STARTED = -100,       /* sdk_init not called, or sdk_close already called */
+    NXT_ERR_INVALID_HANDLE = -101,    /* 0, negative, unknown or destroyed handle */
+    NXT_ERR_WRONG_HANDLE_KIND = -102, /* a valid handle of another kind */
+    NXT_ERR_INVALID_ARGUMENT = -103,  /* null pointer, oversize buffer, count out of range */
+    NXT_ERR_NAME_TOO_LONG = -104,     /* a brick file name of more than 19 bytes */
+    NXT_ERR_NO_BRICK_FOUND = -105,    /* a search found no brick at all */
+    NXT_ERR_NO_MORE_BRICKS = -106,    /* advancing past the last brick of a search */
+    NXT_ERR_FILE_STATE = -107,        /* file object not open, or open the other way */
+    NXT_ERR_FILE_INCOMPLETE = -108,   /* after closing, the brick lists no whole written file */
+    NXT_ERR_PATTERN_NAME = -109,      /* a brick file name holding '*', which the brick would
                                           take as a pattern for other files */
 
-    NXT_ERR_TIMEOUT = -110,            /* the brick did not answer within the reply timeout */
-    NXT_ERR_LINK_LOST = -111,          /* the connection broke, or was lost before */
-    NXT_ERR_SHORT_REPLY = -112,        /* the reply is shorter than its layout */
-    NXT_ERR_MALFORMED_REPLY = -113,    /* the reply's type byte or length field is wrong */
-    NXT_ERR_OPCODE_MISMATCH = -114,    /* the reply echoes another opcode */
-    NXT_ERR_OPEN_FAILED = -115,        /* the transport could not be opened */
-    NXT_ERR_ACCESS_DENIED = -116,      /* the device exists but may not be opened (rights) */
-    NXT_ERR_USB = -117,                /* any other libusb failure */
-    NXT_ERR_IO = -118,                 /* any other read or write failure of the transport */
-    NXT_ERR_REPLY_TOO_LARGE = -119,    /* the reply does not fit the caller's buffer */
+    NXT_ERR_TIMEOUT = -110,              /* the brick did not answer within the reply timeout */
+    NXT_ERR_LINK_LOST = -111,            /* the connection broke, or was lost before */
+    NXT_ERR_SHORT_REPLY = -112,          /* the reply is shorter than its layout */
+    NXT_ERR_MALFORMED_REPLY = -113,      /* the reply's type byte or length field is wrong */
+    NXT_ERR_OPCODE_MISMATCH = -114,      /* the reply echoes another opcode */
+    NXT_ERR_OPEN_FAILED = -115,          /* the transport could not be opened */
+    NXT_ERR_ACCESS_DENIED = -116,        /* the device exists but may not be opened (rights) */
+    NXT_ERR_USB = -117,                  /* any other libusb failure */
+    NXT_ERR_IO = -118,                   /* any other read or write failure of the transport */
+    NXT_ERR_REPLY_TOO_LARGE = -119,      /* the reply does not fit the caller's buffer */
     NXT_ERR_FIRMWARE_UPDATE_MODE = -120, /* a brick in firmware-update (SAM-BA) mode: no NXT firmware runs */
 
-    NXT_ERR_BT_UNAVAILABLE = -130,     /* no BlueZ service (pairing: or no adapter switched on) */
-    NXT_ERR_BT_NOT_PAIRED = -131,      /* connecting to a brick that is not paired */
-    NXT_ERR_BT_AUTH_FAILED = -132,     /* wrong passkey, or the brick refused */
-    NXT_ERR_BT_AUTH_TIMEOUT = -133,    /* nobody confirmed the pairing on the brick */
+    NXT_ERR_BT_UNAVAILABLE = -130,  /* no BlueZ service (pairing: or no adapter switched on) */
+    NXT_ERR_BT_NOT_PAIRED = -131,   /* connecting to a brick that is not paired */
+    NXT_ERR_BT_AUTH_FAILED = -132,  /* wrong passkey, or the brick refused */
+    NXT_ERR_BT_AUTH_TIMEOUT = -133, /* nobody confirmed the pairing on the brick */
     NXT_ERR_BT_AUTH_REJECTED = -134,
-    NXT_ERR_BT_AUTH_CANCELED = -135,   /* the link dropped while pairing */
-    NXT_ERR_BT_UNREACHABLE = -136,     /* brick off or out of range */
+    NXT_ERR_BT_AUTH_CANCELED = -135, /* the link dropped while pairing */
+    NXT_ERR_BT_UNREACHABLE = -136,   /* brick off or out of range */
     NXT_ERR_BT_IN_PROGRESS = -137,
     NXT_ERR_BT_FAILED = -138,          /* any other BlueZ failure */
     NXT_ERR_BT_UNKNOWN_DEVICE = -139,  /* BlueZ no longer knows the device */
@@ -104,7 +104,7 @@ enum NxtDriverStatus {
 
 /* A short English name of a status ("NXT_ERR_TIMEOUT", "BRICK_FILE_NOT_FOUND", ...), for logs
  * and test messages; never NULL. */
-const char *nxtStatusName(int32_t status);
+const char* nxtStatusName(int32_t status);
 
 /* Starts and stops the driver. sdk_close closes every brick connection and invalidates every
  * handle; no exchange is in flight when it returns. */
@@ -121,53 +121,50 @@ void sdk_close(void);
  * Resource names begin with "USB", "COM<n>" or "BTH". The iterator stands on the first brick;
  * with no brick at all it fails with NXT_ERR_NO_BRICK_FOUND and returns 0. */
 int32_t nFANTOM100_createNXTIterator(uint8_t searchBluetooth, uint32_t bluetoothSearchTimeoutMs,
-                                     int32_t *status);
-void nFANTOM100_iNXTIterator_getName(int32_t nxtIterator, char *resourceName, int32_t *status);
+                                     int32_t* status);
+void nFANTOM100_iNXTIterator_getName(int32_t nxtIterator, char* resourceName, int32_t* status);
 /* 0 when the iterator moved on to another brick; NXT_ERR_NO_MORE_BRICKS at the end. */
-void nFANTOM100_iNXTIterator_advance(int32_t nxtIterator, int32_t *status);
+void nFANTOM100_iNXTIterator_advance(int32_t nxtIterator, int32_t* status);
 /* Opens the current brick and returns its brick handle. A brick already open in this process
  * shares its connection. */
-int32_t nFANTOM100_iNXTIterator_getNXT(int32_t nxtIterator, int32_t *status);
-void nFANTOM100_destroyNXTIterator(int32_t nxtIterator, int32_t *status);
+int32_t nFANTOM100_iNXTIterator_getNXT(int32_t nxtIterator, int32_t* status);
+void nFANTOM100_destroyNXTIterator(int32_t nxtIterator, int32_t* status);
 
 /* Lets go of an opened brick: its connection is closed after any exchange in flight (a USB
  * brick's interface is released and its device closed, a serial or Bluetooth link is closed), so
  * that another program, or a later getNXT, can reach the brick. Every handle that shares the
  * connection (other brick handles, files, iterators) fails afterwards with NXT_ERR_LINK_LOST; the
  * brick handle itself is removed. */
-void nFANTOM100_destroyNXT(int32_t nxt, int32_t *status);
+void nFANTOM100_destroyNXT(int32_t nxt, int32_t* status);
 
 /* Pairs with the Bluetooth brick of the resource name, handing it the passkey. 0 when paired
  * (already paired counts). pairedResourceName (256 bytes, may be NULL) gets the resource name
  * to open the brick by. The passkey is never logged. */
-void nFANTOM100_pairBluetooth(const char *resourceName, const char *passkey,
-                              char *pairedResourceName, int32_t *status);
+void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey, char* pairedResourceName,
+                              int32_t* status);
 
 /* Whether real Bluetooth can work, for explaining a search that found no Bluetooth brick: 0 when
  * BlueZ answers on the system bus with an adapter switched on, else NXT_ERR_BT_UNAVAILABLE (no
  * BlueZ), NXT_ERR_BT_NO_ADAPTER or NXT_ERR_BT_ADAPTER_OFF. Takes at most about two seconds. */
-void nFANTOM100_checkBluetooth(int32_t *status);
+void nFANTOM100_checkBluetooth(int32_t* status);
 
 /* ---- Brick information and direct commands --------------------------------------------------- */
 
 /* GET DEVICE INFO. name: 256 bytes; btAddress: 8 bytes (6 address bytes MSB first, then 0);
  * signalStrength: 4 bytes; availableFlash: free user flash in bytes. Any output may be NULL. */
-void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char *name, uint8_t *btAddress,
-                                   uint8_t *signalStrength, uint32_t *availableFlash,
-                                   int32_t *status);
+void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress, uint8_t* signalStrength,
+                                   uint32_t* availableFlash, int32_t* status);
 /* GET FIRMWARE VERSION, the outputs in this order whatever the order on the wire. */
-void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t *protocolMajor,
-                                        uint8_t *protocolMinor, uint8_t *firmwareMajor,
-                                        uint8_t *firmwareMinor, int32_t *status);
+void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t* protocolMajor, uint8_t* protocolMinor,
+                                        uint8_t* firmwareMajor, uint8_t* firmwareMinor, int32_t* status);
 /* command starts with the direct command's opcode; the driver puts the type byte in front
  * (0x00 with requireResponse, else 0x80). The reply, without its type byte, starts with the
  * echoed opcode and the brick's status byte; the driver checks the echo. Returns the number of
  * reply bytes stored (at most responseSize); a reply longer than responseSize fails with
  * NXT_ERR_REPLY_TOO_LARGE. Without requireResponse nothing is read and 0 is returned. */
-uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
-                                           const uint8_t *command, uint32_t commandSize,
-                                           uint8_t *response, uint32_t responseSize,
-                                           int32_t *status);
+uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse, const uint8_t* command,
+                                           uint32_t commandSize, uint8_t* response, uint32_t responseSize,
+                                           int32_t* status);
 
 /* ---- File objects -------------------------------------------------------------------------
  * createFile makes no exchange; it refuses a name holding '*' (NXT_ERR_PATTERN_NAME), since the
@@ -187,49 +184,48 @@ uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
  * delivers: the data size of a data file, not the space allocated for it (FIND FIRST, then a
  * brief OPEN READ unless the file is listed empty). A file object may be opened again after
  * close. */
-int32_t nFANTOM100_iNXT_createFile(int32_t nxt, const char *fileName, int32_t *status);
-void nFANTOM100_iNXT_destroyFile(int32_t nxt, int32_t file, int32_t *status);
-void nFANTOM100_iFile_openForRead(int32_t file, int32_t *status);
-void nFANTOM100_iFile_openForWrite(int32_t file, uint32_t sizeInBytes, int32_t *status);
-void nFANTOM100_iFile_close(int32_t file, int32_t *status);
-void nFANTOM100_iFile_remove(int32_t file, int32_t *status);
+int32_t nFANTOM100_iNXT_createFile(int32_t nxt, const char* fileName, int32_t* status);
+void nFANTOM100_iNXT_destroyFile(int32_t nxt, int32_t file, int32_t* status);
+void nFANTOM100_iFile_openForRead(int32_t file, int32_t* status);
+void nFANTOM100_iFile_openForWrite(int32_t file, uint32_t sizeInBytes, int32_t* status);
+void nFANTOM100_iFile_close(int32_t file, int32_t* status);
+void nFANTOM100_iFile_remove(int32_t file, int32_t* status);
 /* Both return the bytes moved, also when they fail part of the way. */
-uint32_t nFANTOM100_iFile_read(int32_t file, uint8_t *buffer, uint32_t count, int32_t *status);
-uint32_t nFANTOM100_iFile_write(int32_t file, const uint8_t *buffer, uint32_t count,
-                                int32_t *status);
-uint32_t nFANTOM100_iFile_getSize(int32_t file, int32_t *status);
+uint32_t nFANTOM100_iFile_read(int32_t file, uint8_t* buffer, uint32_t count, int32_t* status);
+uint32_t nFANTOM100_iFile_write(int32_t file, const uint8_t* buffer, uint32_t count, int32_t* status);
+uint32_t nFANTOM100_iFile_getSize(int32_t file, int32_t* status);
 
 /* ---- File and module iterators ------------------------------------------------------------
  * createFileIterator is FIND FIRST; the iterator stands on the first match, or the call fails
  * (no match: NXT_ERR_BRICK_FILE_NOT_FOUND) and returns 0. advance is FIND NEXT. A module
  * iterator (REQUEST FIRST / NEXT MODULE) is advanced and destroyed through the file-iterator
  * operations as well; destroying either kind releases the brick's search handle. */
-int32_t nFANTOM100_iNXT_createFileIterator(int32_t nxt, const char *pattern, int32_t *status);
-void nFANTOM100_iNXT_destroyFileIterator(int32_t nxt, int32_t iterator, int32_t *status);
-void nFANTOM100_iFileIterator_advance(int32_t iterator, int32_t *status);
-void nFANTOM100_iFileIterator_getName(int32_t iterator, char *name, int32_t *status);
+int32_t nFANTOM100_iNXT_createFileIterator(int32_t nxt, const char* pattern, int32_t* status);
+void nFANTOM100_iNXT_destroyFileIterator(int32_t nxt, int32_t iterator, int32_t* status);
+void nFANTOM100_iFileIterator_advance(int32_t iterator, int32_t* status);
+void nFANTOM100_iFileIterator_getName(int32_t iterator, char* name, int32_t* status);
 /* The size of the current file (as FIND FIRST / NEXT report it). */
-uint32_t nFANTOM100_iFileIterator_getSize(int32_t iterator, int32_t *status);
+uint32_t nFANTOM100_iFileIterator_getSize(int32_t iterator, int32_t* status);
 
-int32_t nFANTOM100_iNXT_createModuleIterator(int32_t nxt, const char *pattern, int32_t *status);
-void nFANTOM100_iModuleIterator_getName(int32_t moduleIterator, char *name, int32_t *status);
+int32_t nFANTOM100_iNXT_createModuleIterator(int32_t nxt, const char* pattern, int32_t* status);
+void nFANTOM100_iModuleIterator_getName(int32_t moduleIterator, char* name, int32_t* status);
 /* A module object holding the current module's name, size, ID and IO-map size. */
-int32_t nFANTOM100_iModuleIterator_getModule(int32_t moduleIterator, int32_t *status);
-void nFANTOM100_iNXT_destroyModule(int32_t nxt, int32_t module, int32_t *status);
-uint32_t nFANTOM100_iModule_getModuleSize(int32_t module, int32_t *status);
-uint32_t nFANTOM100_iModule_getModuleID(int32_t module, int32_t *status);
+int32_t nFANTOM100_iModuleIterator_getModule(int32_t moduleIterator, int32_t* status);
+void nFANTOM100_iNXT_destroyModule(int32_t nxt, int32_t module, int32_t* status);
+uint32_t nFANTOM100_iModule_getModuleSize(int32_t module, int32_t* status);
+uint32_t nFANTOM100_iModule_getModuleID(int32_t module, int32_t* status);
 /* The size of the module's IO map in bytes, as the module search reported it. */
-uint32_t nFANTOM100_iModule_getIOMapSize(int32_t module, int32_t *status);
+uint32_t nFANTOM100_iModule_getIOMapSize(int32_t module, int32_t* status);
 /* READ IO MAP: count bytes of the module's IO map from offset into buffer, in as many READ IO MAP
  * telegrams as needed. Returns the bytes read, also when it fails part of the way; a range past
  * the IO map's end fails with the brick's NXT_ERR_BRICK_OUT_OF_BOUNDARY. */
-uint32_t nFANTOM100_iModule_readIOMap(int32_t module, uint32_t offset, uint32_t count,
-                                      uint8_t *buffer, int32_t *status);
+uint32_t nFANTOM100_iModule_readIOMap(int32_t module, uint32_t offset, uint32_t count, uint8_t* buffer,
+                                      int32_t* status);
 
 /* SET BRICK NAME: at most 15 bytes (else NXT_ERR_NAME_TOO_LONG). The brick answers before its
  * Bluetooth chip has taken the name; while it is busy with that, a rename fails with the brick
  * status 0x94 (NXT_ERR_BRICK_STATUS_BASE - 0x94). */
-void nFANTOM100_iNXT_setName(int32_t nxt, const char *newName, int32_t *status);
+void nFANTOM100_iNXT_setName(int32_t nxt, const char* newName, int32_t* status);
 
 #ifdef __cplusplus
 }

@@ -23,7 +23,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::set<uint8_t> fileHandles_;        // files and file searches
+    std::set<uint8_t> fileHandles_;  // files and file searches
     std::optional<uint8_t> moduleSearch_;
 };
 

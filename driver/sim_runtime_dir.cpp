@@ -33,7 +33,8 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 std::string simRuntimeDir() {
     if (std::string dir = envOrEmpty(kSimDirEnv); !dir.empty()) return dir;
-    if (std::string runtime = envOrEmpty("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime + "/" + kSimDirName;
+    if (std::string runtime = envOrEmpty("XDG_RUNTIME_DIR"); !runtime.empty())
+        return runtime + "/" + kSimDirName;
     return kSimFallbackDirPrefix + std::to_string(getuid());
 }
 
@@ -108,9 +109,15 @@ std::optional<SimSocket> parseSimSocketName(std::string_view fileName) {
 std::string simSocketFileName(SimAttachment attachment, int comPort, std::string_view address) {
     std::string kind;
     switch (attachment) {
-        case SimAttachment::Usb: kind = kUsbSocketKind; break;
-        case SimAttachment::Bluetooth: kind = kBluetoothSocketKind; break;
-        case SimAttachment::Serial: kind = std::string(kSerialSocketKind) + std::to_string(comPort); break;
+        case SimAttachment::Usb:
+            kind = kUsbSocketKind;
+            break;
+        case SimAttachment::Bluetooth:
+            kind = kBluetoothSocketKind;
+            break;
+        case SimAttachment::Serial:
+            kind = std::string(kSerialSocketKind) + std::to_string(comPort);
+            break;
     }
     return kind + "-" + std::string(address) + std::string(kSocketSuffix);
 }

@@ -48,9 +48,7 @@ public:
         return writeAll(frame, telegram.size() + 2, deadlineFromNow());
     }
 
-    int32_t receive(std::vector<uint8_t>& reply) override {
-        return receiveFrame(reply, kMaxTelegramBytes);
-    }
+    int32_t receive(std::vector<uint8_t>& reply) override { return receiveFrame(reply, kMaxTelegramBytes); }
 
     int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep) override {
         *inStep = true;

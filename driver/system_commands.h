@@ -101,8 +101,8 @@ struct FirmwareVersion {
     uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
 };
 struct DeviceInfo {
-    std::string name;                      // up to 15 bytes
-    std::array<uint8_t, 7> btAddress{};    // MSB first, as on the wire
+    std::string name;                    // up to 15 bytes
+    std::array<uint8_t, 7> btAddress{};  // MSB first, as on the wire
     std::array<uint8_t, 4> signalStrength{};
     uint32_t freeFlashBytes = 0;
 };

@@ -75,9 +75,8 @@ std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, in
 // this user: the check is made on the connected socket itself, so a socket file swapped after the
 // folder was checked cannot pass. nullptr with *status on failure (NXT_ERR_ACCESS_DENIED for a
 // peer of another user).
-std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath,
-                                                   int replyTimeoutMs, int32_t* status,
-                                                   LinkKind link = LinkKind::Usb);
+std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath, int replyTimeoutMs,
+                                                   int32_t* status, LinkKind link = LinkKind::Usb);
 // Connects a Unix stream socket without waiting and returns its (non-blocking) descriptor, or -1
 // with *status; a listener whose backlog is full fails at once.
 int connectUnixSocket(const std::string& socketPath, int32_t* status);

@@ -37,9 +37,8 @@ int connectUnixSocket(const std::string& socketPath, int32_t* status) {
     return fd;
 }
 
-std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath,
-                                                   int replyTimeoutMs, int32_t* status,
-                                                   LinkKind link) {
+std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath, int replyTimeoutMs,
+                                                   int32_t* status, LinkKind link) {
     const int fd = connectUnixSocket(socketPath, status);
     if (fd < 0) return nullptr;
     // The credentials the listener had when it began to listen, fixed by the kernel at connect.

@@ -25,8 +25,8 @@ struct UsbApi {
                                     int length);
     int (*claimInterface)(libusb_device_handle* handle, int interfaceNumber);
     int (*releaseInterface)(libusb_device_handle* handle, int interfaceNumber);
-    int (*bulkTransfer)(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
-                        int length, int* transferred, unsigned int timeoutMs);
+    int (*bulkTransfer)(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data, int length,
+                        int* transferred, unsigned int timeoutMs);
 };
 
 // The table in use.

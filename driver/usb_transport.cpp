@@ -50,9 +50,9 @@ public:
         unsigned char packet[kUsbPacketBytes];
         std::copy(telegram.begin(), telegram.end(), packet);
         int transferred = 0;
-        const int result = api_.bulkTransfer(handle_, kBulkOutEndpoint, packet,
-                                             static_cast<int>(telegram.size()), &transferred,
-                                             static_cast<unsigned>(replyTimeoutMs_));
+        const int result =
+            api_.bulkTransfer(handle_, kBulkOutEndpoint, packet, static_cast<int>(telegram.size()),
+                              &transferred, static_cast<unsigned>(replyTimeoutMs_));
         if (result != 0) return statusFromLibusb(result);
         return transferred == static_cast<int>(telegram.size()) ? NXT_OK : NXT_ERR_USB;
     }
@@ -62,8 +62,8 @@ public:
         // so a larger request might never end.
         unsigned char packet[kUsbPacketBytes];
         int transferred = 0;
-        const int result = api_.bulkTransfer(handle_, kBulkInEndpoint, packet, kUsbPacketBytes,
-                                             &transferred, static_cast<unsigned>(replyTimeoutMs_));
+        const int result = api_.bulkTransfer(handle_, kBulkInEndpoint, packet, kUsbPacketBytes, &transferred,
+                                             static_cast<unsigned>(replyTimeoutMs_));
         if (result != 0) return statusFromLibusb(result);
         transferred = std::clamp(transferred, 0, kUsbPacketBytes);
         reply.assign(packet, packet + transferred);
@@ -147,8 +147,7 @@ std::vector<UsbBrick> findUsbBricks(const UsbContext& context) {
 }
 
 std::unique_ptr<Transport> openUsbTransport(std::shared_ptr<UsbContext> context, uint8_t busNumber,
-                                            uint8_t deviceAddress, int replyTimeoutMs,
-                                            int32_t* status) {
+                                            uint8_t deviceAddress, int replyTimeoutMs, int32_t* status) {
     const UsbApi& api = usbApi();
     libusb_device** list = nullptr;
     const ssize_t count = api.getDeviceList(context->get(), &list);

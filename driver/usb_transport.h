@@ -54,8 +54,7 @@ int countFirmwareUpdateDevices(const UsbContext& context);
 // Opens the brick at bus/address and claims its interface. nullptr with *status on failure
 // (NXT_ERR_ACCESS_DENIED for a brick without rights, NXT_ERR_OPEN_FAILED for a vanished one).
 std::unique_ptr<Transport> openUsbTransport(std::shared_ptr<UsbContext> context, uint8_t busNumber,
-                                            uint8_t deviceAddress, int replyTimeoutMs,
-                                            int32_t* status);
+                                            uint8_t deviceAddress, int replyTimeoutMs, int32_t* status);
 
 // The one mapping of libusb error codes to driver statuses.
 int32_t statusFromLibusb(int libusbError);

@@ -31,7 +31,8 @@ LinkStatus pairByName(const std::string& resourceName) {
 
 std::vector<std::string> listBrickResources(bool includeBluetooth, int32_t bluetoothSearchMs) {
     std::vector<std::string> names;
-    const int32_t search = createBrickSearch(includeBluetooth ? 1 : 0, includeBluetooth ? bluetoothSearchMs : 0);
+    const int32_t search =
+        createBrickSearch(includeBluetooth ? 1 : 0, includeBluetooth ? bluetoothSearchMs : 0);
     if (search <= 0) return names;
     do {
         names.push_back(getResourceName(search));

@@ -21,11 +21,11 @@ BrickHandle connectResource(const std::string& resourceName);
 
 // What a failed link operation ran into, for callers that tell failures apart.
 enum class LinkFailure {
-    LinkLost,        // the brick stopped answering, or the connection broke
-    FileNotFound,    // no brick file of that name
-    NoRoom,          // the brick's flash or file table is full
-    Busy,            // the file is in use, every handle is taken, or the brick is busy renaming
-    Refused,         // the brick refused the name or the request
+    LinkLost,      // the brick stopped answering, or the connection broke
+    FileNotFound,  // no brick file of that name
+    NoRoom,        // the brick's flash or file table is full
+    Busy,          // the file is in use, every handle is taken, or the brick is busy renaming
+    Refused,       // the brick refused the name or the request
     Other,
 };
 LinkFailure classifyLinkStatus(LinkStatus status);

@@ -22,8 +22,8 @@ std::string getBluetoothAddress(BrickHandle brick) {
 FirmwareVersions getFirmwareVersions(BrickHandle brick) {
     uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
     int32_t status = 0;
-    nFANTOM100_iNXT_getFirmwareVersion(brick, &protocolMajor, &protocolMinor, &firmwareMajor,
-                                       &firmwareMinor, &status);
+    nFANTOM100_iNXT_getFirmwareVersion(brick, &protocolMajor, &protocolMinor, &firmwareMajor, &firmwareMinor,
+                                       &status);
     if (status != 0) return FirmwareVersions{clampStatus(status)};
     return FirmwareVersions{0, protocolMajor, protocolMinor, firmwareMajor, firmwareMinor};
 }

@@ -24,7 +24,6 @@ constexpr uint8_t kRegulationMotorSpeed = 1;
 constexpr uint8_t kRunStateIdle = 0x00;
 constexpr uint8_t kRunStateRunning = 0x20;
 
-
 using linkdetail::exchange;
 using linkdetail::kGetInputValues;
 using linkdetail::low8;

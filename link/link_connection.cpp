@@ -64,8 +64,8 @@ PortSelector classifyResource(const std::string& resourceName) {
 
 int32_t createBrickSearch(uint8_t includeBluetooth, int32_t searchTimeoutMs) {
     int32_t status = 0;
-    const int32_t search = nFANTOM100_createNXTIterator(
-        includeBluetooth, static_cast<uint32_t>(searchTimeoutMs), &status);
+    const int32_t search =
+        nFANTOM100_createNXTIterator(includeBluetooth, static_cast<uint32_t>(searchTimeoutMs), &status);
     return status == 0 ? search : clampStatus(status);
 }
 
@@ -92,8 +92,8 @@ ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector) {
     if (kind != kNxtBrickKind) return {0, -1};
     const bool bluetooth = selector == -1;
     int32_t status = 0;
-    const int32_t search = nFANTOM100_createNXTIterator(bluetooth ? 1 : 0,
-                                                        bluetooth ? kBluetoothSearchTimeoutMs : 0, &status);
+    const int32_t search =
+        nFANTOM100_createNXTIterator(bluetooth ? 1 : 0, bluetooth ? kBluetoothSearchTimeoutMs : 0, &status);
     if (status == NXT_ERR_NO_BRICK_FOUND && bluetooth) return {0, bluetoothFailureOrNone()};
     if (status != 0 || search <= 0) return {0, status != 0 ? clampStatus(status) : NXT_ERR_NO_BRICK_FOUND};
 
@@ -133,20 +133,32 @@ int32_t disconnectBrick(BrickHandle brick) {
 
 ConnectFailure connectFailureOf(LinkStatus failure) {
     switch (failure) {
-        case 0: return ConnectFailure::None;
-        case NXT_ERR_NO_BRICK_FOUND: return ConnectFailure::NoBrickFound;
-        case NXT_ERR_ACCESS_DENIED: return ConnectFailure::AccessDenied;
-        case NXT_ERR_FIRMWARE_UPDATE_MODE: return ConnectFailure::FirmwareUpdateMode;
-        case NXT_ERR_BT_UNAVAILABLE: return ConnectFailure::BluetoothUnavailable;
-        case NXT_ERR_BT_NO_ADAPTER: return ConnectFailure::NoBluetoothAdapter;
-        case NXT_ERR_BT_ADAPTER_OFF: return ConnectFailure::BluetoothAdapterOff;
+        case 0:
+            return ConnectFailure::None;
+        case NXT_ERR_NO_BRICK_FOUND:
+            return ConnectFailure::NoBrickFound;
+        case NXT_ERR_ACCESS_DENIED:
+            return ConnectFailure::AccessDenied;
+        case NXT_ERR_FIRMWARE_UPDATE_MODE:
+            return ConnectFailure::FirmwareUpdateMode;
+        case NXT_ERR_BT_UNAVAILABLE:
+            return ConnectFailure::BluetoothUnavailable;
+        case NXT_ERR_BT_NO_ADAPTER:
+            return ConnectFailure::NoBluetoothAdapter;
+        case NXT_ERR_BT_ADAPTER_OFF:
+            return ConnectFailure::BluetoothAdapterOff;
         case NXT_ERR_BT_AUTH_FAILED:
-        case NXT_ERR_BT_AUTH_REJECTED: return ConnectFailure::PasskeyRefused;
+        case NXT_ERR_BT_AUTH_REJECTED:
+            return ConnectFailure::PasskeyRefused;
         case NXT_ERR_BT_AUTH_TIMEOUT:
-        case NXT_ERR_BT_AUTH_CANCELED: return ConnectFailure::PairingNotConfirmed;
-        case NXT_ERR_BT_UNREACHABLE: return ConnectFailure::Unreachable;
+        case NXT_ERR_BT_AUTH_CANCELED:
+            return ConnectFailure::PairingNotConfirmed;
+        case NXT_ERR_BT_UNREACHABLE:
+            return ConnectFailure::Unreachable;
         case NXT_ERR_TIMEOUT:
-        case NXT_ERR_LINK_LOST: return ConnectFailure::NoAnswer;
-        default: return ConnectFailure::Other;
+        case NXT_ERR_LINK_LOST:
+            return ConnectFailure::NoAnswer;
+        default:
+            return ConnectFailure::Other;
     }
 }

@@ -35,17 +35,17 @@ ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector);
 // The causes of a failed connection that a user can do something about, for callers that must not
 // see the driver's status codes.
 enum class ConnectFailure {
-    None,                 // connected
-    NoBrickFound,         // nothing of that attachment was listed
-    AccessDenied,         // the device exists, but this user may not open it
-    FirmwareUpdateMode,   // a brick in firmware-update mode, running no NXT firmware
-    BluetoothUnavailable, // BlueZ does not run (or, while pairing, no adapter is on)
-    NoBluetoothAdapter,   // BlueZ runs but has no adapter
-    BluetoothAdapterOff,  // the adapter is switched off
-    PasskeyRefused,       // the brick refused the passkey
-    PairingNotConfirmed,  // nobody confirmed the pairing on the brick in time, or it was cancelled
-    Unreachable,          // the brick is off or out of reach
-    NoAnswer,             // it was opened but did not answer
+    None,                  // connected
+    NoBrickFound,          // nothing of that attachment was listed
+    AccessDenied,          // the device exists, but this user may not open it
+    FirmwareUpdateMode,    // a brick in firmware-update mode, running no NXT firmware
+    BluetoothUnavailable,  // BlueZ does not run (or, while pairing, no adapter is on)
+    NoBluetoothAdapter,    // BlueZ runs but has no adapter
+    BluetoothAdapterOff,   // the adapter is switched off
+    PasskeyRefused,        // the brick refused the passkey
+    PairingNotConfirmed,   // nobody confirmed the pairing on the brick in time, or it was cancelled
+    Unreachable,           // the brick is off or out of reach
+    NoAnswer,              // it was opened but did not answer
     Other,
 };
 ConnectFailure connectFailureOf(LinkStatus failure);

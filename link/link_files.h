@@ -34,13 +34,13 @@ int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName);
 
 // Single steps: the value named, or clampStatus(status) when the driver reports non-zero.
 // A name holding a zero byte is refused with -1 before the driver is called.
-BrickFileHandle createBrickFile(BrickHandle brick, const std::string& name);  // the file object
-int32_t openBrickFileForWrite(BrickFileHandle file, uint32_t sizeBytes);      // 1
+BrickFileHandle createBrickFile(BrickHandle brick, const std::string& name);          // the file object
+int32_t openBrickFileForWrite(BrickFileHandle file, uint32_t sizeBytes);              // 1
 int32_t writeBrickFile(BrickFileHandle file, const uint8_t* buffer, uint32_t count);  // bytes written
-int32_t closeBrickFile(BrickFileHandle file);                                 // 1
-int32_t getBrickFileSize(BrickFileHandle file);                               // size in bytes
-int32_t openBrickFileForRead(BrickFileHandle file);                           // 1
-int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count); // bytes read
+int32_t closeBrickFile(BrickFileHandle file);                                         // 1
+int32_t getBrickFileSize(BrickFileHandle file);                                       // size in bytes
+int32_t openBrickFileForRead(BrickFileHandle file);                                   // 1
+int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count);         // bytes read
 // Removes the file on the brick, then destroys the object: the result of destroyBrickFile.
 int32_t removeBrickFile(BrickHandle brick, BrickFileHandle file);
-int32_t destroyBrickFile(BrickHandle brick, BrickFileHandle file);            // 1
+int32_t destroyBrickFile(BrickHandle brick, BrickFileHandle file);  // 1

@@ -17,8 +17,8 @@ struct DeviceInfo {
 void readDeviceInfo(BrickHandle brick, DeviceInfo& info) {
     uint8_t btAddress[8] = {};
     uint8_t signalStrength[4] = {};
-    nFANTOM100_iNXT_getDeviceInfo(brick, info.name, btAddress, signalStrength,
-                                  &info.freeFlashBytes, &info.status);
+    nFANTOM100_iNXT_getDeviceInfo(brick, info.name, btAddress, signalStrength, &info.freeFlashBytes,
+                                  &info.status);
 }
 
 }  // namespace
@@ -26,8 +26,7 @@ void readDeviceInfo(BrickHandle brick, DeviceInfo& info) {
 std::string getBrickName(BrickHandle brick) {
     DeviceInfo info;
     readDeviceInfo(brick, info);
-    return info.status == 0 ? linkdetail::textFromNameBuffer(info.name)
-                            : linkdetail::statusText(info.status);
+    return info.status == 0 ? linkdetail::textFromNameBuffer(info.name) : linkdetail::statusText(info.status);
 }
 
 int32_t getFreeFlash(BrickHandle brick) {
@@ -39,10 +38,10 @@ int32_t getFreeFlash(BrickHandle brick) {
 std::string getVersionText(BrickHandle brick) {
     uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
     int32_t status = 0;
-    nFANTOM100_iNXT_getFirmwareVersion(brick, &protocolMajor, &protocolMinor, &firmwareMajor,
-                                       &firmwareMinor, &status);
+    nFANTOM100_iNXT_getFirmwareVersion(brick, &protocolMajor, &protocolMinor, &firmwareMajor, &firmwareMinor,
+                                       &status);
     if (status != 0) return linkdetail::statusText(status);
     // The fixed zeros are the way the program has always shown versions ("01.1240 / 01.028").
-    return "0" + std::to_string(protocolMajor) + "." + std::to_string(protocolMinor) + "0" +
-           " / " + "0" + std::to_string(firmwareMajor) + "." + "0" + std::to_string(firmwareMinor);
+    return "0" + std::to_string(protocolMajor) + "." + std::to_string(protocolMinor) + "0" + " / " + "0" +
+           std::to_string(firmwareMajor) + "." + "0" + std::to_string(firmwareMinor);
 }

@@ -41,9 +41,7 @@ std::string getFileName(FileSearchHandle search) {
 
 FileSearchHandle nextFile(FileSearchHandle search) { return advanceSearch(search); }
 
-int32_t closeFileSearch(BrickHandle brick, FileSearchHandle search) {
-    return destroySearch(brick, search);
-}
+int32_t closeFileSearch(BrickHandle brick, FileSearchHandle search) { return destroySearch(brick, search); }
 
 ModuleSearchHandle createModuleSearch(BrickHandle brick, const std::string& pattern) {
     if (linkdetail::holdsZeroByte(pattern)) return -1;

@@ -99,8 +99,7 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
     const std::optional<linkdetail::PcSourceFile> source = linkdetail::PcSourceFile::open(pcPath);
     if (!source) return 0;
     const int64_t sizeBytes = source->sizeBytes();
-    if (brickFileName.size() > kBrickFileNameMaxBytes ||
-        linkdetail::holdsZeroByte(brickFileName) ||
+    if (brickFileName.size() > kBrickFileNameMaxBytes || linkdetail::holdsZeroByte(brickFileName) ||
         sizeBytes > std::numeric_limits<int32_t>::max()) {
         return 0;
     }
@@ -133,13 +132,12 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
     const int32_t sizeBytes = getBrickFileSize(file);
     const int32_t opened = openBrickFileForRead(file);
     if (sizeBytes < 0 || opened != 1) return 0;
-    std::optional<linkdetail::PcReplacementFile> replacement =
-        linkdetail::PcReplacementFile::create(pcPath);
+    std::optional<linkdetail::PcReplacementFile> replacement = linkdetail::PcReplacementFile::create(pcPath);
     if (!replacement) return 0;
     std::vector<uint8_t> content(static_cast<size_t>(sizeBytes), 0);
-    const int32_t readBytes = moveInSteps(static_cast<uint32_t>(sizeBytes), progress, [&](uint32_t offset, uint32_t count) {
-        return readBrickFile(file, content.data() + offset, count);
-    });
+    const int32_t readBytes = moveInSteps(
+        static_cast<uint32_t>(sizeBytes), progress,
+        [&](uint32_t offset, uint32_t count) { return readBrickFile(file, content.data() + offset, count); });
     // A short read leaves the temporary file to be removed and the PC file untouched. A CLOSE that
     // fails says the brick's answers cannot be trusted: the reads may have been out of step.
     if (readBytes != sizeBytes || transfer.close() != 1) return 0;

@@ -23,16 +23,13 @@ struct MemoryReader {
 
 void readFromMemory(png_structp png, png_bytep out, size_t length) {
     auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (length > reader->size - reader->position)
-        png_error(png, "file ends early");
+    if (length > reader->size - reader->position) png_error(png, "file ends early");
     std::memcpy(out, reader->data + reader->position, length);
     reader->position += length;
 }
 
 // libpng's own handlers print to stderr; a damaged icon is not worth a message.
-[[noreturn]] void abandonDecode(png_structp png, png_const_charp /*message*/) {
-    png_longjmp(png, 1);
-}
+[[noreturn]] void abandonDecode(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
@@ -40,12 +37,9 @@ void ignoreWarning(png_structp, png_const_charp) {}
 void requestRgba8(png_structp png, png_infop info) {
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
-    if (colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (bitDepth == 16)
-        png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (bitDepth == 16) png_set_strip_16(png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS))
@@ -59,10 +53,8 @@ void requestRgba8(png_structp png, png_infop info) {
 // All libpng calls live here. The bitmap and the row table belong to the caller, so a longjmp
 // back into this frame leaves them to be destroyed normally.
 bool decodeInto(MemoryReader& reader, IconBitmap& bitmap, std::vector<png_bytep>& rows) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, abandonDecode,
-                                             ignoreWarning);
-    if (png == nullptr)
-        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, abandonDecode, ignoreWarning);
+    if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -83,15 +75,13 @@ bool decodeInto(MemoryReader& reader, IconBitmap& bitmap, std::vector<png_bytep>
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const size_t rowBytes = size_t{width} * kRgbaBytesPerPixel;
-    if (png_get_rowbytes(png, info) != rowBytes)
-        png_error(png, "unexpected row layout");
+    if (png_get_rowbytes(png, info) != rowBytes) png_error(png, "unexpected row layout");
 
     bitmap.width = static_cast<int>(width);
     bitmap.height = static_cast<int>(height);
     bitmap.rgba.resize(rowBytes * height);
     rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = bitmap.rgba.data() + y * rowBytes;
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = bitmap.rgba.data() + y * rowBytes;
     png_read_image(png, rows.data());
     // Reads on to IEND, so a file cut short behind the image data is refused as well.
     png_read_end(png, nullptr);
@@ -102,12 +92,10 @@ bool decodeInto(MemoryReader& reader, IconBitmap& bitmap, std::vector<png_bytep>
 }  // namespace
 
 std::optional<IconBitmap> decodePng(std::span<const uint8_t> png) {
-    if (png.size() < kSignatureBytes || png_sig_cmp(png.data(), 0, kSignatureBytes) != 0)
-        return std::nullopt;
+    if (png.size() < kSignatureBytes || png_sig_cmp(png.data(), 0, kSignatureBytes) != 0) return std::nullopt;
     MemoryReader reader{png.data(), png.size(), kSignatureBytes};
     IconBitmap bitmap;
     std::vector<png_bytep> rows;
-    if (!decodeInto(reader, bitmap, rows))
-        return std::nullopt;
+    if (!decodeInto(reader, bitmap, rows)) return std::nullopt;
     return bitmap;
 }

@@ -17,8 +17,7 @@ std::array<std::optional<IconBitmap>, embedded::kIconCount> gIcons;
 // Position of an image number in kImageNumbers, or -1 when the number is not used.
 int slotOf(int imageNumber) {
     for (size_t slot = 0; slot < kImageNumbers.size(); ++slot)
-        if (kImageNumbers[slot] == imageNumber)
-            return static_cast<int>(slot);
+        if (kImageNumbers[slot] == imageNumber) return static_cast<int>(slot);
     return -1;
 }
 
@@ -33,18 +32,13 @@ std::span<const uint8_t> piece(size_t index) {
 
 std::span<const uint8_t> iconPng(int imageNumber) {
     const int slot = slotOf(imageNumber);
-    if (slot < 0)
-        return {};
+    if (slot < 0) return {};
     return piece(static_cast<size_t>(slot));
 }
 
-std::span<const uint8_t> windowIconPng() {
-    return {embedded::kWindowIcon, embedded::kWindowIconSize};
-}
+std::span<const uint8_t> windowIconPng() { return {embedded::kWindowIcon, embedded::kWindowIconSize}; }
 
-std::span<const uint8_t> interfaceTextBlock() {
-    return piece(embedded::kIconCount);
-}
+std::span<const uint8_t> interfaceTextBlock() { return piece(embedded::kIconCount); }
 
 bool loadIcons() {
     bool allDecoded = true;
@@ -57,14 +51,12 @@ bool loadIcons() {
 
 const IconBitmap* iconBitmap(int imageNumber) {
     const int slot = slotOf(imageNumber);
-    if (slot < 0 || !gIcons[static_cast<size_t>(slot)])
-        return nullptr;
+    if (slot < 0 || !gIcons[static_cast<size_t>(slot)]) return nullptr;
     return &*gIcons[static_cast<size_t>(slot)];
 }
 
 void freeIcons() {
-    for (auto& icon : gIcons)
-        icon.reset();
+    for (auto& icon : gIcons) icon.reset();
 }
 
 std::vector<std::string> loadInterfaceTexts() {

@@ -20,20 +20,29 @@ std::string modeText(uint8_t mode) {
 
 std::string regulationText(uint8_t regulation) {
     switch (regulation) {
-    case 0: return "none";
-    case 1: return "speed";
-    case 2: return "sync";
-    default: return std::to_string(regulation);
+        case 0:
+            return "none";
+        case 1:
+            return "speed";
+        case 2:
+            return "sync";
+        default:
+            return std::to_string(regulation);
     }
 }
 
 std::string runStateText(uint8_t runState) {
     switch (runState) {
-    case 0x00: return "idle";
-    case 0x10: return "ramping up";
-    case 0x20: return "running";
-    case 0x40: return "ramping down";
-    default: return "run state " + std::to_string(runState);
+        case 0x00:
+            return "idle";
+        case 0x10:
+            return "ramping up";
+        case 0x20:
+            return "running";
+        case 0x40:
+            return "ramping down";
+        default:
+            return "run state " + std::to_string(runState);
     }
 }
 
@@ -45,10 +54,12 @@ bool sameSettings(const OutputState& a, const OutputState& b) {
 }  // namespace
 
 std::string describeOutput(int port, const OutputState& output) {
-    return "motor " + std::string(1, static_cast<char>('A' + port)) + ": power " + std::to_string(output.power) +
-           ", mode " + modeText(output.mode) + ", regulation " + regulationText(output.regulationMode) +
-           ", turn ratio " + std::to_string(output.turnRatio) + ", " + runStateText(output.runState) + ", " +
-           (output.tachoLimit == 0 ? std::string("no limit") : "limit " + std::to_string(output.tachoLimit) + " degrees");
+    return "motor " + std::string(1, static_cast<char>('A' + port)) + ": power " +
+           std::to_string(output.power) + ", mode " + modeText(output.mode) + ", regulation " +
+           regulationText(output.regulationMode) + ", turn ratio " + std::to_string(output.turnRatio) + ", " +
+           runStateText(output.runState) + ", " +
+           (output.tachoLimit == 0 ? std::string("no limit")
+                                   : "limit " + std::to_string(output.tachoLimit) + " degrees");
 }
 
 ActivityLog::ActivityLog(const Brick& brick) : brick_(brick), last_(take()) {}

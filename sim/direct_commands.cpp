@@ -20,11 +20,25 @@ constexpr size_t kLocalInboxCount = 10;
 constexpr char kProgramSignature[] = "MindstormsNXT";
 
 enum Opcode : uint8_t {
-    kStartProgram = 0x00, kStopProgram = 0x01, kPlaySoundFile = 0x02, kPlayTone = 0x03,
-    kSetOutputState = 0x04, kSetInputMode = 0x05, kGetOutputState = 0x06, kGetInputValues = 0x07,
-    kResetInputScaledValue = 0x08, kMessageWrite = 0x09, kResetMotorPosition = 0x0A,
-    kGetBatteryLevel = 0x0B, kStopSoundPlayback = 0x0C, kKeepAlive = 0x0D, kLsGetStatus = 0x0E,
-    kLsWrite = 0x0F, kLsRead = 0x10, kGetCurrentProgramName = 0x11, kMessageRead = 0x13,
+    kStartProgram = 0x00,
+    kStopProgram = 0x01,
+    kPlaySoundFile = 0x02,
+    kPlayTone = 0x03,
+    kSetOutputState = 0x04,
+    kSetInputMode = 0x05,
+    kGetOutputState = 0x06,
+    kGetInputValues = 0x07,
+    kResetInputScaledValue = 0x08,
+    kMessageWrite = 0x09,
+    kResetMotorPosition = 0x0A,
+    kGetBatteryLevel = 0x0B,
+    kStopSoundPlayback = 0x0C,
+    kKeepAlive = 0x0D,
+    kLsGetStatus = 0x0E,
+    kLsWrite = 0x0F,
+    kLsRead = 0x10,
+    kGetCurrentProgramName = 0x11,
+    kMessageRead = 0x13,
 };
 
 bool validOutput(uint8_t port) { return port < MotorOutputs::kOutputCount; }
@@ -124,7 +138,9 @@ std::vector<uint8_t> messageRead(BrickState& state, const TelegramReader& in) {
 }
 
 // LSGETSTATUS/LSREAD/LSWRITE all need a port configured for I2C.
-bool lowSpeedReady(const BrickState& state, uint8_t port) { return validInput(port) && state.inputs.isLowSpeed(port); }
+bool lowSpeedReady(const BrickState& state, uint8_t port) {
+    return validInput(port) && state.inputs.isLowSpeed(port);
+}
 
 std::vector<uint8_t> lsWrite(BrickState& state, const TelegramReader& in) {
     const uint8_t port = in.u8(2), txBytes = in.u8(3), rxBytes = in.u8(4);
@@ -192,29 +208,37 @@ std::vector<uint8_t> handleDirectCommand(BrickState& state, std::span<const uint
     const TelegramReader in(telegram);
     const uint8_t op = in.u8(1);
     switch (op) {
-        case kStartProgram: return startProgram(state, in);
+        case kStartProgram:
+            return startProgram(state, in);
         case kStopProgram: {
             if (!state.runningProgram) return status(op, status::kNoActiveProgram);
             endProgram(state);
             return status(op, status::kSuccess);
         }
-        case kPlaySoundFile: return playSoundFile(state, in);
-        case kPlayTone: return playTone(state, in);
-        case kSetOutputState: return setOutputState(state, in);
+        case kPlaySoundFile:
+            return playSoundFile(state, in);
+        case kPlayTone:
+            return playTone(state, in);
+        case kSetOutputState:
+            return setOutputState(state, in);
         case kSetInputMode: {
             const uint8_t port = in.u8(2), type = in.u8(3);
-            if (!validInput(port) || type > SensorInputs::kLastSensorType) return status(op, status::kOutOfRange);
+            if (!validInput(port) || type > SensorInputs::kLastSensorType)
+                return status(op, status::kOutOfRange);
             state.inputs.setMode(port, type, in.u8(4), state.now());
             return status(op, status::kSuccess);
         }
-        case kGetOutputState: return getOutputState(state, in);
-        case kGetInputValues: return getInputValues(state, in);
+        case kGetOutputState:
+            return getOutputState(state, in);
+        case kGetInputValues:
+            return getInputValues(state, in);
         case kResetInputScaledValue: {
             if (!validInput(in.u8(2))) return status(op, status::kOutOfRange);
             state.inputs.resetScaledValue(in.u8(2), state.now());
             return status(op, status::kSuccess);
         }
-        case kMessageWrite: return messageWrite(state, in);
+        case kMessageWrite:
+            return messageWrite(state, in);
         case kResetMotorPosition: {
             if (!validOutput(in.u8(2))) return status(op, status::kOutOfRange);
             state.outputs.resetPosition(in.u8(2), in.u8(3) != 0, state.now());
@@ -225,7 +249,8 @@ std::vector<uint8_t> handleDirectCommand(BrickState& state, std::span<const uint
             reply.u16(3, state.batteryMillivolts);
             return reply.take();
         }
-        case kStopSoundPlayback: return status(op, status::kSuccess);
+        case kStopSoundPlayback:
+            return status(op, status::kSuccess);
         case kKeepAlive: {
             state.lastKeepAlive = state.now();
             Reply reply(op, 7);
@@ -236,14 +261,17 @@ std::vector<uint8_t> handleDirectCommand(BrickState& state, std::span<const uint
             Reply reply(op, 4);
             if (!lowSpeedReady(state, in.u8(2)))
                 reply.setStatus(status::kChannelNotConfigured);
-            else if (const LowSpeedStatus ls = state.inputs.lowSpeedStatus(in.u8(2), state.now()); ls.status != 0)
+            else if (const LowSpeedStatus ls = state.inputs.lowSpeedStatus(in.u8(2), state.now());
+                     ls.status != 0)
                 reply.setStatus(ls.status);
             else
                 reply.u8(3, ls.bytesReady);
             return reply.take();
         }
-        case kLsWrite: return lsWrite(state, in);
-        case kLsRead: return lsRead(state, in);
+        case kLsWrite:
+            return lsWrite(state, in);
+        case kLsRead:
+            return lsRead(state, in);
         case kGetCurrentProgramName: {
             Reply reply(op, 23);
             if (!state.runningProgram)
@@ -252,8 +280,10 @@ std::vector<uint8_t> handleDirectCommand(BrickState& state, std::span<const uint
                 reply.text(3, *state.runningProgram, kNameField);
             return reply.take();
         }
-        case kMessageRead: return messageRead(state, in);
-        default: return status(op, status::kUnknownOpcode);
+        case kMessageRead:
+            return messageRead(state, in);
+        default:
+            return status(op, status::kUnknownOpcode);
     }
 }
 

@@ -89,7 +89,8 @@ public:
     }
     // The text centred between the columns `areaLeft` and `areaRight`, its top row at `top`;
     // what does not fit is cut off at the display's edge.
-    void centredText(const std::string& text, int top, int areaLeft = 0, int areaRight = kDisplayWidthPixels - 1) {
+    void centredText(const std::string& text, int top, int areaLeft = 0,
+                     int areaRight = kDisplayWidthPixels - 1) {
         const int width = static_cast<int>(text.size()) * kGlyphAdvance - 1;
         int left = areaLeft + (areaRight - areaLeft + 1 - width) / 2;
         for (char c : text) {
@@ -139,7 +140,8 @@ void showHomeScreen(FirmwareModules& modules, const std::string& brickName) {
         for (int x = 0; x < kDisplayWidthPixels; ++x) {
             uint8_t column = 0;
             for (int row = 0; row < 8; ++row)
-                if (pixels[(band * 8 + row) * kDisplayWidthPixels + x]) column |= static_cast<uint8_t>(1u << row);
+                if (pixels[(band * 8 + row) * kDisplayWidthPixels + x])
+                    column |= static_cast<uint8_t>(1u << row);
             display->ioMap[kNormalScreenOffset + band * kDisplayWidthPixels + x] = column;
         }
     }

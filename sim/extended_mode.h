@@ -35,7 +35,8 @@ inline std::vector<uint8_t> replyFrame(std::span<const uint8_t> request, std::sp
         if (asked > kLongestOrdinaryReadBytes) announced = (6 + asked) & 0xFFFF;
     }
     std::vector<uint8_t> frame{static_cast<uint8_t>(announced), static_cast<uint8_t>(announced >> 8)};
-    frame.insert(frame.end(), reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(std::min(announced, reply.size())));
+    frame.insert(frame.end(), reply.begin(),
+                 reply.begin() + static_cast<std::ptrdiff_t>(std::min(announced, reply.size())));
     return frame;
 }
 

@@ -37,8 +37,9 @@ int FileStore::tableIndexOf(const StoredFile* file) const {
 
 const StoredFile* FileStore::fileAt(const Handle& h) const {
     if (h.kind == HandleKind::Search)
-        return h.tableIndex >= 0 && static_cast<size_t>(h.tableIndex) < table_.size() ? table_[h.tableIndex].get()
-                                                                                       : nullptr;
+        return h.tableIndex >= 0 && static_cast<size_t>(h.tableIndex) < table_.size()
+                   ? table_[h.tableIndex].get()
+                   : nullptr;
     return h.file;
 }
 
@@ -104,7 +105,8 @@ void FileStore::closeHandle(uint8_t handle) {
     const bool whole = file->data.size() == file->allocatedBytes && !h.overflowed;
     h = Handle{};
     if (file->dataFile) return;  // listed since it was opened
-    auto pending = std::find_if(unlisted_.begin(), unlisted_.end(), [file](const auto& f) { return f.get() == file; });
+    auto pending =
+        std::find_if(unlisted_.begin(), unlisted_.end(), [file](const auto& f) { return f.get() == file; });
     if (!whole) {
         // The sectors are free again, but the reported free flash waits for the next OPEN
         // WRITE or DELETE to notice.
@@ -154,7 +156,8 @@ uint8_t FileStore::openWrite(const std::string& name, uint32_t sizeBytes, WriteK
     file->allocatedBytes = sizeBytes;
     file->linear = kind == WriteKind::Linear || (kind == WriteKind::Normal && isLinearFileName(name));
     file->dataFile = kind == WriteKind::Data;
-    const auto allocated = flash_.allocate(FlashSectors::sectorsForFileSize(sizeBytes), file->linear, &file->sectors);
+    const auto allocated =
+        flash_.allocate(FlashSectors::sectorsForFileSize(sizeBytes), file->linear, &file->sectors);
     refreshReportedFree();
     if (allocated == FlashSectors::AllocationResult::NoSpace) return status::kNoSpace;
     if (allocated == FlashSectors::AllocationResult::NoLinearSpace) return status::kNoLinearSpace;
@@ -176,8 +179,9 @@ uint8_t FileStore::openAppend(const std::string& name, uint8_t* handle, uint32_t
     if (!nameFits(name)) return status::kIllegalFileName;
     StoredFile* file = const_cast<StoredFile*>(findListed(name));
     if (!file) return status::kFileNotFound;
-    const bool writing = std::any_of(handles_.begin(), handles_.end(),
-                                     [file](const Handle& h) { return h.kind == HandleKind::Write && h.file == file; });
+    const bool writing = std::any_of(handles_.begin(), handles_.end(), [file](const Handle& h) {
+        return h.kind == HandleKind::Write && h.file == file;
+    });
     if (writing) return status::kFileIsBusy;
     if (!file->dataFile) return status::kAppendNotPossible;
     if (file->data.size() >= file->allocatedBytes) return status::kFileIsFull;
@@ -207,7 +211,8 @@ uint8_t FileStore::write(uint8_t handle, std::span<const uint8_t> data, uint16_t
     Handle& h = handles_[handle];
     const size_t room = h.file->allocatedBytes - h.file->data.size();
     const size_t accepted = std::min(room, data.size());
-    h.file->data.insert(h.file->data.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(accepted));
+    h.file->data.insert(h.file->data.end(), data.begin(),
+                        data.begin() + static_cast<std::ptrdiff_t>(accepted));
     *writtenBytes = static_cast<uint16_t>(accepted);
     if (accepted < data.size()) {
         h.overflowed = true;

@@ -20,7 +20,7 @@ namespace nxtsim {
 
 struct StoredFile {
     std::string name;
-    std::vector<uint8_t> data;  // bytes written so far
+    std::vector<uint8_t> data;    // bytes written so far
     uint32_t allocatedBytes = 0;  // the size given at OPEN WRITE
     bool linear = false;
     bool dataFile = false;  // written with OPEN WRITE DATA: may end short of allocatedBytes
@@ -63,7 +63,7 @@ public:
     // A data file with room left, as OPEN WRITE DATA and an early CLOSE leave it.
     uint8_t addDataFile(const std::string& name, std::vector<uint8_t> data, uint32_t allocatedBytes);
 
-    std::vector<const StoredFile*> listedFiles() const;  // newest first
+    std::vector<const StoredFile*> listedFiles() const;              // newest first
     const StoredFile* findListed(const std::string& pattern) const;  // the newest match
     // The free flash GET DEVICE INFO reports: brought up to date by OPEN WRITE and DELETE only,
     // so it lags behind a write that was closed incomplete.
@@ -77,8 +77,8 @@ private:
         uint32_t position = 0;       // read offset
         bool overflowed = false;     // a WRITE went past the declared size
         bool heldByProgram = false;
-        std::string pattern;         // search
-        int tableIndex = -1;         // search: the entry it last found, -1 before the first
+        std::string pattern;  // search
+        int tableIndex = -1;  // search: the entry it last found, -1 before the first
     };
 
     std::optional<uint8_t> freeHandle() const;

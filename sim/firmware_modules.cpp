@@ -13,14 +13,15 @@ FirmwareModules::FirmwareModules() {
         uint16_t ioMapBytes;
     };
     static constexpr Entry kEntries[] = {
-        {"Comm.mod", 0x00050001, 1896},      {"Input.mod", 0x00030001, 416},
-        {"Button.mod", 0x00040001, 36},      {"Display.mod", 0x000A0001, 1720},
-        {"Loader.mod", 0x00090001, 8},       {"Low Speed.mod", 0x000B0001, 167},
-        {"Output.mod", 0x00020001, 100},     {"Sound.mod", 0x00080001, 30},
-        {"IOCtrl.mod", 0x00060001, 2},       {"Command.mod", 0x00010001, 32828},
+        {"Comm.mod", 0x00050001, 1896},  {"Input.mod", 0x00030001, 416},
+        {"Button.mod", 0x00040001, 36},  {"Display.mod", 0x000A0001, 1720},
+        {"Loader.mod", 0x00090001, 8},   {"Low Speed.mod", 0x000B0001, 167},
+        {"Output.mod", 0x00020001, 100}, {"Sound.mod", 0x00080001, 30},
+        {"IOCtrl.mod", 0x00060001, 2},   {"Command.mod", 0x00010001, 32828},
         {"Ui.mod", 0x000C0001, 40},
     };
-    for (const Entry& e : kEntries) modules_.push_back({e.name, e.id, 0, std::vector<uint8_t>(e.ioMapBytes, 0)});
+    for (const Entry& e : kEntries)
+        modules_.push_back({e.name, e.id, 0, std::vector<uint8_t>(e.ioMapBytes, 0)});
 }
 
 FirmwareModule* FirmwareModules::byId(uint32_t moduleId) {

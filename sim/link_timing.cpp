@@ -20,8 +20,8 @@ constexpr size_t kReceiveBufferBytes = 256;
 constexpr size_t kLongestOrdinaryReplyFrameBytes = 2 + 128;
 
 bool isSystemCommand(std::span<const uint8_t> telegram, uint8_t opcode) {
-    return telegram.size() >= 2 && (telegram[0] & static_cast<uint8_t>(~kNoReplyBit)) == kSystemCommandClass &&
-           telegram[1] == opcode;
+    return telegram.size() >= 2 &&
+           (telegram[0] & static_cast<uint8_t>(~kNoReplyBit)) == kSystemCommandClass && telegram[1] == opcode;
 }
 
 }  // namespace
@@ -47,7 +47,8 @@ void LinkTiming::programFlash(TimePoint from, std::span<const uint8_t> telegram)
         pageFillBytes_ = 0;
     }
     if (pages == 0 || config_.flashPageMicroseconds == 0) return;
-    flashFreeAt_ = std::max(from, flashFreeAt_) + microseconds(int64_t{config_.flashPageMicroseconds}) * pages;
+    flashFreeAt_ =
+        std::max(from, flashFreeAt_) + microseconds(int64_t{config_.flashPageMicroseconds}) * pages;
 }
 
 LinkTiming::Outcome LinkTiming::telegram(TimePoint arrivedAt, std::span<const uint8_t> telegram,

@@ -26,8 +26,8 @@ public:
     explicit LinkTiming(const BrickConfig& config);
 
     struct Outcome {
-        TimePoint replyDue;       // when the reply has gone out whole
-        bool replyLost = false;   // carried out while a long reply was going out
+        TimePoint replyDue;      // when the reply has gone out whole
+        bool replyLost = false;  // carried out while a long reply was going out
     };
     // One telegram (as the brick parses it: a USB packet, or a Bluetooth frame's body) read at
     // arrivedAt, whose reply frame (length prefix included) has replyFrameBytes, 0 for none.
@@ -41,11 +41,11 @@ private:
 
     const BrickConfig config_;
     const bool usb_;
-    TimePoint inputFreeAt_{};    // the last telegram fully taken
-    TimePoint flashFreeAt_{};    // the last page programmed
-    TimePoint outputFreeAt_{};   // the last reply gone out
+    TimePoint inputFreeAt_{};   // the last telegram fully taken
+    TimePoint flashFreeAt_{};   // the last page programmed
+    TimePoint outputFreeAt_{};  // the last reply gone out
     TimePoint longReplyFrom_{}, longReplyUntil_{};
-    size_t pageFillBytes_ = 0;   // written bytes not yet programmed
+    size_t pageFillBytes_ = 0;  // written bytes not yet programmed
 };
 
 }  // namespace nxtsim

@@ -37,10 +37,14 @@ NamePattern::NamePattern(const std::string& given) : kind_(Kind::Exact), text_(u
 bool NamePattern::matches(const std::string& name) const {
     const std::string n = upperAscii(name);
     switch (kind_) {
-        case Kind::Everything: return true;
-        case Kind::Prefix: return n.compare(0, text_.size(), text_) == 0;
-        case Kind::Contains: return n.find(text_) != std::string::npos;
-        case Kind::Exact: return n == text_;
+        case Kind::Everything:
+            return true;
+        case Kind::Prefix:
+            return n.compare(0, text_.size(), text_) == 0;
+        case Kind::Contains:
+            return n.find(text_) != std::string::npos;
+        case Kind::Exact:
+            return n == text_;
     }
     return false;
 }

@@ -34,7 +34,8 @@ void loadFolder(nxtsim::Brick& brick, const std::string& dir) {
         if (!in.good() && !in.eof()) {
             std::cerr << "nxt-sim: " << path.string() << ": cannot be read\n";
         } else if (!brick.addFile(path.filename().string(), std::move(data))) {
-            std::cerr << "nxt-sim: " << path.string() << ": not loaded (the brick refuses it: full or name taken)\n";
+            std::cerr << "nxt-sim: " << path.string()
+                      << ": not loaded (the brick refuses it: full or name taken)\n";
         }
     }
 }

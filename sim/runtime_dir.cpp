@@ -55,13 +55,16 @@ bool prepareRuntimeDir(const std::string& dir, std::string* error) {
 
 std::string socketFileName(const BrickConfig& config) {
     char address[13];
-    std::snprintf(address, sizeof address, "%02X%02X%02X%02X%02X%02X", config.btAddress[0], config.btAddress[1],
-                  config.btAddress[2], config.btAddress[3], config.btAddress[4], config.btAddress[5]);
+    std::snprintf(address, sizeof address, "%02X%02X%02X%02X%02X%02X", config.btAddress[0],
+                  config.btAddress[1], config.btAddress[2], config.btAddress[3], config.btAddress[4],
+                  config.btAddress[5]);
     switch (config.attachment) {
-        case Attachment::Usb: return std::string(kUsbSocketKind) + "-" + address + kSocketSuffix;
+        case Attachment::Usb:
+            return std::string(kUsbSocketKind) + "-" + address + kSocketSuffix;
         case Attachment::Serial:
             return kSerialSocketKind + std::to_string(config.comPort) + "-" + address + kSocketSuffix;
-        case Attachment::Bluetooth: return std::string(kBluetoothSocketKind) + "-" + address + kSocketSuffix;
+        case Attachment::Bluetooth:
+            return std::string(kBluetoothSocketKind) + "-" + address + kSocketSuffix;
     }
     return {};
 }

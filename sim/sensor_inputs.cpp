@@ -20,8 +20,8 @@ constexpr uint8_t kLowSpeedPending = 0x20, kLowSpeedBusError = 0xDD;
 constexpr int kColourCount = 6;  // black, blue, green, yellow, red, white: 1..6
 constexpr uint8_t kModeMask = 0xE0;
 constexpr uint8_t kModeRaw = 0x00, kModeBoolean = 0x20, kModeTransitionCount = 0x40,
-                  kModePeriodCounter = 0x60, kModePercent = 0x80, kModeCelsius = 0xA0,
-                  kModeFahrenheit = 0xC0, kModeAngleSteps = 0xE0;
+                  kModePeriodCounter = 0x60, kModePercent = 0x80, kModeCelsius = 0xA0, kModeFahrenheit = 0xC0,
+                  kModeAngleSteps = 0xE0;
 constexpr uint16_t kRawMax = 1023;
 constexpr uint16_t kRawTouchPressed = 183;
 // The bus runs at about 9600 bit/s: a byte with its acknowledge takes about a millisecond.
@@ -59,8 +59,8 @@ std::array<uint8_t, 256> ultrasonicRegisters(double distanceSignal) {
 }  // namespace
 
 const std::vector<std::string>& attachedSensorNames() {
-    static const std::vector<std::string> names = {"any",        "none",  "touch",      "light",
-                                                   "sound",      "ultrasonic", "color", "temperature"};
+    static const std::vector<std::string> names = {"any",   "none",       "touch", "light",
+                                                   "sound", "ultrasonic", "color", "temperature"};
     return names;
 }
 
@@ -119,7 +119,8 @@ InputValues SensorInputs::values(int port, TimePoint now) const {
             return v;
         }
         v.raw = v.normalized = static_cast<uint16_t>(std::lround(100 + level * 800));
-        v.scaled = static_cast<int16_t>(1 + std::min(kColourCount - 1, static_cast<int>(level * kColourCount)));
+        v.scaled =
+            static_cast<int16_t>(1 + std::min(kColourCount - 1, static_cast<int>(level * kColourCount)));
         v.calibrated = static_cast<int16_t>(v.normalized);
         return v;
     }
@@ -140,24 +141,41 @@ InputValues SensorInputs::values(int port, TimePoint now) const {
     const double countingSeconds = secondsBetween(input.countingSince, now);
     const auto crossings = static_cast<int16_t>(countingSeconds / (periodSeconds(port) / 2));
     switch (input.mode & kModeMask) {
-        case kModeRaw: v.scaled = static_cast<int16_t>(v.raw); break;
-        case kModeBoolean: v.scaled = pressed ? 1 : 0; break;
-        case kModeTransitionCount: v.scaled = crossings; break;
-        case kModePeriodCounter: v.scaled = static_cast<int16_t>(crossings / 2); break;
-        case kModePercent: v.scaled = static_cast<int16_t>((kRawMax - v.normalized) * 100 / kRawMax); break;
-        case kModeCelsius: v.scaled = static_cast<int16_t>(150 + v.raw * 100 / kRawMax); break;  // 0.1 °C
+        case kModeRaw:
+            v.scaled = static_cast<int16_t>(v.raw);
+            break;
+        case kModeBoolean:
+            v.scaled = pressed ? 1 : 0;
+            break;
+        case kModeTransitionCount:
+            v.scaled = crossings;
+            break;
+        case kModePeriodCounter:
+            v.scaled = static_cast<int16_t>(crossings / 2);
+            break;
+        case kModePercent:
+            v.scaled = static_cast<int16_t>((kRawMax - v.normalized) * 100 / kRawMax);
+            break;
+        case kModeCelsius:
+            v.scaled = static_cast<int16_t>(150 + v.raw * 100 / kRawMax);
+            break;  // 0.1 °C
         case kModeFahrenheit:
             v.scaled = static_cast<int16_t>((150 + v.raw * 100 / kRawMax) * 9 / 5 + 320);
             break;
-        case kModeAngleSteps: v.scaled = static_cast<int16_t>(countingSeconds * 16); break;
+        case kModeAngleSteps:
+            v.scaled = static_cast<int16_t>(countingSeconds * 16);
+            break;
     }
-    if (input.type == kTypeTemperature && (input.mode & kModeMask) == kModeRaw) v.scaled = static_cast<int16_t>(v.raw);
+    if (input.type == kTypeTemperature && (input.mode & kModeMask) == kModeRaw)
+        v.scaled = static_cast<int16_t>(v.raw);
     if (input.type == kTypeAngle) v.normalized = v.raw;
     v.calibrated = static_cast<int16_t>(v.normalized);
     return v;
 }
 
-void SensorInputs::resetScaledValue(int port, TimePoint now) { inputs_.at(static_cast<size_t>(port)).countingSince = now; }
+void SensorInputs::resetScaledValue(int port, TimePoint now) {
+    inputs_.at(static_cast<size_t>(port)).countingSince = now;
+}
 
 bool SensorInputs::isLowSpeed(int port) const {
     const uint8_t type = inputs_.at(static_cast<size_t>(port)).type;
@@ -177,7 +195,8 @@ void SensorInputs::lowSpeedWrite(int port, std::span<const uint8_t> tx, uint8_t 
     if (input.lowSpeedFailed) return;
     const auto registers = ultrasonicRegisters(signal(port, now));
     const uint8_t firstRegister = tx.size() >= 2 ? tx[1] : 0;
-    for (uint8_t i = 0; i < rxBytes; ++i) input.lowSpeedReady.push_back(registers[(firstRegister + i) & 0xFF]);
+    for (uint8_t i = 0; i < rxBytes; ++i)
+        input.lowSpeedReady.push_back(registers[(firstRegister + i) & 0xFF]);
 }
 
 LowSpeedStatus SensorInputs::lowSpeedStatus(int port, TimePoint now) const {

@@ -70,8 +70,8 @@ private:
     struct Input {
         AttachedSensor attached = AttachedSensor::Matching;
         uint8_t type = 0, mode = 0;
-        TimePoint countingSince;  // transition, period and angle counts start here
-        TimePoint lowSpeedDoneAt;  // the last I2C transaction ends on the bus here
+        TimePoint countingSince;      // transition, period and angle counts start here
+        TimePoint lowSpeedDoneAt;     // the last I2C transaction ends on the bus here
         bool lowSpeedFailed = false;  // no device acknowledged the last transaction
         TimePoint validFrom;
         std::vector<uint8_t> lowSpeedReady;

@@ -43,7 +43,8 @@ void restoreSettingsFile(BrickState& state) {
     if (!state.config.settingsFile) return;
     const StoredFile* existing = state.files.findListed(kSettingsFileName);
     if (existing && sameNameIgnoringCase(existing->name, kSettingsFileName)) return;
-    state.files.add(kSettingsFileName, std::vector<uint8_t>(std::begin(kDefaultSettings), std::end(kDefaultSettings)));
+    state.files.add(kSettingsFileName,
+                    std::vector<uint8_t>(std::begin(kDefaultSettings), std::end(kDefaultSettings)));
 }
 
 void endProgram(BrickState& state) {
@@ -64,7 +65,7 @@ std::optional<std::vector<uint8_t>> Brick::handleTelegram(std::span<const uint8_
     if (telegram.empty() || state.bootedToSamba) return std::nullopt;
     const uint8_t type = telegram[0];
     const uint8_t kind = type & static_cast<uint8_t>(~kNoReplyBit);
-    if (type == kReplyTelegram) return std::nullopt;  // accepted, never answered
+    if (type == kReplyTelegram) return std::nullopt;                            // accepted, never answered
     if (kind != kDirectCommand && kind != kSystemCommand) return std::nullopt;  // unknown type: dropped
     std::optional<std::vector<uint8_t>> reply;
     if (telegram.size() < 2) {

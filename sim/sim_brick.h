@@ -22,16 +22,16 @@ namespace nxtsim {
 enum class Attachment { Usb, Serial, Bluetooth };
 
 struct BrickConfig {
-    std::string name = "NXT";                                    // at most 15 characters
+    std::string name = "NXT";  // at most 15 characters
     std::array<uint8_t, 6> btAddress = {0x00, 0x16, 0x53, 0x0A, 0x75, 0x7B};
     Attachment attachment = Attachment::Usb;
-    int comPort = 1;                                             // 1..8, for Attachment::Serial
-    std::string passkey = "1234";                                // Bluetooth pairing
+    int comPort = 1;               // 1..8, for Attachment::Serial
+    std::string passkey = "1234";  // Bluetooth pairing
     uint8_t protocolMajor = 1, protocolMinor = 124;
     uint8_t firmwareMajor = 1, firmwareMinor = 29;
     uint16_t batteryMillivolts = 8000;
-    AttachedSensors sensors{};                                   // ports 1..4; default: Matching
-    uint32_t latencyMicroseconds = 0;                            // added before each reply
+    AttachedSensors sensors{};         // ports 1..4; default: Matching
+    uint32_t latencyMicroseconds = 0;  // added before each reply
     // The link's timing (link_timing.h); 0 leaves that part out.
     uint32_t usbPacketMicroseconds = 0;            // USB: one 64-byte packet per scheduler round
     uint32_t flashPageMicroseconds = 0;            // programming one 256-byte flash page
@@ -45,11 +45,11 @@ struct BrickConfig {
     // and writes it again whenever it is deleted. Off for tests that need an empty brick.
     bool settingsFile = true;
     // Faults, counted in telegrams received on any connection; 0 means never.
-    uint32_t dropLinkAfterTelegrams = 0;   // telegram N+1 closes the connection unanswered
+    uint32_t dropLinkAfterTelegrams = 0;       // telegram N+1 closes the connection unanswered
     uint32_t stopAnsweringAfterTelegrams = 0;  // telegrams after N are read and never answered
     // The link drops at the WRITE that would take the data bytes written past N (not carried out).
     uint32_t dropLinkAfterWrittenBytes = 0;
-    bool wrongOpcode = false;              // every reply echoes a wrong opcode
+    bool wrongOpcode = false;  // every reply echoes a wrong opcode
     // Where the brick's time comes from (outputs turning, sensor signals); empty: the steady
     // clock. Tests set it to step time by hand.
     std::function<std::chrono::steady_clock::time_point()> clock;
@@ -91,8 +91,8 @@ public:
 
     // Preloads a file as if it had been written; false when the brick would refuse it.
     bool addFile(const std::string& name, std::vector<uint8_t> data);
-    void addDemoFiles();  // several files of every kind
-    std::vector<FileInfo> files() const;  // as the brick lists them, newest first
+    void addDemoFiles();                                          // several files of every kind
+    std::vector<FileInfo> files() const;                          // as the brick lists them, newest first
     std::optional<FileInfo> file(const std::string& name) const;  // the exact name, case ignored
     uint32_t freeFlashBytes() const;
 
@@ -106,7 +106,7 @@ public:
     bool paired() const;
 
     const BrickConfig& config() const;  // as constructed; the current name is name()
-    std::string name() const;            // as SET BRICK NAME left it
+    std::string name() const;           // as SET BRICK NAME left it
     void setBatteryMillivolts(uint16_t millivolts);
     // Counts a telegram the link swallowed before it reached the brick (a fault being played),
     // so that fault thresholds count every telegram received.

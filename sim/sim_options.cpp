@@ -56,7 +56,8 @@ bool firmwareVersion(const std::string& text, BrickConfig* config) {
 std::optional<uint32_t> latencyMicroseconds(const std::string& text) {
     char* end = nullptr;
     const double ms = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(ms) || ms < 0 || ms > 60000) return std::nullopt;
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(ms) || ms < 0 || ms > 60000)
+        return std::nullopt;
     return static_cast<uint32_t>(std::lround(ms * 1000));
 }
 
@@ -188,7 +189,8 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             if (!value(&v)) return bad("needs PORT=KIND");
             const auto eq = v.find('=');
             const auto port = wholeNumber(v.substr(0, eq), 1, SensorInputs::kInputCount);
-            const auto kind = eq == std::string::npos ? std::nullopt : attachedSensorFromName(v.substr(eq + 1));
+            const auto kind =
+                eq == std::string::npos ? std::nullopt : attachedSensorFromName(v.substr(eq + 1));
             if (!port || !kind) return bad("expected PORT=KIND with PORT 1..4, e.g. 4=ultrasonic");
             brick.sensors[*port - 1] = *kind;
         } else if (option == "--no-settings-file" && flag()) {
@@ -204,7 +206,8 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             auto us = latencyMicroseconds(v);
             if (!us) return bad("milliseconds must be 0..60000");
             brick.latencyMicroseconds = *us;
-        } else if (option == "--usb-packet-ms" || option == "--flash-page-ms" || option == "--bt-turnaround-ms") {
+        } else if (option == "--usb-packet-ms" || option == "--flash-page-ms" ||
+                   option == "--bt-turnaround-ms") {
             if (!value(&v)) return bad("needs milliseconds");
             auto us = latencyMicroseconds(v);
             if (!us) return bad("milliseconds must be 0..60000");

@@ -124,7 +124,8 @@ bool Server::Impl::openSocket(const std::string& dir, std::string* error) {
         }
         // A socket nobody answers on is left over from a simulator that died; a live one is not ours.
         int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const bool live =
+            probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         closeFd(probe);
         if (live) {
             *error = socketPath + ": another simulated brick serves here";
@@ -137,7 +138,8 @@ bool Server::Impl::openSocket(const std::string& dir, std::string* error) {
         *error = errnoText("socket");
         return false;
     }
-    if (bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listenFd, 16) != 0) {
+    if (bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listenFd, 16) != 0) {
         *error = errnoText(socketPath);
         closeFd(listenFd);
         return false;
@@ -151,8 +153,8 @@ bool Server::Impl::openPty(std::string* error) {
     pty.isPty = true;
     pty.fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
-    if (pty.fd < 0 || grantpt(pty.fd) != 0 || unlockpt(pty.fd) != 0 || ptsname_r(pty.fd, name, sizeof name) != 0 ||
-        !setNonBlocking(pty.fd)) {
+    if (pty.fd < 0 || grantpt(pty.fd) != 0 || unlockpt(pty.fd) != 0 ||
+        ptsname_r(pty.fd, name, sizeof name) != 0 || !setNonBlocking(pty.fd)) {
         *error = errnoText("pseudo-terminal");
         closeFd(pty.fd);
         return false;
@@ -209,7 +211,8 @@ void Server::Impl::queueReply(Connection& connection, std::span<const uint8_t> b
     connection.pending.push_back({due, lengthPrefixed(body)});
 }
 
-void Server::Impl::answer(Connection& connection, std::span<const uint8_t> telegram, Clock::time_point receivedAt) {
+void Server::Impl::answer(Connection& connection, std::span<const uint8_t> telegram,
+                          Clock::time_point receivedAt) {
     const BrickConfig& config = brick.config();
     const uint32_t number = brick.telegramCount() + 1;
     if (config.dropLinkAfterTelegrams != 0 && number > config.dropLinkAfterTelegrams) {
@@ -244,12 +247,14 @@ void Server::Impl::answer(Connection& connection, std::span<const uint8_t> teleg
     if (reply && !timed.replyLost) connection.pending.push_back({timed.replyDue, std::move(frame)});
 }
 
-void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> frame, Clock::time_point receivedAt) {
+void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> frame,
+                               Clock::time_point receivedAt) {
     const bool bluetooth = brick.config().attachment == Attachment::Bluetooth;
     if (frame.empty()) return;
     if (bluetooth && frame.size() >= 2 && frame[0] == kPairingFrameTag && frame[1] == kPairingFrameKind) {
         const std::string passkey(frame.begin() + 2, frame.end());
-        const uint8_t result[] = {kPairingFrameTag, kPairingFrameKind, brick.pair(passkey) ? kPairingAccepted : kPairingRefused};
+        const uint8_t result[] = {kPairingFrameTag, kPairingFrameKind,
+                                  brick.pair(passkey) ? kPairingAccepted : kPairingRefused};
         queueReply(connection, result, receivedAt);
         return;
     }
@@ -260,7 +265,8 @@ void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> fram
     // USB moves 64-byte packets, and the brick parses each packet as a telegram of its own.
     const size_t packetBytes = brick.config().attachment == Attachment::Usb ? kUsbPacketBytes : frame.size();
     for (size_t at = 0; at < frame.size() && connection.fd >= 0; at += packetBytes)
-        answer(connection, std::span(frame).subspan(at, std::min(packetBytes, frame.size() - at)), receivedAt);
+        answer(connection, std::span(frame).subspan(at, std::min(packetBytes, frame.size() - at)),
+               receivedAt);
 }
 
 // The brick takes frames only as fast as its link timing lets it; what it has not taken yet stays
@@ -298,9 +304,10 @@ void Server::Impl::flush(Connection& connection, Clock::time_point now) {
         connection.pending.pop_front();
     }
     while (!connection.outgoing.empty()) {
-        const ssize_t n = connection.isPty
-                              ? ::write(connection.fd, connection.outgoing.data(), connection.outgoing.size())
-                              : ::send(connection.fd, connection.outgoing.data(), connection.outgoing.size(), MSG_NOSIGNAL);
+        const ssize_t n =
+            connection.isPty
+                ? ::write(connection.fd, connection.outgoing.data(), connection.outgoing.size())
+                : ::send(connection.fd, connection.outgoing.data(), connection.outgoing.size(), MSG_NOSIGNAL);
         if (n > 0) {
             connection.outgoing.erase(connection.outgoing.begin(), connection.outgoing.begin() + n);
             continue;
@@ -337,7 +344,8 @@ void Server::Impl::run() {
         for (Connection& connection : connections) {
             if (!connection.pending.empty() && (!nextDue || connection.pending.front().due < *nextDue))
                 nextDue = connection.pending.front().due;
-            const short events = static_cast<short>((held ? 0 : POLLIN) | (connection.outgoing.empty() ? 0 : POLLOUT));
+            const short events =
+                static_cast<short>((held ? 0 : POLLIN) | (connection.outgoing.empty() ? 0 : POLLOUT));
             // Left out while held with nothing to send: a hang-up would wake the poll at once.
             fds.push_back({events == 0 ? -1 : connection.fd, events, 0});
         }
@@ -367,7 +375,8 @@ void Server::Impl::run() {
         }
         // Frames read earlier and not yet taken, now that the brick may take them.
         for (Connection& connection : connections)
-            if (!unplugged && !connection.closing && connection.decoder.pendingBytes() > 0) takeFrames(connection);
+            if (!unplugged && !connection.closing && connection.decoder.pendingBytes() > 0)
+                takeFrames(connection);
         const auto afterRead = Clock::now();
         for (Connection& connection : connections)
             if (!connection.closing) flush(connection, afterRead);

@@ -38,8 +38,7 @@ struct ServerOptions {
 class Server {
 public:
     // Starts serving on a thread of its own; nullptr with a reason on failure.
-    static std::unique_ptr<Server> start(Brick& brick, const ServerOptions& options,
-                                         std::string* error);
+    static std::unique_ptr<Server> start(Brick& brick, const ServerOptions& options, std::string* error);
     ~Server();  // stop()
     // Closes every connection and the listening socket, removes the socket file, joins the thread.
     void stop();

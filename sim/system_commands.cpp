@@ -20,12 +20,31 @@ constexpr size_t kMaxFramedBytes = 0xFFFF;  // the 2-byte length prefix
 constexpr size_t kLongestOrdinaryReadBytes = 122;
 
 enum Opcode : uint8_t {
-    kOpenRead = 0x80, kOpenWrite = 0x81, kRead = 0x82, kWrite = 0x83, kClose = 0x84, kDelete = 0x85,
-    kFindFirst = 0x86, kFindNext = 0x87, kGetFirmwareVersion = 0x88, kOpenWriteLinear = 0x89,
-    kOpenWriteData = 0x8B, kOpenAppendData = 0x8C, kRequestFirstModule = 0x90,
-    kRequestNextModule = 0x91, kCloseModuleHandle = 0x92, kReadIoMap = 0x94, kWriteIoMap = 0x95,
-    kBoot = 0x97, kSetBrickName = 0x98, kGetBtAddress = 0x9A, kGetDeviceInfo = 0x9B,
-    kDeleteUserFlash = 0xA0, kPollCommandLength = 0xA1, kPollCommand = 0xA2, kBluetoothFactoryReset = 0xA4,
+    kOpenRead = 0x80,
+    kOpenWrite = 0x81,
+    kRead = 0x82,
+    kWrite = 0x83,
+    kClose = 0x84,
+    kDelete = 0x85,
+    kFindFirst = 0x86,
+    kFindNext = 0x87,
+    kGetFirmwareVersion = 0x88,
+    kOpenWriteLinear = 0x89,
+    kOpenWriteData = 0x8B,
+    kOpenAppendData = 0x8C,
+    kRequestFirstModule = 0x90,
+    kRequestNextModule = 0x91,
+    kCloseModuleHandle = 0x92,
+    kReadIoMap = 0x94,
+    kWriteIoMap = 0x95,
+    kBoot = 0x97,
+    kSetBrickName = 0x98,
+    kGetBtAddress = 0x9A,
+    kGetDeviceInfo = 0x9B,
+    kDeleteUserFlash = 0xA0,
+    kPollCommandLength = 0xA1,
+    kPollCommand = 0xA2,
+    kBluetoothFactoryReset = 0xA4,
 };
 
 bool overUsb(const BrickState& state) { return state.config.attachment == Attachment::Usb; }
@@ -35,7 +54,8 @@ size_t replyDataCap(const BrickState& state, size_t headerBytes) {
     return (overUsb(state) ? kUsbTelegramBytes : kMaxFramedBytes) - headerBytes;
 }
 
-std::vector<uint8_t> openWrite(BrickState& state, const TelegramReader& in, uint8_t op, FileStore::WriteKind kind) {
+std::vector<uint8_t> openWrite(BrickState& state, const TelegramReader& in, uint8_t op,
+                               FileStore::WriteKind kind) {
     Reply reply(op, 4);
     uint8_t handle = 0;
     reply.setStatus(state.files.openWrite(in.asciiz(2, kNameField), in.u32(22), kind, &handle));
@@ -60,7 +80,8 @@ std::vector<uint8_t> read(BrickState& state, const TelegramReader& in) {
         return reply.take();
     }
     // Over USB the firmware reads no more than fits one packet but still echoes the count asked.
-    const size_t limit = overUsb(state) ? replyDataCap(state, 6) : (cap != 0 ? cap : kLongestOrdinaryReadBytes);
+    const size_t limit =
+        overUsb(state) ? replyDataCap(state, 6) : (cap != 0 ? cap : kLongestOrdinaryReadBytes);
     const auto delivered = static_cast<uint16_t>(std::min<size_t>(requested, limit));
     std::vector<uint8_t> data;
     Reply reply(kRead, 6 + delivered, state.files.read(handle, delivered, &data));
@@ -73,13 +94,17 @@ std::vector<uint8_t> read(BrickState& state, const TelegramReader& in) {
 std::vector<uint8_t> write(BrickState& state, const TelegramReader& in, std::span<const uint8_t> telegram) {
     const uint8_t handle = in.u8(2);
     uint16_t written = 0;
-    Reply reply(kWrite, 6, state.files.write(handle, telegram.size() > 3 ? telegram.subspan(3) : std::span<const uint8_t>{}, &written));
+    Reply reply(
+        kWrite, 6,
+        state.files.write(handle, telegram.size() > 3 ? telegram.subspan(3) : std::span<const uint8_t>{},
+                          &written));
     reply.u8(3, handle);
     reply.u16(4, written);
     return reply.take();
 }
 
-std::vector<uint8_t> findReply(uint8_t op, uint8_t status, uint8_t handle, const std::string& name, uint32_t sizeBytes) {
+std::vector<uint8_t> findReply(uint8_t op, uint8_t status, uint8_t handle, const std::string& name,
+                               uint32_t sizeBytes) {
     Reply reply(op, 28, status);
     reply.u8(3, handle);
     reply.text(4, name, kNameField);
@@ -172,7 +197,8 @@ std::vector<uint8_t> pollCommand(const BrickState& state, const TelegramReader& 
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::span<const uint8_t> telegram) {
+std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state,
+                                                        std::span<const uint8_t> telegram) {
     const TelegramReader in(telegram);
     const uint8_t op = in.u8(1);
     switch (op) {
@@ -184,9 +210,12 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
             reply.u32(4, sizeBytes);
             return reply.take();
         }
-        case kOpenWrite: return openWrite(state, in, op, FileStore::WriteKind::Normal);
-        case kOpenWriteLinear: return openWrite(state, in, op, FileStore::WriteKind::Linear);
-        case kOpenWriteData: return openWrite(state, in, op, FileStore::WriteKind::Data);
+        case kOpenWrite:
+            return openWrite(state, in, op, FileStore::WriteKind::Normal);
+        case kOpenWriteLinear:
+            return openWrite(state, in, op, FileStore::WriteKind::Linear);
+        case kOpenWriteData:
+            return openWrite(state, in, op, FileStore::WriteKind::Data);
         case kOpenAppendData: {
             uint8_t handle = 0;
             uint32_t available = 0;
@@ -195,8 +224,10 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
             reply.u32(4, available);
             return reply.take();
         }
-        case kRead: return read(state, in);
-        case kWrite: return write(state, in, telegram);
+        case kRead:
+            return read(state, in);
+        case kWrite:
+            return write(state, in, telegram);
         case kClose: {
             Reply reply(op, 4, state.files.close(in.u8(2)));
             reply.u8(3, in.u8(2));
@@ -233,14 +264,18 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
             if (state.modules.searchOpen()) return Reply(op, 34, status::kNoMoreHandles).take();
             return moduleReply(op, state.modules.first(in.asciiz(2, kNameField)));
         }
-        case kRequestNextModule: return moduleReply(op, state.modules.next());
+        case kRequestNextModule:
+            return moduleReply(op, state.modules.next());
         case kCloseModuleHandle: {
             state.modules.closeSearch();
             return Reply(op, 4).take();
         }
-        case kReadIoMap: return readIoMap(state, in);
-        case kWriteIoMap: return writeIoMap(state, in);
-        case kBoot: return boot(state, in);
+        case kReadIoMap:
+            return readIoMap(state, in);
+        case kWriteIoMap:
+            return writeIoMap(state, in);
+        case kBoot:
+            return boot(state, in);
         case kSetBrickName: {
             const auto now = state.now();
             if (now < state.bluetoothBusyUntil) return Reply(op, 3, status::kBluetoothBusy).take();
@@ -254,7 +289,8 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
             reply.bytes(3, state.config.btAddress);
             return reply.take();
         }
-        case kGetDeviceInfo: return deviceInfo(state);
+        case kGetDeviceInfo:
+            return deviceInfo(state);
         case kDeleteUserFlash: {
             endProgram(state);
             state.files.eraseAll();
@@ -266,7 +302,8 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state, std::
             reply.u8(3, in.u8(2));
             return reply.take();
         }
-        case kPollCommand: return pollCommand(state, in);
+        case kPollCommand:
+            return pollCommand(state, in);
         case kBluetoothFactoryReset:
             return Reply(op, 3, overUsb(state) ? status::kSuccess : status::kUndefinedError).take();
         default: {

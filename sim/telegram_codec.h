@@ -47,7 +47,8 @@ class Reply {
 public:
     static constexpr uint8_t kReplyType = 0x02;
 
-    Reply(uint8_t opcode, size_t totalLength, uint8_t status = 0) : bytes_(totalLength < 3 ? 3 : totalLength, 0) {
+    Reply(uint8_t opcode, size_t totalLength, uint8_t status = 0)
+        : bytes_(totalLength < 3 ? 3 : totalLength, 0) {
         bytes_[0] = kReplyType;
         bytes_[1] = opcode;
         bytes_[2] = status;
@@ -66,7 +67,8 @@ public:
     }
     // Copies at most fieldLength bytes; the rest of the field stays NUL.
     void text(size_t at, const std::string& value, size_t fieldLength) {
-        for (size_t i = 0; i < fieldLength && i < value.size(); ++i) u8(at + i, static_cast<uint8_t>(value[i]));
+        for (size_t i = 0; i < fieldLength && i < value.size(); ++i)
+            u8(at + i, static_cast<uint8_t>(value[i]));
     }
     void bytes(size_t at, std::span<const uint8_t> data) {
         for (size_t i = 0; i < data.size(); ++i) u8(at + i, data[i]);

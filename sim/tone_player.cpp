@@ -59,9 +59,9 @@ std::vector<uint8_t> toneWave(uint16_t frequencyHz, uint16_t durationMs) {
     putU32(wave, 36 + dataBytes);
     putTag(wave, "WAVE");
     putTag(wave, "fmt ");
-    putU32(wave, 16);               // size of the format chunk
-    putU16(wave, 1);                // PCM
-    putU16(wave, 1);                // mono
+    putU32(wave, 16);  // size of the format chunk
+    putU16(wave, 1);   // PCM
+    putU16(wave, 1);   // mono
     putU32(wave, kSampleRate);
     putU32(wave, kSampleRate * 2);  // bytes a second
     putU16(wave, 2);                // bytes a sample frame
@@ -70,7 +70,8 @@ std::vector<uint8_t> toneWave(uint16_t frequencyHz, uint16_t durationMs) {
     putU32(wave, dataBytes);
     const double step = 2 * std::numbers::pi * frequencyHz / kSampleRate;
     for (uint32_t i = 0; i < samples; ++i)
-        putU16(wave, static_cast<uint16_t>(static_cast<int16_t>(std::lround(kAmplitude * std::sin(step * i)))));
+        putU16(wave,
+               static_cast<uint16_t>(static_cast<int16_t>(std::lround(kAmplitude * std::sin(step * i)))));
     return wave;
 }
 
@@ -94,7 +95,8 @@ std::string findTonePlayer() {
     return {};
 }
 
-TonePlayer::TonePlayer(std::string playerPath) : playerPath_(std::move(playerPath)), thread_([this] { run(); }) {}
+TonePlayer::TonePlayer(std::string playerPath)
+    : playerPath_(std::move(playerPath)), thread_([this] { run(); }) {}
 
 TonePlayer::~TonePlayer() {
     {
@@ -118,7 +120,8 @@ void TonePlayer::play(uint16_t frequencyHz, uint16_t durationMs) {
 
 bool TonePlayer::waitUntilPlayed(int boundMs) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(boundMs), [this] { return waiting_.empty() && !busy_; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(boundMs),
+                             [this] { return waiting_.empty() && !busy_; });
 }
 
 void TonePlayer::run() {
@@ -164,7 +167,8 @@ void TonePlayer::playOne(const Tone& tone) {
     pid_t child = -1;
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ || posix_spawn(&child, playerPath_.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+        if (stopping_ ||
+            posix_spawn(&child, playerPath_.c_str(), &actions, &attributes, argv.data(), environ) != 0)
             child = -1;
         child_ = child;
     }
@@ -190,14 +194,12 @@ void TonePlayer::playOne(const Tone& tone) {
     // Waited for without reaping first, so that the stop in the destructor can never signal
     // a process that took over the number.
     siginfo_t ended{};
-    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
     {
         std::lock_guard lock(mutex_);
         child_ = -1;
     }
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 }  // namespace nxtsim

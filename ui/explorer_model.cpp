@@ -54,9 +54,8 @@ std::vector<Entry> entriesOf(const QString& folder) {
     for (const QFileInfo& info : infos) {
         entries.push_back({info.fileName(), info.isDir()});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return shownBefore(a.isDir, a.name, b.isDir, b.name);
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return shownBefore(a.isDir, a.name, b.isDir, b.name); });
     return entries;
 }
 
@@ -67,7 +66,8 @@ QStringList explorerTopFolders() {
     const passwd* user = getpwuid(getuid());
     if (user != nullptr && user->pw_name != nullptr) {
         const QString name = QFile::decodeName(user->pw_name);
-        for (const QString& media : {QStringLiteral("/media/") + name, QStringLiteral("/run/media/") + name}) {
+        for (const QString& media :
+             {QStringLiteral("/media/") + name, QStringLiteral("/run/media/") + name}) {
             if (QFileInfo(media).isDir()) {
                 folders << media;
             }
@@ -115,8 +115,9 @@ QModelIndex ExplorerModel::index(int row, int column, const QModelIndex& parent)
     }
     const Node* folder = nodeOf(parent);
     const auto& nodes = folder != nullptr ? folder->children : tops_;
-    return static_cast<size_t>(row) < nodes.size() ? createIndex(row, 0, nodes[static_cast<size_t>(row)].get())
-                                                   : QModelIndex();
+    return static_cast<size_t>(row) < nodes.size()
+               ? createIndex(row, 0, nodes[static_cast<size_t>(row)].get())
+               : QModelIndex();
 }
 
 QModelIndex ExplorerModel::parent(const QModelIndex& child) const {
@@ -132,9 +133,7 @@ int ExplorerModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(folder != nullptr ? folder->children.size() : tops_.size());
 }
 
-int ExplorerModel::columnCount(const QModelIndex& /*parent*/) const {
-    return 1;
-}
+int ExplorerModel::columnCount(const QModelIndex& /*parent*/) const { return 1; }
 
 QVariant ExplorerModel::data(const QModelIndex& index, int role) const {
     const Node* node = nodeOf(index);
@@ -142,14 +141,14 @@ QVariant ExplorerModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
-        return node->name;
-    case Qt::ToolTipRole:
-        return node->path;
-    case Qt::DecorationRole:
-        return node->isDir ? folderIcon_ : fileIcon_;
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return node->name;
+        case Qt::ToolTipRole:
+            return node->path;
+        case Qt::DecorationRole:
+            return node->isDir ? folderIcon_ : fileIcon_;
+        default:
+            return {};
     }
 }
 
@@ -236,8 +235,8 @@ void ExplorerModel::readFolder(Node* folder) {
             node->parent = folder;
             run.push_back(std::move(node));
         }
-        children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(run.begin()),
-                        std::make_move_iterator(run.end()));
+        children.insert(children.begin() + static_cast<std::ptrdiff_t>(at),
+                        std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
         renumber(children, at);
         endInsertRows();
         at += count;
@@ -287,8 +286,8 @@ QModelIndex ExplorerModel::indexOfPath(const QString& path) {
     const QString wanted = QDir::cleanPath(path);
     Node* best = nullptr;
     for (const auto& top : tops_) {
-        const bool holds = wanted == top->path ||
-                           wanted.startsWith(top->path.endsWith(u'/') ? top->path : top->path + u'/');
+        const bool holds =
+            wanted == top->path || wanted.startsWith(top->path.endsWith(u'/') ? top->path : top->path + u'/');
         if (holds && (best == nullptr || top->path.size() > best->path.size())) {
             best = top.get();
         }

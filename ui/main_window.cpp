@@ -16,9 +16,7 @@
 namespace ui {
 namespace detail {
 
-MainWindow::MainWindow() {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-}
+MainWindow::MainWindow() { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 void MainWindow::closeForGood() {
     closingForGood_ = true;
@@ -87,8 +85,8 @@ MenuId rememberMenu(QMenu* menu) {
 
 using namespace detail;
 
-bool createMainWindow(const std::string& title, int32_t outerLeft, int32_t outerTop,
-                      int32_t clientWidth, int32_t clientHeight) {
+bool createMainWindow(const std::string& title, int32_t outerLeft, int32_t outerTop, int32_t clientWidth,
+                      int32_t clientHeight) {
     Toolkit& state = toolkit();
     if (!isUiThread() || !state.window.isNull() || clientWidth <= 0 || clientHeight <= 0) {
         return false;
@@ -108,9 +106,7 @@ bool createMainWindow(const std::string& title, int32_t outerLeft, int32_t outer
     return true;
 }
 
-bool mainWindowExists() {
-    return isUiThread() && !toolkit().window.isNull();
-}
+bool mainWindowExists() { return isUiThread() && !toolkit().window.isNull(); }
 
 bool setWindowIcon(const RgbaImage& icon) {
     Toolkit& state = toolkit();
@@ -160,8 +156,9 @@ bool addMenuItem(MenuId menu, MenuItemId itemId, const std::string& text) {
         return false;
     }
     QAction* action = target->addAction(toQt(text));
-    QObject::connect(action, &QAction::triggered, action,
-                     [itemId] { queueEvent({EventKind::Menu, itemId}); });
+    QObject::connect(action, &QAction::triggered, action, [itemId] {
+        queueEvent({EventKind::Menu, itemId});
+    });
     state.menuItems[itemId] = action;
     return true;
 }

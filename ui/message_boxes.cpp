@@ -25,8 +25,8 @@ void keepRoomForTitle(QMessageBox& box) {
     // QMessageBox sizes itself when shown and ignores a minimum width; an item in its grid
     // below everything else is kept.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(widthPx, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
-                      1, grid->columnCount());
+        grid->addItem(new QSpacerItem(widthPx, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
     }
 }
 
@@ -56,8 +56,7 @@ bool askYesNo(const std::string& title, const std::string& text) {
     if (!isUiThread()) {
         return false;
     }
-    return runBox(title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return runBox(title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace ui

@@ -29,7 +29,8 @@ bool showProgress(const std::string& text, int64_t doneBytes, int64_t totalBytes
     bar->setGeometry(state.statusBar->rect());
     if (totalBytes > 0) {
         bar->setRange(0, kBarSteps);
-        bar->setValue(static_cast<int>(std::clamp<int64_t>(doneBytes, 0, totalBytes) * kBarSteps / totalBytes));
+        bar->setValue(
+            static_cast<int>(std::clamp<int64_t>(doneBytes, 0, totalBytes) * kBarSteps / totalBytes));
     } else {
         bar->setRange(0, 0);  // nothing to measure against: only busy
     }

@@ -14,23 +14,24 @@ class NarrowSpinFieldStyle final : public QProxyStyle {
 public:
     explicit NarrowSpinFieldStyle(const QString& baseStyleName) : QProxyStyle(baseStyleName) {}
 
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl subControl, const QWidget* widget) const override {
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget) const override {
         if (control == CC_SpinBox) {
             constexpr int kArrowWidthPx = 8;
             const QRect frame = option->rect;
             const int upperHeight = frame.height() / 2;
             switch (subControl) {
-            case SC_SpinBoxUp:
-                return QRect(frame.right() - kArrowWidthPx, frame.top() + 1, kArrowWidthPx, upperHeight - 1);
-            case SC_SpinBoxDown:
-                return QRect(frame.right() - kArrowWidthPx, frame.top() + upperHeight, kArrowWidthPx,
-                             frame.height() - upperHeight - 1);
-            case SC_SpinBoxEditField:
-                return QRect(frame.left() + 1, frame.top() + 1, frame.width() - kArrowWidthPx - 2,
-                             frame.height() - 2);
-            default:
-                break;
+                case SC_SpinBoxUp:
+                    return QRect(frame.right() - kArrowWidthPx, frame.top() + 1, kArrowWidthPx,
+                                 upperHeight - 1);
+                case SC_SpinBoxDown:
+                    return QRect(frame.right() - kArrowWidthPx, frame.top() + upperHeight, kArrowWidthPx,
+                                 frame.height() - upperHeight - 1);
+                case SC_SpinBoxEditField:
+                    return QRect(frame.left() + 1, frame.top() + 1, frame.width() - kArrowWidthPx - 2,
+                                 frame.height() - 2);
+                default:
+                    break;
             }
         }
         return QProxyStyle::subControlRect(control, option, subControl, widget);

@@ -63,32 +63,38 @@ QStyleOptionSlider sliderOption(const QSlider* slider) {
 // The x coordinate (in the slider) where the thumb's left edge stands at `value`.
 int thumbLeftAt(const QSlider* slider, int value) {
     const QStyleOptionSlider option = sliderOption(slider);
-    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option,
-                                                         QStyle::SC_SliderGroove, slider);
-    const QRect thumb = slider->style()->subControlRect(QStyle::CC_Slider, &option,
-                                                        QStyle::SC_SliderHandle, slider);
+    const QRect groove =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QRect thumb =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     const int span = groove.right() - thumb.width() + 1 - groove.x();
-    return groove.x() + QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value,
-                                                        span, option.upsideDown);
+    return groove.x() + QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span,
+                                                        option.upsideDown);
 }
 
-void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
-               Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held,
-                      Qt::NoModifier);
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
 Qt::Key qtKey(Key key) {
     switch (key) {
-    case Key::Left: return Qt::Key_Left;
-    case Key::Right: return Qt::Key_Right;
-    case Key::Up: return Qt::Key_Up;
-    case Key::Down: return Qt::Key_Down;
-    case Key::PageUp: return Qt::Key_PageUp;
-    case Key::PageDown: return Qt::Key_PageDown;
-    case Key::Home: return Qt::Key_Home;
-    case Key::End: return Qt::Key_End;
+        case Key::Left:
+            return Qt::Key_Left;
+        case Key::Right:
+            return Qt::Key_Right;
+        case Key::Up:
+            return Qt::Key_Up;
+        case Key::Down:
+            return Qt::Key_Down;
+        case Key::PageUp:
+            return Qt::Key_PageUp;
+        case Key::PageDown:
+            return Qt::Key_PageDown;
+        case Key::Home:
+            return Qt::Key_Home;
+        case Key::End:
+            return Qt::Key_End;
     }
     return Qt::Key_unknown;
 }
@@ -132,8 +138,8 @@ bool dragSlider(WidgetId id, int32_t position, int32_t steps) {
     const int start = slider->value();
     const int target = std::clamp(position, slider->minimum(), slider->maximum());
     const QStyleOptionSlider option = sliderOption(slider);
-    const QRect thumb = slider->style()->subControlRect(QStyle::CC_Slider, &option,
-                                                        QStyle::SC_SliderHandle, slider);
+    const QRect thumb =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     // Grab the thumb in its middle and keep that offset, as a hand would.
     const QPoint grab = thumb.center();
     const int grabOffset = grab.x() - thumbLeftAt(slider, start);
@@ -155,10 +161,10 @@ bool clickSliderBesideThumb(WidgetId id, bool towardsMaximum) {
     }
     auto* slider = static_cast<QSlider*>(entry->widget.data());
     const QStyleOptionSlider option = sliderOption(slider);
-    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option,
-                                                         QStyle::SC_SliderGroove, slider);
-    const QRect thumb = slider->style()->subControlRect(QStyle::CC_Slider, &option,
-                                                        QStyle::SC_SliderHandle, slider);
+    const QRect groove =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QRect thumb =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     const int x = towardsMaximum != option.upsideDown ? (thumb.right() + groove.right()) / 2
                                                       : (groove.left() + thumb.left()) / 2;
     const QPoint at(x, thumb.center().y());
@@ -178,8 +184,8 @@ bool clickSpinArrow(WidgetId id, bool up) {
     QStyleOptionSpinBox option;
     option.initFrom(spin);
     option.buttonSymbols = spin->buttonSymbols();
-    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField |
-                         QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.subControls =
+        QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
     option.frame = spin->hasFrame();
     const QRect arrow = spin->style()->subControlRect(
         QStyle::CC_SpinBox, &option, up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
@@ -217,8 +223,8 @@ bool selectExplorerPath(WidgetId id, const std::string& path) {
         view->expand(parent);
     }
     view->scrollTo(index);
-    view->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return true;
 }
 
@@ -353,8 +359,6 @@ std::optional<Event> takePendingEvent() {
     return next;
 }
 
-int32_t pendingEventCount() {
-    return isUiThread() ? static_cast<int32_t>(toolkit().events.size()) : -1;
-}
+int32_t pendingEventCount() { return isUiThread() ? static_cast<int32_t>(toolkit().events.size()) : -1; }
 
 }  // namespace ui::testing

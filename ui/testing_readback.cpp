@@ -28,9 +28,7 @@ using namespace ui::detail;
 
 namespace {
 
-Rect rectOf(const QRect& rect) {
-    return {rect.x(), rect.y(), rect.width(), rect.height()};
-}
+Rect rectOf(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
 MenuEntry entryOf(QAction* action) {
     MenuEntry entry;
@@ -66,70 +64,70 @@ void describeItems(const QTreeWidget* view, WidgetInfo& info) {
 void describe(const WidgetEntry& entry, WidgetInfo& info) {
     QWidget* widget = entry.widget;
     switch (entry.kind) {
-    case WidgetKind::ExplorerTree: {
-        auto* view = static_cast<QTreeView*>(widget);
-        auto* model = static_cast<ExplorerModel*>(view->model());
-        for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
-            const QModelIndex top = model->index(row, 0, QModelIndex());
-            const std::string path = QFile::encodeName(model->filePath(top)).toStdString();
-            info.explorerTopPaths.push_back(path);
-            if (view->isExpanded(top)) {
-                info.explorerOpenTops.push_back(path);
+        case WidgetKind::ExplorerTree: {
+            auto* view = static_cast<QTreeView*>(widget);
+            auto* model = static_cast<ExplorerModel*>(view->model());
+            for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
+                const QModelIndex top = model->index(row, 0, QModelIndex());
+                const std::string path = QFile::encodeName(model->filePath(top)).toStdString();
+                info.explorerTopPaths.push_back(path);
+                if (view->isExpanded(top)) {
+                    info.explorerOpenTops.push_back(path);
+                }
             }
+            break;
         }
-        break;
-    }
-    case WidgetKind::Tree:
-        describeItems(static_cast<QTreeWidget*>(widget), info);
-        break;
-    case WidgetKind::ReportList: {
-        auto* view = static_cast<QTreeWidget*>(widget);
-        describeItems(view, info);
-        for (int column = 0; column < view->columnCount(); ++column) {
-            info.columns.push_back({fromQt(view->headerItem()->text(column)), view->columnWidth(column)});
+        case WidgetKind::Tree:
+            describeItems(static_cast<QTreeWidget*>(widget), info);
+            break;
+        case WidgetKind::ReportList: {
+            auto* view = static_cast<QTreeWidget*>(widget);
+            describeItems(view, info);
+            for (int column = 0; column < view->columnCount(); ++column) {
+                info.columns.push_back({fromQt(view->headerItem()->text(column)), view->columnWidth(column)});
+            }
+            break;
         }
-        break;
-    }
-    case WidgetKind::Slider: {
-        auto* slider = static_cast<QSlider*>(widget);
-        info.minimum = slider->minimum();
-        info.maximum = slider->maximum();
-        info.value = slider->value();
-        info.tickMarks = slider->tickPosition() != QSlider::NoTicks;
-        break;
-    }
-    case WidgetKind::DropDownList: {
-        auto* list = static_cast<QComboBox*>(widget);
-        info.editable = list->isEditable();
-        for (int i = 0; i < list->count(); ++i) {
-            info.items.push_back(fromQt(list->itemText(i)));
+        case WidgetKind::Slider: {
+            auto* slider = static_cast<QSlider*>(widget);
+            info.minimum = slider->minimum();
+            info.maximum = slider->maximum();
+            info.value = slider->value();
+            info.tickMarks = slider->tickPosition() != QSlider::NoTicks;
+            break;
         }
-        info.value = list->currentIndex();
-        break;
-    }
-    case WidgetKind::CheckBox:
-        info.value = static_cast<QCheckBox*>(widget)->isChecked() ? 1 : 0;
-        break;
-    case WidgetKind::SpinField: {
-        auto* spin = static_cast<QSpinBox*>(widget);
-        info.minimum = spin->minimum();
-        info.maximum = spin->maximum();
-        info.value = spin->value();
-        info.wraps = spin->wrapping();
-        break;
-    }
-    case WidgetKind::ImageButton: {
-        auto* button = static_cast<QPushButton*>(widget);
-        if (!button->icon().isNull()) {
-            info.iconWidth = button->iconSize().width();
-            info.iconHeight = button->iconSize().height();
+        case WidgetKind::DropDownList: {
+            auto* list = static_cast<QComboBox*>(widget);
+            info.editable = list->isEditable();
+            for (int i = 0; i < list->count(); ++i) {
+                info.items.push_back(fromQt(list->itemText(i)));
+            }
+            info.value = list->currentIndex();
+            break;
         }
-        break;
-    }
-    case WidgetKind::Frame:
-    case WidgetKind::TextField:
-    case WidgetKind::Label:
-        break;
+        case WidgetKind::CheckBox:
+            info.value = static_cast<QCheckBox*>(widget)->isChecked() ? 1 : 0;
+            break;
+        case WidgetKind::SpinField: {
+            auto* spin = static_cast<QSpinBox*>(widget);
+            info.minimum = spin->minimum();
+            info.maximum = spin->maximum();
+            info.value = spin->value();
+            info.wraps = spin->wrapping();
+            break;
+        }
+        case WidgetKind::ImageButton: {
+            auto* button = static_cast<QPushButton*>(widget);
+            if (!button->icon().isNull()) {
+                info.iconWidth = button->iconSize().width();
+                info.iconHeight = button->iconSize().height();
+            }
+            break;
+        }
+        case WidgetKind::Frame:
+        case WidgetKind::TextField:
+        case WidgetKind::Label:
+            break;
     }
 }
 
@@ -147,8 +145,8 @@ std::optional<WindowInfo> windowInfo() {
     info.clientWidth = window->width();
     info.clientHeight = window->height();
     info.menuBarHeight = window->menuWidget() != nullptr ? window->menuWidget()->height() : 0;
-    info.fixedSize = window->minimumSize() == window->maximumSize() &&
-                     window->minimumSize() == window->size();
+    info.fixedSize =
+        window->minimumSize() == window->maximumSize() && window->minimumSize() == window->size();
     const Qt::WindowFlags flags = window->windowFlags();
     info.minimizeBox = flags.testFlag(Qt::WindowMinimizeButtonHint);
     info.maximizeBox = flags.testFlag(Qt::WindowMaximizeButtonHint);
@@ -200,9 +198,7 @@ std::optional<WidgetInfo> widgetInfo(WidgetId id) {
     return info;
 }
 
-std::vector<WidgetId> widgetIds() {
-    return isUiThread() ? toolkit().creationOrder : std::vector<WidgetId>{};
-}
+std::vector<WidgetId> widgetIds() { return isUiThread() ? toolkit().creationOrder : std::vector<WidgetId>{}; }
 
 bool windowShowsText(const std::string& text) {
     auto contains = [&text](const std::string& shown) { return shown.find(text) != std::string::npos; };

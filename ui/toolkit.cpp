@@ -168,9 +168,7 @@ QString toQt(const std::string& windows1252) {
     return QString::fromStdString(windows1252ToUtf8(windows1252));
 }
 
-std::string fromQt(const QString& text) {
-    return utf8ToWindows1252(text.toStdString());
-}
+std::string fromQt(const QString& text) { return utf8ToWindows1252(text.toStdString()); }
 
 void storeCheckBoxCopy(WidgetId id, bool ticked) {
     std::lock_guard lock(checkBoxCopyMutex);
@@ -192,9 +190,7 @@ void forgetWidgetCopies() {
 
 using namespace detail;
 
-bool isUiThread() {
-    return uiThreadId.load() == std::this_thread::get_id();
-}
+bool isUiThread() { return uiThreadId.load() == std::this_thread::get_id(); }
 
 bool initToolkit() {
     Toolkit& state = toolkit();

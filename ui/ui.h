@@ -49,9 +49,9 @@ enum class WidgetKind {
     TextField,     // single-line edit
     DropDownList,  // non-editable combo box
     CheckBox,
-    SpinField,     // numeric field with arrows that stop at the ends
+    SpinField,  // numeric field with arrows that stop at the ends
     Label,
-    ImageButton,   // push button showing one icon centred, or nothing
+    ImageButton,  // push button showing one icon centred, or nothing
 };
 
 // ---- Toolkit and window -------------------------------------------------------------------
@@ -68,8 +68,8 @@ void shutdownToolkit();
 // Creates and shows the one main window: title, outer top-left corner on the screen, and the
 // client area (menu bar included) of a fixed size. Minimizable, not maximizable, not resizable.
 // Its close box queues a close request and never closes the window by itself.
-bool createMainWindow(const std::string& title, int32_t outerLeft, int32_t outerTop,
-                      int32_t clientWidth, int32_t clientHeight);
+bool createMainWindow(const std::string& title, int32_t outerLeft, int32_t outerTop, int32_t clientWidth,
+                      int32_t clientHeight);
 bool mainWindowExists();
 bool setWindowIcon(const RgbaImage& icon);
 
@@ -120,7 +120,7 @@ bool createImageButton(WidgetId id, Rect place, const RgbaImage* icon);
 int32_t sliderPosition(WidgetId id);
 bool setSliderPosition(WidgetId id, int32_t position);  // clamped to the range
 int32_t spinNumber(WidgetId id);
-bool setSpinNumber(WidgetId id, int32_t number);         // clamped to the range
+bool setSpinNumber(WidgetId id, int32_t number);  // clamped to the range
 // Drop-down list: the index of the selected item, -1 when none is or for another kind.
 int32_t dropDownSelection(WidgetId id);
 // Selects item `index` of a drop-down list; false for an index it does not have.
@@ -156,8 +156,8 @@ int32_t appendReportRow(WidgetId id, const std::string& columnTexts);
 bool removeAllItems(WidgetId id);
 // Tree: items; report list: rows; -1 for other kinds.
 int32_t itemCount(WidgetId id);
-int32_t selectedTreeItem(WidgetId id);                // -1 when none is selected
-int32_t treeItemLevel(WidgetId id, int32_t index);    // 0 or 1; -1 for no such item
+int32_t selectedTreeItem(WidgetId id);              // -1 when none is selected
+int32_t treeItemLevel(WidgetId id, int32_t index);  // 0 or 1; -1 for no such item
 std::string treeItemText(WidgetId id, int32_t index);
 // Report list: the texts of one row, separated by '\n' as appended (all columns).
 std::string reportRowText(WidgetId id, int32_t row);

@@ -125,18 +125,18 @@ int32_t pendingEventCount();
 // ---- Reading the window ------------------------------------------------------------------
 
 struct WindowInfo {
-    std::string title;            // Windows-1252
-    Rect outer;                   // frame geometry on the screen (the platform may add no frame)
-    int32_t clientWidth = 0;      // the area below the title bar, menu bar included
+    std::string title;        // Windows-1252
+    Rect outer;               // frame geometry on the screen (the platform may add no frame)
+    int32_t clientWidth = 0;  // the area below the title bar, menu bar included
     int32_t clientHeight = 0;
-    int32_t menuBarHeight = 0;    // 0 without a menu bar
-    bool fixedSize = false;       // minimum size == maximum size == client size
+    int32_t menuBarHeight = 0;  // 0 without a menu bar
+    bool fixedSize = false;     // minimum size == maximum size == client size
     bool minimizeBox = false;
     bool maximizeBox = false;
     bool closeBox = false;
     bool visible = false;
     bool hasIcon = false;
-    Rect statusBar;               // in window coordinates (0,0 = client top-left); empty without
+    Rect statusBar;  // in window coordinates (0,0 = client top-left); empty without
 };
 std::optional<WindowInfo> windowInfo();
 
@@ -146,38 +146,38 @@ struct MenuEntry {
     std::vector<MenuEntry> entries;  // a menu's or submenu's contents, in order
     bool separator = false;
     bool checkable = false;
-    std::string shortcut;            // empty when there is none
+    std::string shortcut;  // empty when there is none
     bool hasIcon = false;
 };
 // The menu bar's menus in order.
 std::vector<MenuEntry> menuBar();
 
 struct StatusField {
-    int32_t left = 0;    // in status bar coordinates
+    int32_t left = 0;  // in status bar coordinates
     int32_t width = 0;
-    std::string text;    // Windows-1252
+    std::string text;  // Windows-1252
 };
 std::vector<StatusField> statusFields();
 
 struct WidgetInfo {
     WidgetId id = -1;
     WidgetKind kind = WidgetKind::Frame;
-    Rect place;                        // client coordinates, as created
+    Rect place;  // client coordinates, as created
     bool visible = false;
     bool enabled = false;
-    std::string text;                  // as ui::widgetText
-    int32_t minimum = 0;               // slider, spin field
+    std::string text;     // as ui::widgetText
+    int32_t minimum = 0;  // slider, spin field
     int32_t maximum = 0;
-    int32_t value = 0;                 // slider position, spin number, check box state
-    bool tickMarks = false;            // slider
-    bool wraps = false;                // spin field
-    bool editable = false;             // drop-down list
-    std::vector<std::string> items;    // drop-down items; tree item texts; report rows ('\n')
-    std::vector<ReportColumn> columns; // report list headers
-    int32_t iconWidth = 0;             // image button: size of the icon shown, 0 without
+    int32_t value = 0;                  // slider position, spin number, check box state
+    bool tickMarks = false;             // slider
+    bool wraps = false;                 // spin field
+    bool editable = false;              // drop-down list
+    std::vector<std::string> items;     // drop-down items; tree item texts; report rows ('\n')
+    std::vector<ReportColumn> columns;  // report list headers
+    int32_t iconWidth = 0;              // image button: size of the icon shown, 0 without
     int32_t iconHeight = 0;
-    std::vector<std::string> explorerTopPaths;   // explorer tree: its top entries, in order
-    std::vector<std::string> explorerOpenTops;   // explorer tree: the top entries expanded
+    std::vector<std::string> explorerTopPaths;  // explorer tree: its top entries, in order
+    std::vector<std::string> explorerOpenTops;  // explorer tree: the top entries expanded
 };
 std::optional<WidgetInfo> widgetInfo(WidgetId id);
 // Every widget ID in creation order.

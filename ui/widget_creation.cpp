@@ -34,8 +34,8 @@ namespace {
 
 bool canCreate(WidgetId id, Rect place) {
     const Toolkit& state = toolkit();
-    return isUiThread() && state.clientArea != nullptr && state.widgets.count(id) == 0 &&
-           place.width >= 0 && place.height >= 0;
+    return isUiThread() && state.clientArea != nullptr && state.widgets.count(id) == 0 && place.width >= 0 &&
+           place.height >= 0;
 }
 
 // Places the new widget and enters it in the table; the creation order is also the stacking
@@ -71,30 +71,30 @@ public:
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            lastInput_ = Input::Key;
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            lastInput_ = Input::Mouse;
-            break;
-        case QEvent::KeyRelease:
-            // A held key repeats its step; its move ends when the key really comes up.
-            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-                endMove(Input::Key);
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            endMove(Input::Mouse);
-            break;
-        case QEvent::FocusOut:
-            // The key now comes up elsewhere; a later, unrelated release must not end the move.
-            if (pending_ == Input::Key) {
-                pending_ = Input::None;
-            }
-            break;
-        default:
-            break;
+            case QEvent::KeyPress:
+                lastInput_ = Input::Key;
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                lastInput_ = Input::Mouse;
+                break;
+            case QEvent::KeyRelease:
+                // A held key repeats its step; its move ends when the key really comes up.
+                if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+                    endMove(Input::Key);
+                }
+                break;
+            case QEvent::MouseButtonRelease:
+                endMove(Input::Mouse);
+                break;
+            case QEvent::FocusOut:
+                // The key now comes up elsewhere; a later, unrelated release must not end the move.
+                if (pending_ == Input::Key) {
+                    pending_ = Input::None;
+                }
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -164,8 +164,7 @@ bool createTree(WidgetId id, Rect place) {
     }
     QTreeWidget* view = newItemView(1);
     view->setHeaderHidden(true);
-    QObject::connect(view, &QTreeWidget::itemSelectionChanged, view,
-                     [id] { queueUserWidgetEvent(id); });
+    QObject::connect(view, &QTreeWidget::itemSelectionChanged, view, [id] { queueUserWidgetEvent(id); });
     // The press of a right click has selected the item already; only an item gets a menu.
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(view, &QTreeWidget::customContextMenuRequested, view, [id, view](const QPoint& at) {
@@ -264,7 +263,8 @@ bool createDropDownList(WidgetId id, Rect place, const std::vector<std::string>&
         }
     }
     storeDropDownCopy(id, list->currentIndex());
-    QObject::connect(list, &QComboBox::currentIndexChanged, list, [id](int index) { storeDropDownCopy(id, index); });
+    QObject::connect(list, &QComboBox::currentIndexChanged, list,
+                     [id](int index) { storeDropDownCopy(id, index); });
     QObject::connect(list, &QComboBox::activated, list, [id](int) { queueUserWidgetEvent(id); });
     return enter(id, WidgetKind::DropDownList, place, list);
 }
@@ -299,8 +299,8 @@ bool createSpinField(WidgetId id, Rect place, int32_t minimum, int32_t maximum, 
     option.initFrom(spin);
     option.rect = QRect(0, 0, place.width, place.height);
     option.frame = true;
-    const QRect editPart = spin->style()->subControlRect(QStyle::CC_SpinBox, &option,
-                                                         QStyle::SC_SpinBoxEditField, spin);
+    const QRect editPart =
+        spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin);
     // The edit keeps two pixels each side and one for the cursor.
     constexpr int kEditMarginsPx = 2 + 2 + 1;
     const QString longest = QString::number(minimum).size() > QString::number(maximum).size()
@@ -333,8 +333,7 @@ bool createImageButton(WidgetId id, Rect place, const RgbaImage* icon) {
     }
     auto* button = new QPushButton(toolkit().clientArea);
     if (icon != nullptr && icon->rgba != nullptr && icon->width > 0 && icon->height > 0) {
-        const QImage image(icon->rgba, icon->width, icon->height, icon->width * 4,
-                           QImage::Format_RGBA8888);
+        const QImage image(icon->rgba, icon->width, icon->height, icon->width * 4, QImage::Format_RGBA8888);
         button->setIcon(QIcon(QPixmap::fromImage(image.copy())));
         button->setIconSize(QSize(icon->width, icon->height));
     }

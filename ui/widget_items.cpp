@@ -31,7 +31,8 @@ std::vector<std::string> splitColumns(const std::string& columnTexts) {
     size_t start = 0;
     while (true) {
         const size_t end = columnTexts.find('\n', start);
-        texts.push_back(columnTexts.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        texts.push_back(
+            columnTexts.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) {
             return texts;
         }

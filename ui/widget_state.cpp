@@ -120,26 +120,26 @@ std::string widgetText(WidgetId id) {
     }
     QWidget* widget = entry->widget;
     switch (entry->kind) {
-    case WidgetKind::Frame:
-        return fromQt(static_cast<QGroupBox*>(widget)->title());
-    case WidgetKind::ExplorerTree:
-        return explorerSelectionPath(static_cast<QTreeView*>(widget));
-    case WidgetKind::Tree:
-        return selectedTreeText(static_cast<QTreeWidget*>(widget));
-    case WidgetKind::TextField:
-        return fromQt(static_cast<QLineEdit*>(widget)->text());
-    case WidgetKind::DropDownList:
-        return fromQt(static_cast<QComboBox*>(widget)->currentText());
-    case WidgetKind::CheckBox:
-        return fromQt(static_cast<QCheckBox*>(widget)->text());
-    case WidgetKind::SpinField:
-        return std::to_string(static_cast<QSpinBox*>(widget)->value());
-    case WidgetKind::Label:
-        return fromQt(static_cast<QLabel*>(widget)->text());
-    case WidgetKind::ReportList:
-    case WidgetKind::Slider:
-    case WidgetKind::ImageButton:
-        break;
+        case WidgetKind::Frame:
+            return fromQt(static_cast<QGroupBox*>(widget)->title());
+        case WidgetKind::ExplorerTree:
+            return explorerSelectionPath(static_cast<QTreeView*>(widget));
+        case WidgetKind::Tree:
+            return selectedTreeText(static_cast<QTreeWidget*>(widget));
+        case WidgetKind::TextField:
+            return fromQt(static_cast<QLineEdit*>(widget)->text());
+        case WidgetKind::DropDownList:
+            return fromQt(static_cast<QComboBox*>(widget)->currentText());
+        case WidgetKind::CheckBox:
+            return fromQt(static_cast<QCheckBox*>(widget)->text());
+        case WidgetKind::SpinField:
+            return std::to_string(static_cast<QSpinBox*>(widget)->value());
+        case WidgetKind::Label:
+            return fromQt(static_cast<QLabel*>(widget)->text());
+        case WidgetKind::ReportList:
+        case WidgetKind::Slider:
+        case WidgetKind::ImageButton:
+            break;
     }
     return {};
 }
@@ -152,20 +152,20 @@ bool setWidgetText(WidgetId id, const std::string& text) {
     ProgramChange own;
     QWidget* widget = entry->widget;
     switch (entry->kind) {
-    case WidgetKind::Frame:
-        static_cast<QGroupBox*>(widget)->setTitle(toQt(text));
-        return true;
-    case WidgetKind::TextField:
-        static_cast<QLineEdit*>(widget)->setText(toQt(text));
-        return true;
-    case WidgetKind::CheckBox:
-        static_cast<QCheckBox*>(widget)->setText(toQt(text));
-        return true;
-    case WidgetKind::Label:
-        static_cast<QLabel*>(widget)->setText(toQt(text));
-        return true;
-    default:
-        return false;
+        case WidgetKind::Frame:
+            static_cast<QGroupBox*>(widget)->setTitle(toQt(text));
+            return true;
+        case WidgetKind::TextField:
+            static_cast<QLineEdit*>(widget)->setText(toQt(text));
+            return true;
+        case WidgetKind::CheckBox:
+            static_cast<QCheckBox*>(widget)->setText(toQt(text));
+            return true;
+        case WidgetKind::Label:
+            static_cast<QLabel*>(widget)->setText(toQt(text));
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -61,7 +61,8 @@ public:
         taken_ = true;
         const char* displayName = std::getenv("DISPLAY");
         auto display = x11probe::Display::open(displayName != nullptr ? displayName : "");
-        const auto window = display ? display->waitForWindow("Quarvel", std::chrono::milliseconds(0)) : std::nullopt;
+        const auto window =
+            display ? display->waitForWindow("Quarvel", std::chrono::milliseconds(0)) : std::nullopt;
         char id[32];
         std::snprintf(id, sizeof id, "0x%lx", window.value_or(0));
         const std::string command = "import -window " + std::string(id) + " '" + path_ + "'";
@@ -97,8 +98,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string pcFile = dir + "/bench.rdt";
     const std::vector<uint8_t> data = patternBytes(bytes);
-    std::ofstream(pcFile, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                   static_cast<std::streamsize>(data.size()));
+    std::ofstream(pcFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     int result = 1;
     {
         nxtsim::BrickConfig config;
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
         ui::testing::answerNextMessageBox(ui::testing::Answer::Ok);
         connectionAttempt(-1);  // "Verbindung > Bluetooth", its box answered
         ui::testing::takeAnsweredMessageBoxes();
-        if (currentBrickHandle.load() <= 0 || !ui::testing::selectExplorerPath(widgets::kExplorerTree, pcFile)) {
+        if (currentBrickHandle.load() <= 0 ||
+            !ui::testing::selectExplorerPath(widgets::kExplorerTree, pcFile)) {
             std::fprintf(stderr, "no simulated Bluetooth brick reached\n");
         } else {
             auto windowDownload = [&](bool replied) {
@@ -146,12 +148,15 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             const bool linkOk = downloadFile(currentBrickHandle.load(), pcFile, "bench.rdt") == 1;
             const double linkSeconds = secondsSince(start);
-            std::printf("bluetooth download %zu bytes with window and poller: streamed %.3f s, replied %.3f s, "
-                        "ratio %.3f\n",
-                        bytes, streamed.first, replied.first, streamed.first / replied.first);
-            std::printf("the same through the link alone (streamed): %.3f s; window and poller cost %.3f of it\n",
-                        linkSeconds, streamed.first / linkSeconds - 1.0);
-            std::printf("same bytes on the brick: %s\n", streamed.second && replied.second && linkOk ? "yes" : "NO");
+            std::printf(
+                "bluetooth download %zu bytes with window and poller: streamed %.3f s, replied %.3f s, "
+                "ratio %.3f\n",
+                bytes, streamed.first, replied.first, streamed.first / replied.first);
+            std::printf(
+                "the same through the link alone (streamed): %.3f s; window and poller cost %.3f of it\n",
+                linkSeconds, streamed.first / linkSeconds - 1.0);
+            std::printf("same bytes on the brick: %s\n",
+                        streamed.second && replied.second && linkOk ? "yes" : "NO");
             result = streamed.second && replied.second && linkOk ? 0 : 1;
         }
         shutDown();

@@ -82,9 +82,9 @@ void BM_ConnectedPollerPass(benchmark::State& state) {
             return;
         }
     }
-    state.counters["exchanges"] = benchmark::Counter(
-        static_cast<double>(window.brick().telegramCount() - telegramsBefore) /
-        static_cast<double>(state.iterations()));
+    state.counters["exchanges"] =
+        benchmark::Counter(static_cast<double>(window.brick().telegramCount() - telegramsBefore) /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ConnectedPollerPass)->ArgName("latency_us")->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -98,9 +98,9 @@ void BM_RefreshHundredFiles(benchmark::State& state) {
     for (auto _ : state) {
         refreshBrickContent();
     }
-    state.counters["exchanges"] = benchmark::Counter(
-        static_cast<double>(window.brick().telegramCount() - telegramsBefore) /
-        static_cast<double>(state.iterations()));
+    state.counters["exchanges"] =
+        benchmark::Counter(static_cast<double>(window.brick().telegramCount() - telegramsBefore) /
+                           static_cast<double>(state.iterations()));
     state.counters["tree_items"] = ui::itemCount(5);
 }
 BENCHMARK(BM_RefreshHundredFiles)->Unit(benchmark::kMillisecond);

@@ -30,9 +30,8 @@ struct Summary {
 Summary summarize(std::vector<double> timesMs) {
     std::sort(timesMs.begin(), timesMs.end());
     const size_t middle = timesMs.size() / 2;
-    const double median = timesMs.size() % 2 == 1
-                              ? timesMs[middle]
-                              : (timesMs[middle - 1] + timesMs[middle]) / 2.0;
+    const double median =
+        timesMs.size() % 2 == 1 ? timesMs[middle] : (timesMs[middle - 1] + timesMs[middle]) / 2.0;
     return {median, timesMs.front(), timesMs.back()};
 }
 
@@ -67,8 +66,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         const auto started = Clock::now();
         auto child = x11probe::ChildProcess::start(
-            {program}, {"DISPLAY=" + display->name(), std::string("NXT_SIM_DIR=") + simulatorDir,
-                        "QT_QPA_PLATFORM=xcb"},
+            {program},
+            {"DISPLAY=" + display->name(), std::string("NXT_SIM_DIR=") + simulatorDir, "QT_QPA_PLATFORM=xcb"},
             true);
         if (!child) {
             std::fprintf(stderr, "cannot start %s\n", program.c_str());
@@ -100,10 +99,10 @@ int main(int argc, char** argv) {
     const Summary start = summarize(startMs);
     const Summary close = summarize(closeMs);
     std::printf("runs: %zu clean, %d failed\n", startMs.size(), failures);
-    std::printf("start to window shown:   median %7.1f ms  (fastest %7.1f, slowest %7.1f)\n",
-                start.medianMs, start.fastestMs, start.slowestMs);
-    std::printf("close box to process end: median %7.1f ms  (fastest %7.1f, slowest %7.1f)\n",
-                close.medianMs, close.fastestMs, close.slowestMs);
+    std::printf("start to window shown:   median %7.1f ms  (fastest %7.1f, slowest %7.1f)\n", start.medianMs,
+                start.fastestMs, start.slowestMs);
+    std::printf("close box to process end: median %7.1f ms  (fastest %7.1f, slowest %7.1f)\n", close.medianMs,
+                close.fastestMs, close.slowestMs);
     const bool closeFastEnough = close.slowestMs < closeLimitMs;
     std::printf("close under %.0f ms in every run: %s\n", closeLimitMs, closeFastEnough ? "yes" : "NO");
     return closeFastEnough && failures == 0 ? 0 : 1;

@@ -65,8 +65,8 @@ double median(std::vector<double> values) {
 
 // One link, one size: Download and Upload, replied and streamed, `runs` times each, the two ways
 // taking turns to go first; the median time of each.
-bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, const std::string& pcDir, size_t size,
-             int runs) {
+bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, const std::string& pcDir,
+             size_t size, int runs) {
     const std::vector<uint8_t> data = patternBytes(size);
     const std::string source = pcDir + "/source.bin";
     if (!writePcFile(source, data)) return false;
@@ -82,21 +82,24 @@ bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, con
             }
             const std::string name = "bench.bin";
             bool done = false;
-            downSeconds[streamed].push_back(secondsOf([&] { return downloadFile(handle, source, name) == 1; }, &done));
+            downSeconds[streamed].push_back(
+                secondsOf([&] { return downloadFile(handle, source, name) == 1; }, &done));
             const auto onBrick = brick.file(name);
             downOk[streamed] = downOk[streamed] && done && onBrick && onBrick->data == data;
             const std::string copy = pcDir + "/copy" + std::to_string(streamed) + ".bin";
-            upSeconds[streamed].push_back(secondsOf([&] { return uploadFile(handle, name, copy) == 1; }, &done));
+            upSeconds[streamed].push_back(
+                secondsOf([&] { return uploadFile(handle, name, copy) == 1; }, &done));
             upOk[streamed] = upOk[streamed] && done && readPcFile(copy) == data;
         }
     }
     unsetenv("NXT_REPLIED_TRANSFERS");
     auto print = [&](const char* direction, std::vector<double>* seconds, const bool* ok) {
         const double replied = median(seconds[0]), streamed = median(seconds[1]);
-        std::printf("%-9s %-8s %6zu bytes: replied %7.3f s, streamed %6.3f s, ratio %.3f (median of %d), "
-                    "same bytes: %s\n",
-                    linkName, direction, size, replied, streamed, streamed / replied, runs,
-                    ok[0] && ok[1] ? "yes" : "NO");
+        std::printf(
+            "%-9s %-8s %6zu bytes: replied %7.3f s, streamed %6.3f s, ratio %.3f (median of %d), "
+            "same bytes: %s\n",
+            linkName, direction, size, replied, streamed, streamed / replied, runs,
+            ok[0] && ok[1] ? "yes" : "NO");
         std::fflush(stdout);
     };
     print("download", downSeconds, downOk);
@@ -136,7 +139,8 @@ bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
                 if (!ok) break;
                 // Over USB both ways take about as long as each other, so a single run could
                 // show noise as a difference; over Bluetooth one run shows it plainly.
-                ok = measure(bluetooth ? "bluetooth" : "usb", brick, handle, dir + "/pc", size, bluetooth ? 1 : 5);
+                ok = measure(bluetooth ? "bluetooth" : "usb", brick, handle, dir + "/pc", size,
+                             bluetooth ? 1 : 5);
             }
             stopLink();
         }
@@ -162,10 +166,11 @@ int main(int argc, char** argv) {
         }
     }
     if (sizes.empty()) sizes = {60000, 64 * 1024, 120000};
-    std::printf("link timing (estimates): USB %u us a packet, flash %u us a page; Bluetooth %u us turnaround, "
-                "%u bytes/s\n",
-                nxtsim::kBrickUsbPacketMicroseconds, nxtsim::kBrickFlashPageMicroseconds,
-                nxtsim::kBrickBluetoothTurnaroundMicroseconds, nxtsim::kBrickBluetoothBytesPerSecond);
+    std::printf(
+        "link timing (estimates): USB %u us a packet, flash %u us a page; Bluetooth %u us turnaround, "
+        "%u bytes/s\n",
+        nxtsim::kBrickUsbPacketMicroseconds, nxtsim::kBrickFlashPageMicroseconds,
+        nxtsim::kBrickBluetoothTurnaroundMicroseconds, nxtsim::kBrickBluetoothBytesPerSecond);
     bool ok = true;
     for (bool bluetooth : links) ok = runLink(bluetooth, sizes) && ok;
     return ok ? 0 : 1;

@@ -18,11 +18,12 @@ constexpr std::chrono::microseconds kStateQueryTimeout{std::chrono::seconds(2)};
 int32_t bluetoothState() {
     bluez::BusPtr bus = bluez::openSystemBus();
     if (!bus) return NXT_ERR_BT_UNAVAILABLE;
-    bluez::CallResult objects = bluez::callMethod(bus.get(), bluez::kBluezService, "/",
-                                                  bluez::kObjectManagerInterface, "GetManagedObjects",
-                                                  static_cast<uint64_t>(kStateQueryTimeout.count()));
+    bluez::CallResult objects =
+        bluez::callMethod(bus.get(), bluez::kBluezService, "/", bluez::kObjectManagerInterface,
+                          "GetManagedObjects", static_cast<uint64_t>(kStateQueryTimeout.count()));
     bluez::ManagedObjects known;
-    if (!objects.ok() || bluez::readManagedObjects(objects.reply.get(), &known) < 0) return NXT_ERR_BT_UNAVAILABLE;
+    if (!objects.ok() || bluez::readManagedObjects(objects.reply.get(), &known) < 0)
+        return NXT_ERR_BT_UNAVAILABLE;
     if (known.adapters.empty()) return NXT_ERR_BT_NO_ADAPTER;
     if (bluez::firstPoweredAdapter(known) == nullptr) return NXT_ERR_BT_ADAPTER_OFF;
     return NXT_OK;

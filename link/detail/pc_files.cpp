@@ -69,8 +69,7 @@ std::optional<PcSourceFile> PcSourceFile::open(const std::string& path) {
     return PcSourceFile(fd, static_cast<int64_t>(info.st_size));
 }
 
-PcSourceFile::PcSourceFile(PcSourceFile&& other) noexcept
-    : fd_(other.fd_), sizeBytes_(other.sizeBytes_) {
+PcSourceFile::PcSourceFile(PcSourceFile&& other) noexcept : fd_(other.fd_), sizeBytes_(other.sizeBytes_) {
     other.fd_ = -1;
 }
 
@@ -134,8 +133,8 @@ std::optional<PcReplacementFile> PcReplacementFile::create(const std::string& ta
         std::snprintf(suffix, sizeof suffix, "%08x.part", randomSource());
         std::string temporaryName = prefix + suffix;
         // 0666 and the process's umask: the mode any newly created file gets.
-        const int fd = openat(folderFd, temporaryName.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd =
+            openat(folderFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) return PcReplacementFile(folderFd, fd, name, std::move(temporaryName));
         if (errno != EEXIST && errno != EINTR) break;
     }
@@ -179,8 +178,8 @@ bool PcReplacementFile::commitInPlace(const std::vector<uint8_t>& bytes) {
         errno != ENOSYS) {
         return false;
     }
-    const bool written = pwriteAll(fd_, bytes.data(), bytes.size()) && ftruncate(fd_, sizeBytes) == 0 &&
-                         fsync(fd_) == 0;
+    const bool written =
+        pwriteAll(fd_, bytes.data(), bytes.size()) && ftruncate(fd_, sizeBytes) == 0 && fsync(fd_) == 0;
     const bool closed = close(fd_) == 0;
     fd_ = -1;
     return written && closed;
@@ -191,7 +190,8 @@ bool PcReplacementFile::commitByRename(const std::vector<uint8_t>& bytes) {
     // leave an empty file where the old one was.
     bool written = writeAll(fd_, bytes.data(), bytes.size());
     struct stat old {};
-    if (written && fstatat(folderFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+    if (written && fstatat(folderFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode)) {
         written = fchmod(fd_, old.st_mode & 0777) == 0;  // a private file stays private
     }
     written = written && fsync(fd_) == 0;

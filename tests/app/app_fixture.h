@@ -29,8 +29,7 @@ private:
 
 // The next queued window event, dispatched; false when none came within the bound.
 inline bool dispatchNextEvent(int timeoutMs = 5000) {
-    if (!ui::testing::processEventsUntil([] { return ui::testing::pendingEventCount() > 0; },
-                                         timeoutMs)) {
+    if (!ui::testing::processEventsUntil([] { return ui::testing::pendingEventCount() > 0; }, timeoutMs)) {
         return false;
     }
     dispatchEvent(ui::waitEvent());

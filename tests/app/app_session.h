@@ -29,8 +29,7 @@ using testsupport::TempDir;
 
 // A simulated brick on a socket in a runtime folder; stopped (unplugged for good) on destruction.
 struct SimulatedBrick {
-    SimulatedBrick(const std::string& runtimeDir, nxtsim::BrickConfig config)
-        : brick(std::move(config)) {
+    SimulatedBrick(const std::string& runtimeDir, nxtsim::BrickConfig config) : brick(std::move(config)) {
         nxtsim::ServerOptions options;
         options.runtimeDir = runtimeDir;
         std::string error;
@@ -62,8 +61,10 @@ protected:
         bricks_.clear();
         unsetenv("NXT_SIM_DIR");
         unsetenv("XDG_CONFIG_HOME");
-        if (savedSystemBus_) setenv("DBUS_SYSTEM_BUS_ADDRESS", savedSystemBus_->c_str(), 1);
-        else unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        if (savedSystemBus_)
+            setenv("DBUS_SYSTEM_BUS_ADDRESS", savedSystemBus_->c_str(), 1);
+        else
+            unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
     // Adds a brick to the runtime folder, where the driver's next search finds it.
@@ -101,7 +102,8 @@ protected:
     void connectUsb() {
         const auto box = connectThrough(menuItems::kUsb);
         ASSERT_EQ(box.title, "Verbindung erfolgreich");
-        ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection).starts_with("Verbunden"); }));
+        ASSERT_TRUE(
+            waitUntil([] { return ui::statusText(statusFields::kConnection).starts_with("Verbunden"); }));
     }
 
     // Runs the toolkit (posted work of the pollers included) until `condition` holds.

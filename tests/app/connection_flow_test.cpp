@@ -51,7 +51,8 @@ TEST_P(ConnectThroughMenu, ShowsItsBoxAndThenTheBrick) {
     EXPECT_GT(currentBrickHandle.load(), 0);
     // The refresh ran right after the box, before any further event. Every brick holds its
     // settings file.
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso", "0 Programme", "1 NVConfig.sys"}));
+    EXPECT_EQ(treeItems(),
+              (std::vector<std::string>{"0 Sounds", "1 song.rso", "0 Programme", "1 NVConfig.sys"}));
     ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection) == "Verbunden mit Robo"; }));
     EXPECT_EQ(ui::statusText(statusFields::kVersion), "Version 1.0");
     EXPECT_EQ(ui::statusText(statusFields::kBrickVersion), "Version: 01.1240 / 01.029");
@@ -69,9 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "/dev/rfcomm2 fehlt: den NXT mit \"sudo rfcomm bind 2 "},
         ConnectCase{"UsbBrickAsked", nxtsim::Attachment::Usb, 1, "1234", menuItems::kBluetooth, false,
                     "Bluetooth ist nicht bereit: BlueZ l\xE4uft nicht"},  // the test's system bus is gone
-        ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::kBluetooth, true},
-        ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::kBluetooth, false,
-                    "Der NXT hat den Passkey abgelehnt"}),
+        ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::kBluetooth,
+                    true},
+        ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::kBluetooth,
+                    false, "Der NXT hat den Passkey abgelehnt"}),
     [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, StartsDisconnectedWithSlidersInTheMiddle) {

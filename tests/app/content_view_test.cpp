@@ -35,7 +35,8 @@ class RefreshByCategory : public AppSession, public testing::WithParamInterface<
 
 TEST_P(RefreshByCategory, ListsNodesInFixedOrderAndNamesInTheBricksOrder) {
     SimulatedBrick& sim = addBrick();
-    for (const std::string& name : GetParam().brickFiles) ASSERT_TRUE(sim.brick.addFile(name, {0x2A})) << name;
+    for (const std::string& name : GetParam().brickFiles)
+        ASSERT_TRUE(sim.brick.addFile(name, {0x2A})) << name;
     connectUsb();
 
     // Twice: the second refresh replaces the content, it does not add to it.
@@ -51,17 +52,18 @@ TEST_P(RefreshByCategory, ListsNodesInFixedOrderAndNamesInTheBricksOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bricks, RefreshByCategory,
-    testing::Values(
-        ContentCase{"EveryKind",
-                    {"zeta.rdt", "PROG.RXE", "b.rso", "pic.ric", "readme", "a.rxe", "a.rmd",
-                     "c.rbm", "x.rpg", "boot.sys", "t.rtm", "note.txt"},
-                    {"0 Sounds", "1 a.rmd", "1 b.rso", "0 Programme", "1 t.rtm", "1 boot.sys",
-                     "1 x.rpg", "1 a.rxe", "1 NVConfig.sys", "0 Grafiken", "1 c.rbm", "1 pic.ric",
-                     "0 Daten", "1 zeta.rdt", "0 Anderes", "1 note.txt", "1 readme", "1 PROG.RXE"}},
-        ContentCase{"OnlySounds", {"one.rso", "two.rmd"},
-                    {"0 Sounds", "1 two.rmd", "1 one.rso", "0 Programme", "1 NVConfig.sys"}},
-        // A fresh brick is never empty: it holds its settings file.
-        ContentCase{"FreshBrick", {}, {"0 Programme", "1 NVConfig.sys"}}),
+    testing::Values(ContentCase{"EveryKind",
+                                {"zeta.rdt", "PROG.RXE", "b.rso", "pic.ric", "readme", "a.rxe", "a.rmd",
+                                 "c.rbm", "x.rpg", "boot.sys", "t.rtm", "note.txt"},
+                                {"0 Sounds", "1 a.rmd", "1 b.rso", "0 Programme", "1 t.rtm", "1 boot.sys",
+                                 "1 x.rpg", "1 a.rxe", "1 NVConfig.sys", "0 Grafiken", "1 c.rbm", "1 pic.ric",
+                                 "0 Daten", "1 zeta.rdt", "0 Anderes", "1 note.txt", "1 readme",
+                                 "1 PROG.RXE"}},
+                    ContentCase{"OnlySounds",
+                                {"one.rso", "two.rmd"},
+                                {"0 Sounds", "1 two.rmd", "1 one.rso", "0 Programme", "1 NVConfig.sys"}},
+                    // A fresh brick is never empty: it holds its settings file.
+                    ContentCase{"FreshBrick", {}, {"0 Programme", "1 NVConfig.sys"}}),
     [](const testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, RefreshWithoutABrickLeavesBothWidgetsEmpty) {
@@ -76,10 +78,11 @@ TEST_F(AppSession, TheViewKeepsItsContentUntilTheNextRefresh) {
     connectUsb();
     sim.brick.addFile("new.rso", {0x02});
     ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kBattery).starts_with("Batterie"); }));
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 old.rso", "0 Programme", "1 NVConfig.sys"}));
-    click(widgets::kRefreshButton);
     EXPECT_EQ(treeItems(),
-              (std::vector<std::string>{"0 Sounds", "1 new.rso", "1 old.rso", "0 Programme", "1 NVConfig.sys"}));
+              (std::vector<std::string>{"0 Sounds", "1 old.rso", "0 Programme", "1 NVConfig.sys"}));
+    click(widgets::kRefreshButton);
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 new.rso", "1 old.rso", "0 Programme",
+                                                     "1 NVConfig.sys"}));
 }
 
 }  // namespace

@@ -31,10 +31,7 @@ namespace {
 using ui::testing::Answer;
 using ui::testing::MessageBoxTexts;
 
-MessageBoxTexts box(const std::string& title, const std::string& text) {
-    return {title, text, {"OK"}};
-}
-
+MessageBoxTexts box(const std::string& title, const std::string& text) { return {title, text, {"OK"}}; }
 
 class FileCommands : public AppSession {
 protected:
@@ -50,9 +47,7 @@ protected:
     std::vector<MessageBoxTexts> press(ui::WidgetId button, std::vector<Answer> answers = {Answer::Ok}) {
         return boxesShownBy([&] { click(button); }, answers);
     }
-    void selectPc(const std::string& path) {
-        ASSERT_TRUE(selectPcPath(path)) << path;
-    }
+    void selectPc(const std::string& path) { ASSERT_TRUE(selectPcPath(path)) << path; }
     void selectBrick(const std::string& name) { ASSERT_TRUE(selectTreeItem(name)) << name; }
 
     SimulatedBrick* sim_ = nullptr;
@@ -64,15 +59,14 @@ TEST_F(FileCommands, DownloadCopiesThePcFileUnderItsNamePart) {
     selectPc(pcDir_.file("Prog2.RXE"));
     sim_->brick.addFile("other.rdt", {0x01});  // the brick selection plays no part
 
-    EXPECT_EQ(press(widgets::kDownloadButton),
-              std::vector{box("Erfolgreich", "Download erfolgreich.")});
+    EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Erfolgreich", "Download erfolgreich.")});
     const auto onBrick = sim_->brick.file("Prog2.RXE");
     ASSERT_TRUE(onBrick.has_value());
     EXPECT_EQ(onBrick->name, "Prog2.RXE");
     EXPECT_EQ(onBrick->data, content);
     // Not refreshed: the tree still shows the old content, newest first.
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 T\xF6ne.rmd", "1 song.rso",
-                                                     "0 Programme", "1 prog.rxe", "1 NVConfig.sys"}));
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 T\xF6ne.rmd", "1 song.rso", "0 Programme",
+                                                     "1 prog.rxe", "1 NVConfig.sys"}));
 }
 
 TEST_F(FileCommands, DownloadConvertsTheNameToTheBricksCodePage) {
@@ -97,7 +91,8 @@ TEST_F(FileCommands, DownloadOfANameHoldingAStarFailsAndChangesNoBrickFile) {
     writeFileBytes(pcDir_.file("a*b.rso"), patternBytes(40));
     selectPc(pcDir_.file("a*b.rso"));
     const std::vector<nxtsim::FileInfo> before = sim_->brick.files();
-    EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+    EXPECT_EQ(press(widgets::kDownloadButton),
+              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
     const std::vector<nxtsim::FileInfo> after = sim_->brick.files();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -118,7 +113,8 @@ TEST_F(FileCommands, AnEmptyBrickFileUploadsListsAndDeletes) {
     EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 leer.rso", "1 T\xF6ne.rmd", "1 song.rso",
                                                      "0 Programme", "1 prog.rxe", "1 NVConfig.sys"}));
     selectBrick("leer.rso");
-    EXPECT_EQ(press(widgets::kDeleteButton, {Answer::Yes, Answer::Ok}).back(), box("Erfolgreich", "L\xF6schen erfolgreich."));
+    EXPECT_EQ(press(widgets::kDeleteButton, {Answer::Yes, Answer::Ok}).back(),
+              box("Erfolgreich", "L\xF6schen erfolgreich."));
     EXPECT_FALSE(sim_->brick.file("leer.rso").has_value());
 }
 
@@ -138,7 +134,8 @@ TEST_F(FileCommands, DownloadWithoutABrickShowsTheFailureBox) {
     writeFileBytes(pcDir_.file("a.rso"), {0x01});
     selectPc(pcDir_.file("a.rso"));
     currentBrickHandle.store(0);
-    EXPECT_EQ(press(widgets::kDownloadButton), std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+    EXPECT_EQ(press(widgets::kDownloadButton),
+              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
 }
 
 TEST_F(FileCommands, UploadWritesIntoTheFolderOfTheSelectedFileOrTheSelectedFolder) {
@@ -183,7 +180,8 @@ TEST_F(FileCommands, UploadOfABrickNameNoPcNameCanHoldShowsTheFailureBox) {
         SCOPED_TRACE(name);
         selectBrick(name);
         selectPc(pcDir_.path());
-        EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
+        EXPECT_EQ(press(widgets::kUploadButton),
+                  std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
         EXPECT_TRUE(std::filesystem::is_empty(pcDir_.path()));
     }
 }
@@ -229,7 +227,8 @@ TEST_F(FileCommands, ACategoryNodeOrNoSelectionMakesBrickCommandsDoNothing) {
             ui::testing::selectTreeItem(widgets::kBrickFileTree, -1);
             handleQueuedEvents();
         }
-        for (ui::WidgetId button : {widgets::kUploadButton, widgets::kDeleteButton, widgets::kPlayFileButton}) {
+        for (ui::WidgetId button :
+             {widgets::kUploadButton, widgets::kDeleteButton, widgets::kPlayFileButton}) {
             EXPECT_TRUE(press(button).empty()) << "button " << button << " node " << nodeSelected;
         }
     }

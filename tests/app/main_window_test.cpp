@@ -50,8 +50,8 @@ struct WidgetRow {
 
 const std::string hyphens = "--------------------";
 
-WidgetRow row(ui::WidgetId id, WidgetKind kind, ui::Rect place, std::string text,
-              int32_t minimum = 0, int32_t maximum = 0, std::optional<int32_t> value = {}) {
+WidgetRow row(ui::WidgetId id, WidgetKind kind, ui::Rect place, std::string text, int32_t minimum = 0,
+              int32_t maximum = 0, std::optional<int32_t> value = {}) {
     return {id, kind, place, std::move(text), minimum, maximum, value};
 }
 
@@ -149,42 +149,42 @@ TEST_P(WidgetTable, WidgetStandsAsBuilt) {
         EXPECT_EQ(info->value, *row.value);
     }
     switch (row.kind) {
-    case WidgetKind::Slider:
-        EXPECT_EQ(info->minimum, row.minimum);
-        EXPECT_EQ(info->maximum, row.maximum);
-        EXPECT_TRUE(info->tickMarks);
-        break;
-    case WidgetKind::SpinField:
-        EXPECT_EQ(info->minimum, row.minimum);
-        EXPECT_EQ(info->maximum, row.maximum);
-        EXPECT_FALSE(info->wraps);
-        break;
-    case WidgetKind::DropDownList:
-        EXPECT_EQ(info->items, (std::vector<std::string>{
-                                   hyphens, "Tastsensor", "Lichtsensor (aktiv)", "Lichtsensor (passiv)",
-                                   "Ger\xE4uschsensor (dB)", "Ger\xE4uschsensor (dBA)", "Ultraschallsensor",
-                                   "Farbsensor", "Temperatursensor (RCX)"}));
-        EXPECT_EQ(ui::dropDownSelection(row.id), 0) << "the first item is selected";
-        EXPECT_FALSE(info->editable);
-        break;
-    case WidgetKind::ImageButton:
-        EXPECT_EQ(info->iconWidth, 16);
-        EXPECT_EQ(info->iconHeight, 16);
-        break;
-    case WidgetKind::ExplorerTree:
-        // The home folder, open, then the root.
-        ASSERT_GE(info->explorerTopPaths.size(), 2u);
-        EXPECT_EQ(info->explorerTopPaths[1], "/");
-        EXPECT_EQ(info->explorerOpenTops, std::vector<std::string>{info->explorerTopPaths[0]});
-        break;
-    case WidgetKind::ReportList:
-        EXPECT_EQ(info->columns.size(), 3u);
-        [[fallthrough]];
-    case WidgetKind::Tree:
-        EXPECT_TRUE(info->items.empty());
-        break;
-    default:
-        break;
+        case WidgetKind::Slider:
+            EXPECT_EQ(info->minimum, row.minimum);
+            EXPECT_EQ(info->maximum, row.maximum);
+            EXPECT_TRUE(info->tickMarks);
+            break;
+        case WidgetKind::SpinField:
+            EXPECT_EQ(info->minimum, row.minimum);
+            EXPECT_EQ(info->maximum, row.maximum);
+            EXPECT_FALSE(info->wraps);
+            break;
+        case WidgetKind::DropDownList:
+            EXPECT_EQ(info->items, (std::vector<std::string>{hyphens, "Tastsensor", "Lichtsensor (aktiv)",
+                                                             "Lichtsensor (passiv)", "Ger\xE4uschsensor (dB)",
+                                                             "Ger\xE4uschsensor (dBA)", "Ultraschallsensor",
+                                                             "Farbsensor", "Temperatursensor (RCX)"}));
+            EXPECT_EQ(ui::dropDownSelection(row.id), 0) << "the first item is selected";
+            EXPECT_FALSE(info->editable);
+            break;
+        case WidgetKind::ImageButton:
+            EXPECT_EQ(info->iconWidth, 16);
+            EXPECT_EQ(info->iconHeight, 16);
+            break;
+        case WidgetKind::ExplorerTree:
+            // The home folder, open, then the root.
+            ASSERT_GE(info->explorerTopPaths.size(), 2u);
+            EXPECT_EQ(info->explorerTopPaths[1], "/");
+            EXPECT_EQ(info->explorerOpenTops, std::vector<std::string>{info->explorerTopPaths[0]});
+            break;
+        case WidgetKind::ReportList:
+            EXPECT_EQ(info->columns.size(), 3u);
+            [[fallthrough]];
+        case WidgetKind::Tree:
+            EXPECT_TRUE(info->items.empty());
+            break;
+        default:
+            break;
     }
 }
 
@@ -248,9 +248,8 @@ void expectSameMenus(const std::vector<ui::testing::MenuEntry>& actual,
 TEST_F(QuarvelWindow, MenusHoldTheirItemsWithTheirIds) {
     const std::vector<ui::testing::MenuEntry> expected = {
         menu("Datei", {item("Beenden", 0)}),
-        menu("Verbindung", {menu("COM", {item("COM1", 1), item("COM2", 2), item("COM3", 3),
-                                         item("COM4", 4), item("COM5", 5), item("COM6", 6),
-                                         item("COM7", 7), item("COM8", 8)}),
+        menu("Verbindung", {menu("COM", {item("COM1", 1), item("COM2", 2), item("COM3", 3), item("COM4", 4),
+                                         item("COM5", 5), item("COM6", 6), item("COM7", 7), item("COM8", 8)}),
                             item("USB", 9), item("Bluetooth", 10), item("Trennen", 11)}),
         menu("Hilfe", {item("Informationen", 12)}),
     };

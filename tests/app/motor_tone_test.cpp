@@ -19,8 +19,8 @@ struct OutputExpectation {
 struct MotorCase {
     const char* label;
     int port;
-    int kind;         // -1: a slider moved with the keyboard to `sliderTarget`
-    int sliderTarget; // the slider's position afterwards
+    int kind;          // -1: a slider moved with the keyboard to `sliderTarget`
+    int sliderTarget;  // the slider's position afterwards
     OutputExpectation output;
     uint32_t exchanges;  // the telegrams of every action the input ran
 };
@@ -47,8 +47,8 @@ TEST_P(MotorPanel, ReachesTheOutputWithItsTelegrams) {
         // step and, when the key comes up, the end of the move, so the action runs twice.
         ui::setSliderPosition(slider, c.sliderTarget + (c.sliderTarget >= 100 ? -1 : 1));
         const uint32_t before = sim_->brick.telegramCount();
-        ASSERT_TRUE(ui::testing::pressKey(slider, c.sliderTarget >= 100 ? ui::testing::Key::Right
-                                                                       : ui::testing::Key::Left));
+        ASSERT_TRUE(ui::testing::pressKey(
+            slider, c.sliderTarget >= 100 ? ui::testing::Key::Right : ui::testing::Key::Left));
         handleQueuedEvents();
         EXPECT_EQ(sim_->brick.telegramCount() - before, c.exchanges);
     } else {
@@ -72,21 +72,20 @@ TEST_P(MotorPanel, ReachesTheOutputWithItsTelegrams) {
 
 INSTANTIATE_TEST_SUITE_P(
     ButtonsAndSliders, MotorPanel,
-    testing::Values(
-        MotorCase{"AFullForward", 0, 0, 200, {100, 0x03, 0, 0x20}, 4},
-        MotorCase{"BCoast", 1, 1, 100, {0, 0x00, 0, 0x00}, 3},
-        MotorCase{"BBrake", 1, 2, 100, {0, 0x03, 1, 0x20}, 3},
-        MotorCase{"CFullReverse", 2, 3, 0, {-100, 0x03, 0, 0x20}, 4},
-        MotorCase{"ASliderTo150", 0, -1, 150, {50, 0x03, 0, 0x20}, 2 * 4},
-        MotorCase{"ASliderTo50", 0, -1, 50, {-50, 0x03, 0, 0x20}, 2 * 4},
-        MotorCase{"CSliderTo100Brakes", 2, -1, 100, {0, 0x03, 1, 0x20}, 2 * 3}),
+    testing::Values(MotorCase{"AFullForward", 0, 0, 200, {100, 0x03, 0, 0x20}, 4},
+                    MotorCase{"BCoast", 1, 1, 100, {0, 0x00, 0, 0x00}, 3},
+                    MotorCase{"BBrake", 1, 2, 100, {0, 0x03, 1, 0x20}, 3},
+                    MotorCase{"CFullReverse", 2, 3, 0, {-100, 0x03, 0, 0x20}, 4},
+                    MotorCase{"ASliderTo150", 0, -1, 150, {50, 0x03, 0, 0x20}, 2 * 4},
+                    MotorCase{"ASliderTo50", 0, -1, 50, {-50, 0x03, 0, 0x20}, 2 * 4},
+                    MotorCase{"CSliderTo100Brakes", 2, -1, 100, {0, 0x03, 1, 0x20}, 2 * 3}),
     [](const testing::TestParamInfo<MotorCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, PollerShowsTheBricksPowerOnTheSliders) {
     addBrick();
     connectUsb();
-    click(widgets::motorButton(2, 3));  // C full reverse
-    click(widgets::motorButton(0, 0));  // A full forward
+    click(widgets::motorButton(2, 3));                    // C full reverse
+    click(widgets::motorButton(0, 0));                    // A full forward
     ui::setSliderPosition(widgets::motorSlider(0), 120);  // a hand that moved it, without effect
     EXPECT_TRUE(waitUntil([] {
         return ui::sliderPosition(widgets::motorSlider(0)) == 200 &&
@@ -104,7 +103,8 @@ TEST_F(AppSession, AMotorButtonWithoutABrickMovesTheSliderUntilTheNextPass) {
 
 std::vector<std::pair<uint16_t, uint16_t>> tones(const nxtsim::Brick& brick) {
     std::vector<std::pair<uint16_t, uint16_t>> played;
-    for (const nxtsim::ToneEvent& tone : brick.toneLog()) played.emplace_back(tone.frequencyHz, tone.durationMs);
+    for (const nxtsim::ToneEvent& tone : brick.toneLog())
+        played.emplace_back(tone.frequencyHz, tone.durationMs);
     return played;
 }
 
@@ -119,7 +119,8 @@ TEST_F(AppSession, ToneButtonsPlayTheirSpinFieldFor500Ms) {
     ASSERT_TRUE(ui::testing::clickSpinArrow(widgets::toneSpinField(1), true));  // stays at the end
     handleQueuedEvents();
     click(widgets::tonePlayButton(1));
-    EXPECT_EQ(tones(sim.brick), (std::vector<std::pair<uint16_t, uint16_t>>{{400, 500}, {1101, 500}, {14000, 500}}));
+    EXPECT_EQ(tones(sim.brick),
+              (std::vector<std::pair<uint16_t, uint16_t>>{{400, 500}, {1101, 500}, {14000, 500}}));
 }
 
 TEST_F(AppSession, TheMelodyPlaysTheTenFieldsInOrderAndReadsThemAfresh) {

@@ -13,7 +13,6 @@ using testsupport::patternBytes;
 using testsupport::readFileBytes;
 using testsupport::writeFileBytes;
 
-
 namespace {
 
 TEST_F(AppSession, PassesDuringATransferLeaveTheFileIntactAndTheBrickConnected) {
@@ -75,7 +74,8 @@ TEST_F(AppSession, AStaleDisconnectedUpdateDoesNotEmptyANewConnection) {
     ui::post([stale] { applyPassReport(stale); });
     ui::testing::processEvents();
     EXPECT_EQ(currentBrickHandle.load(), connected);
-    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 keep.rso", "0 Programme", "1 NVConfig.sys"}));
+    EXPECT_EQ(treeItems(),
+              (std::vector<std::string>{"0 Sounds", "1 keep.rso", "0 Programme", "1 NVConfig.sys"}));
     EXPECT_TRUE(ui::statusText(statusFields::kConnection).starts_with("Verbunden"));
 }
 

@@ -21,8 +21,7 @@ TEST(QuarvelProcess, CloseBoxEndsTheProgramWithExitCodeZero) {
     TempDir simulators;
     auto quarvel = x11probe::ChildProcess::start(
         {QUARVEL_EXECUTABLE},
-        {"DISPLAY=" + display->name(), "NXT_SIM_DIR=" + simulators.path(), "QT_QPA_PLATFORM=xcb"},
-        true);
+        {"DISPLAY=" + display->name(), "NXT_SIM_DIR=" + simulators.path(), "QT_QPA_PLATFORM=xcb"}, true);
     ASSERT_TRUE(quarvel.has_value());
 
     const auto window = connection->waitForWindow("Quarvel", 30s);
@@ -38,8 +37,7 @@ TEST(QuarvelProcess, WithoutADisplayItEndsAtOnce) {
     TempDir simulators;
     auto quarvel = x11probe::ChildProcess::start(
         {QUARVEL_EXECUTABLE},
-        {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "NXT_SIM_DIR=" + simulators.path()},
-        true);
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "NXT_SIM_DIR=" + simulators.path()}, true);
     ASSERT_TRUE(quarvel.has_value());
     const auto exitCode = quarvel->waitForExit(20s);
     ASSERT_TRUE(exitCode.has_value());

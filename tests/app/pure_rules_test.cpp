@@ -25,23 +25,16 @@ TEST_P(PathParts, SplitsAtTheLastSeparator) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothSeparators, PathParts,
-    testing::Values(
-        PathCase{"C:\\work\\prog.rxe", "prog.rxe", "C:\\work\\"},
-        PathCase{"/home/user/Prog.RXE", "Prog.RXE", "/home/user/"},
-        PathCase{"/home/user/dir/", "", "/home/user/dir/"},
-        PathCase{"C:\\a\\", "", "C:\\a\\"},
-        PathCase{"C:\\a/b\\c.txt", "c.txt", "C:\\a/b\\"},
-        PathCase{"/a\\b/c", "c", "/a\\b/"},
-        PathCase{"song.rso", "song.rso", ""},
-        PathCase{"", "", ""},
-        PathCase{"/", "", "/"},
-        // A leading quote is skipped; the name ends at the next one.
-        PathCase{"\"C:\\a\\b.txt\"", "b.txt", "C:\\a\\"},
-        PathCase{"\"b.txt\" rest", "b.txt", ""},
-        PathCase{"/a/b\"c/d.txt", "d.txt", "/a/b\"c/"},
-        // The folder part looks no further than a "|".
-        PathCase{"/a/b|/c/d", "d", "/a/"},
-        PathCase{"x|/c/d", "d", ""}));
+    testing::Values(PathCase{"C:\\work\\prog.rxe", "prog.rxe", "C:\\work\\"},
+                    PathCase{"/home/user/Prog.RXE", "Prog.RXE", "/home/user/"},
+                    PathCase{"/home/user/dir/", "", "/home/user/dir/"}, PathCase{"C:\\a\\", "", "C:\\a\\"},
+                    PathCase{"C:\\a/b\\c.txt", "c.txt", "C:\\a/b\\"}, PathCase{"/a\\b/c", "c", "/a\\b/"},
+                    PathCase{"song.rso", "song.rso", ""}, PathCase{"", "", ""}, PathCase{"/", "", "/"},
+                    // A leading quote is skipped; the name ends at the next one.
+                    PathCase{"\"C:\\a\\b.txt\"", "b.txt", "C:\\a\\"}, PathCase{"\"b.txt\" rest", "b.txt", ""},
+                    PathCase{"/a/b\"c/d.txt", "d.txt", "/a/b\"c/"},
+                    // The folder part looks no further than a "|".
+                    PathCase{"/a/b|/c/d", "d", "/a/"}, PathCase{"x|/c/d", "d", ""}));
 
 struct CategoryCase {
     std::string name;
@@ -50,17 +43,28 @@ struct CategoryCase {
 
 TEST(FileCategoryOf, SortsByTheLastExtensionExactly) {
     const std::vector<CategoryCase> cases = {
-        {"song.rso", FileCategory::Sound},   {"a.rmd", FileCategory::Sound},
-        {".rso", FileCategory::Sound},       {"a.bak.rso", FileCategory::Sound},
-        {"log.rdt", FileCategory::Data},     {"pic.ric", FileCategory::Graphic},
-        {"pic.rbm", FileCategory::Graphic},  {"prog.rxe", FileCategory::Program},
-        {"a.sys", FileCategory::Program},    {"a.rtm", FileCategory::Program},
-        {"a.rpg", FileCategory::Program},    {"PROG.RXE", FileCategory::Other},
-        {"a.Rso", FileCategory::Other},      {"a.rso.bak", FileCategory::Other},
-        {"readme", FileCategory::Other},     {"", FileCategory::Other},
-        {"a.", FileCategory::Other},         {"a.rsox", FileCategory::Other},
-        {"a.rs", FileCategory::Other},       {"a.rso\"x", FileCategory::Sound},
-        {"dir.rso/file", FileCategory::Other}, {"dir.rso\\file", FileCategory::Other},
+        {"song.rso", FileCategory::Sound},
+        {"a.rmd", FileCategory::Sound},
+        {".rso", FileCategory::Sound},
+        {"a.bak.rso", FileCategory::Sound},
+        {"log.rdt", FileCategory::Data},
+        {"pic.ric", FileCategory::Graphic},
+        {"pic.rbm", FileCategory::Graphic},
+        {"prog.rxe", FileCategory::Program},
+        {"a.sys", FileCategory::Program},
+        {"a.rtm", FileCategory::Program},
+        {"a.rpg", FileCategory::Program},
+        {"PROG.RXE", FileCategory::Other},
+        {"a.Rso", FileCategory::Other},
+        {"a.rso.bak", FileCategory::Other},
+        {"readme", FileCategory::Other},
+        {"", FileCategory::Other},
+        {"a.", FileCategory::Other},
+        {"a.rsox", FileCategory::Other},
+        {"a.rs", FileCategory::Other},
+        {"a.rso\"x", FileCategory::Sound},
+        {"dir.rso/file", FileCategory::Other},
+        {"dir.rso\\file", FileCategory::Other},
         {"dir\\file.rxe", FileCategory::Program},
     };
     for (const CategoryCase& c : cases) {
@@ -83,14 +87,14 @@ TEST(NameConversion, PcNamesBecomeBrickNamesOnlyWhenWindows1252HasThem) {
     };
     const std::vector<Case> cases = {
         {"prog.rxe", "prog.rxe"},
-        {"T\xC3\xB6ne.rso", "T\xF6ne.rso"},               // ö
-        {"\xE2\x82\xAC.rdt", "\x80.rdt"},                 // €
-        {"a?b.txt", "a?b.txt"},                           // a real question mark stays
-        {"\xE6\x97\xA5.txt", std::nullopt},               // a CJK character
-        {"\xF0\x9F\x98\x80.rso", std::nullopt},           // outside the BMP
-        {"bad\xC3.txt", std::nullopt},                    // truncated sequence
-        {"bad\xFF.txt", std::nullopt},                    // not UTF-8 at all
-        {"\xC0\xAF.txt", std::nullopt},                   // overlong "/"
+        {"T\xC3\xB6ne.rso", "T\xF6ne.rso"},      // ö
+        {"\xE2\x82\xAC.rdt", "\x80.rdt"},        // €
+        {"a?b.txt", "a?b.txt"},                  // a real question mark stays
+        {"\xE6\x97\xA5.txt", std::nullopt},      // a CJK character
+        {"\xF0\x9F\x98\x80.rso", std::nullopt},  // outside the BMP
+        {"bad\xC3.txt", std::nullopt},           // truncated sequence
+        {"bad\xFF.txt", std::nullopt},           // not UTF-8 at all
+        {"\xC0\xAF.txt", std::nullopt},          // overlong "/"
     };
     for (const Case& c : cases) {
         EXPECT_EQ(brickNameFromPcName(c.utf8), c.windows1252) << c.utf8;

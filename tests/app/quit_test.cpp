@@ -39,11 +39,11 @@ TEST_P(QuitRequest, EndsTheLoopAndLeavesLaterEventsUntaken) {
     EXPECT_FALSE(ui::mainWindowExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, QuitRequest,
-    ::testing::Values(QuitCase{"CloseBox", [] { return ui::testing::requestClose(); }},
-                      QuitCase{"Beenden", [] { return ui::testing::triggerMenuItem(0); }}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ways, QuitRequest,
+                         ::testing::Values(QuitCase{"CloseBox", [] { return ui::testing::requestClose(); }},
+                                           QuitCase{"Beenden",
+                                                    [] { return ui::testing::triggerMenuItem(0); }}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(RunQuarvel, ReturnsExitCodeZeroAfterTheCloseBox) {
     PrivateSimulatorFolder simulators;

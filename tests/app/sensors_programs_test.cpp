@@ -88,14 +88,16 @@ TEST_F(SensorsAndPrograms, TheFirstItemLeavesThePortAsItIs) {
     EXPECT_EQ(brickInputMode(sim_->brick, 0), (std::pair{0x01, 0x20})) << "port 1 keeps its type";
     EXPECT_EQ(brickInputMode(sim_->brick, 2), (std::pair{0x00, 0x00})) << "never touched";
     // The plain scaled value again, as the field shows it without a type.
-    ASSERT_TRUE(waitUntil([] { return !sensorText(0).empty() && sensorText(0).find(' ') == std::string::npos; }));
+    ASSERT_TRUE(
+        waitUntil([] { return !sensorText(0).empty() && sensorText(0).find(' ') == std::string::npos; }));
 }
 
 TEST_F(SensorsAndPrograms, TheChoiceHoldsWhenTheBrickPutsThePortBackToNoSensor) {
     chooseSensorType(0, kTouchItem);
     chooseSensorType(3, kUltrasonicItem);
     // What the brick does to every port when a program ends.
-    for (uint8_t input : {0, 3}) sim_->brick.handleTelegram(std::vector<uint8_t>{0x00, 0x05, input, 0x00, 0x00});
+    for (uint8_t input : {0, 3})
+        sim_->brick.handleTelegram(std::vector<uint8_t>{0x00, 0x05, input, 0x00, 0x00});
     ASSERT_TRUE(waitUntil([this] { return brickInputMode(sim_->brick, 0) == std::pair{0x01, 0x20}; }));
     ASSERT_TRUE(waitUntil([this] { return brickInputMode(sim_->brick, 3) == std::pair{0x0B, 0x00}; }));
     ASSERT_TRUE(waitUntil([] { return sensorText(3).ends_with(" cm"); })) << sensorText(3);
@@ -129,8 +131,8 @@ TEST_F(SensorsAndPrograms, TrennenLetsGoAndANewConnectionWorks) {
 
     connectUsb();
     EXPECT_GT(currentBrickHandle.load(), 0);
-    EXPECT_EQ(treeItems(),
-              (std::vector<std::string>{"0 Sounds", "1 song.rso", "0 Programme", "1 Demo.rxe", "1 NVConfig.sys"}));
+    EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 song.rso", "0 Programme", "1 Demo.rxe",
+                                                     "1 NVConfig.sys"}));
     chooseMenuItem(menuItems::kDisconnect);
     chooseMenuItem(menuItems::kDisconnect);  // nothing connected: only the disconnected state
     EXPECT_EQ(ui::statusText(statusFields::kConnection), "Keine Verbindung");
@@ -182,7 +184,8 @@ TEST_F(SensorsAndPrograms, ADownloadOverTheRunningProgramAsksAndStopsItFirst) {
 TEST_F(SensorsAndPrograms, ADeleteOfTheRunningProgramAsksAfterItsOwnQuestion) {
     ASSERT_EQ(contextMenuOf("Demo.rxe", "Starten"), std::vector<std::string>{"Starten"});
     ASSERT_TRUE(selectTreeItem("Demo.rxe"));
-    const auto boxes = boxesShownBy([this] { click(widgets::kDeleteButton); }, {Answer::Yes, Answer::Yes, Answer::Ok});
+    const auto boxes =
+        boxesShownBy([this] { click(widgets::kDeleteButton); }, {Answer::Yes, Answer::Yes, Answer::Ok});
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].title, "Wirklich l\xF6schen?");
     EXPECT_EQ(boxes[1].text, "Das Programm Demo.rxe l\xE4uft. Anhalten?");
@@ -208,9 +211,15 @@ TEST(SensorValueText, EveryReadoutWithItsUnit) {
         {SensorReadout::ColourName, 6, "Wei\xDF"},
         {SensorReadout::ColourName, 0, ""},
         {SensorReadout::ColourName, 7, ""},
-        {SensorReadout::DegreesCelsius, 215, "21,5 \xB0" "C"},
-        {SensorReadout::DegreesCelsius, -35, "-3,5 \xB0" "C"},
-        {SensorReadout::DegreesCelsius, -5, "-0,5 \xB0" "C"},
+        {SensorReadout::DegreesCelsius, 215,
+         "21,5 \xB0"
+         "C"},
+        {SensorReadout::DegreesCelsius, -35,
+         "-3,5 \xB0"
+         "C"},
+        {SensorReadout::DegreesCelsius, -5,
+         "-0,5 \xB0"
+         "C"},
     };
     for (const auto& c : cases) EXPECT_EQ(sensorValueText(c.readout, c.value), c.text) << c.value;
 }

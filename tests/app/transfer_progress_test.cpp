@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransferProgress, RefreshCountsTheFilesItHasRead) {
     SimulatedBrick& sim = addBrick();
-    for (const char* name : {"a.rso", "b.rxe", "c.txt"}) ASSERT_TRUE(sim.brick.addFile(name, patternBytes(10)));
+    for (const char* name : {"a.rso", "b.rxe", "c.txt"})
+        ASSERT_TRUE(sim.brick.addFile(name, patternBytes(10)));
     connectUsb();
     std::vector<ui::testing::MessageBoxTexts> boxes;
     const std::vector<Shown> shown = progressOf(widgets::kRefreshButton, &boxes);

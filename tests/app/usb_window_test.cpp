@@ -13,7 +13,9 @@ protected:
         drivertest::FakeUsb::Device device;
         device.serial = "0016530A757B";
         device.accessDenied = accessDenied;
-        device.handler = [this](std::span<const uint8_t> telegram) { return brick_.handleTelegram(telegram); };
+        device.handler = [this](std::span<const uint8_t> telegram) {
+            return brick_.handleTelegram(telegram);
+        };
         return usb_.addDevice(std::move(device));
     }
     int claims(drivertest::FakeUsb::Device& device) {
@@ -50,7 +52,8 @@ TEST_F(UsbWindow, ABrickInFirmwareUpdateModeIsNamedSo) {
     usb_.addDevice(std::move(samba));
     const ui::testing::MessageBoxTexts box = connectThrough(menuItems::kUsb);
     EXPECT_EQ(box.title, "Keine Verbindung");
-    EXPECT_NE(box.text.find("\nDer NXT ist im Firmware-Update-Modus (USB 03eb:6124"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("\nDer NXT ist im Firmware-Update-Modus (USB 03eb:6124"), std::string::npos)
+        << box.text;
 }
 
 TEST_F(UsbWindow, TrennenReleasesTheInterfaceAndTheBrickConnectsAgain) {

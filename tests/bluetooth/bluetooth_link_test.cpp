@@ -77,14 +77,18 @@ protected:
 
 TEST_F(BluetoothEndToEnd, ConnectBrickSearchesPairsAndTalksToTheBrick) {
     // Unpaired, it shows up a moment into the link's ten-second search.
-    ASSERT_TRUE(mock_.addDevice("hci0", {.address = kBrickAddress, .name = "Rover", .classOfDevice = kNxtClass,
-                                         .passkey = "6093", .appearAfterMs = 200}));
+    ASSERT_TRUE(mock_.addDevice("hci0", {.address = kBrickAddress,
+                                         .name = "Rover",
+                                         .classOfDevice = kNxtClass,
+                                         .passkey = "6093",
+                                         .appearAfterMs = 200}));
     serveBrick(LinkBehaviour::Answer);
     startLink();
     const auto start = std::chrono::steady_clock::now();
     const int32_t brick = connectBrick(6, -1);
     const auto elapsedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     std::printf("[ connect ] connectBrick(6, -1) took %lld ms\n", static_cast<long long>(elapsedMs));
     ASSERT_GT(brick, 0);
     EXPECT_EQ(kBrickAddress, connectedAddress_);
@@ -108,8 +112,11 @@ class BluetoothLinkFault : public BluetoothEndToEnd, public ::testing::WithParam
 // Opens the paired brick through the driver's own search, then makes three exchanges.
 TEST_P(BluetoothLinkFault, TheFirstExchangeShowsTheFaultAndALostLinkStaysLost) {
     const LinkFault& fault = GetParam();
-    ASSERT_TRUE(mock_.addDevice("hci0", {.address = kBrickAddress, .name = "Rover", .classOfDevice = kNxtClass,
-                                         .paired = true, .passkey = "6093"}));
+    ASSERT_TRUE(mock_.addDevice("hci0", {.address = kBrickAddress,
+                                         .name = "Rover",
+                                         .classOfDevice = kNxtClass,
+                                         .paired = true,
+                                         .passkey = "6093"}));
     serveBrick(fault.behaviour);
     sdk_init();
     int32_t status = 0;
@@ -124,8 +131,8 @@ TEST_P(BluetoothLinkFault, TheFirstExchangeShowsTheFaultAndALostLinkStaysLost) {
     auto firmwareVersion = [&](uint8_t* firmwareMinor) {
         int32_t exchangeStatus = 0;
         uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0;
-        nFANTOM100_iNXT_getFirmwareVersion(brick, &protocolMajor, &protocolMinor, &firmwareMajor, firmwareMinor,
-                                           &exchangeStatus);
+        nFANTOM100_iNXT_getFirmwareVersion(brick, &protocolMajor, &protocolMinor, &firmwareMajor,
+                                           firmwareMinor, &exchangeStatus);
         return exchangeStatus;
     };
     uint8_t firmwareMinor = 0;
@@ -140,12 +147,12 @@ TEST_P(BluetoothLinkFault, TheFirstExchangeShowsTheFaultAndALostLinkStaysLost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BluetoothLinkFault,
-    ::testing::Values(LinkFault{"SplitReplies", LinkBehaviour::SplitReplies, NXT_OK, true},
-                      LinkFault{"PeerClosedAfterTheFirstReply", LinkBehaviour::HangUpAfterFirst, NXT_OK, true},
-                      LinkFault{"WriteAfterThePeerClosed", LinkBehaviour::HangUpAtOnce, NXT_ERR_LINK_LOST, false},
-                      LinkFault{"PeerClosedWithOurBytesUnread", LinkBehaviour::ResetWithUnread, NXT_ERR_LINK_LOST,
-                                false},
-                      LinkFault{"SilentBrick", LinkBehaviour::Silent, NXT_ERR_TIMEOUT, false}),
+    ::testing::Values(
+        LinkFault{"SplitReplies", LinkBehaviour::SplitReplies, NXT_OK, true},
+        LinkFault{"PeerClosedAfterTheFirstReply", LinkBehaviour::HangUpAfterFirst, NXT_OK, true},
+        LinkFault{"WriteAfterThePeerClosed", LinkBehaviour::HangUpAtOnce, NXT_ERR_LINK_LOST, false},
+        LinkFault{"PeerClosedWithOurBytesUnread", LinkBehaviour::ResetWithUnread, NXT_ERR_LINK_LOST, false},
+        LinkFault{"SilentBrick", LinkBehaviour::Silent, NXT_ERR_TIMEOUT, false}),
     [](const ::testing::TestParamInfo<LinkFault>& info) { return std::string(info.param.scenario); });
 
 }  // namespace

@@ -78,13 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BluezPairingFailure,
     ::testing::Values(
         PairingFailure{"wrong passkey", brick({.passkey = "6093"}), kBrick, "1234", NXT_ERR_BT_AUTH_FAILED},
-        PairingFailure{"nobody confirms on the brick", brick({.passkey = "6093", .confirmOnBrick = false}), kBrick,
-                       "6093", NXT_ERR_BT_AUTH_TIMEOUT},
-        PairingFailure{"brick off or out of range", brick({.passkey = "6093", .reachable = false}), kBrick, "6093",
-                       NXT_ERR_BT_UNREACHABLE},
-        PairingFailure{"BlueZ forgot the brick", brick({}), "00:16:53:99:99:99", "1234", NXT_ERR_BT_UNKNOWN_DEVICE},
+        PairingFailure{"nobody confirms on the brick", brick({.passkey = "6093", .confirmOnBrick = false}),
+                       kBrick, "6093", NXT_ERR_BT_AUTH_TIMEOUT},
+        PairingFailure{"brick off or out of range", brick({.passkey = "6093", .reachable = false}), kBrick,
+                       "6093", NXT_ERR_BT_UNREACHABLE},
+        PairingFailure{"BlueZ forgot the brick", brick({}), "00:16:53:99:99:99", "1234",
+                       NXT_ERR_BT_UNKNOWN_DEVICE},
         PairingFailure{"empty passkey", brick({}), kBrick, "", NXT_ERR_BT_INVALID_PASSKEY},
-        PairingFailure{"passkey of 17 characters", brick({}), kBrick, "12345678901234567", NXT_ERR_BT_INVALID_PASSKEY},
+        PairingFailure{"passkey of 17 characters", brick({}), kBrick, "12345678901234567",
+                       NXT_ERR_BT_INVALID_PASSKEY},
         PairingFailure{"no address", brick({}), "NXT", "1234", NXT_ERR_INVALID_ARGUMENT}),
     [](const ::testing::TestParamInfo<PairingFailure>& info) {
         std::string name;
@@ -105,7 +107,11 @@ TEST_F(BluezPairing, APasskeyOfSixteenCharactersIsAccepted) {
 }
 
 TEST_F(BluezPairing, TheAgentRefusesEveryRequestButThePinOfItsBrick) {
-    add({.address = kBrick, .name = "NXT", .classOfDevice = kNxtClass, .passkey = "6093", .probeAgent = true});
+    add({.address = kBrick,
+         .name = "NXT",
+         .classOfDevice = kNxtClass,
+         .passkey = "6093",
+         .probeAgent = true});
     EXPECT_EQ(NXT_OK, pairBrick(kBrick, "6093"));
     const auto results = mock.probeResults();
     ASSERT_EQ(6u, results.size());
@@ -114,7 +120,11 @@ TEST_F(BluezPairing, TheAgentRefusesEveryRequestButThePinOfItsBrick) {
 
 // While Pair() waits, another client on the bus asks our agent for the PIN directly.
 TEST_F(BluezPairing, TheAgentGivesThePinToBluezOnly) {
-    add({.address = kBrick, .name = "NXT", .classOfDevice = kNxtClass, .passkey = "6093", .holdUntilReleased = true});
+    add({.address = kBrick,
+         .name = "NXT",
+         .classOfDevice = kNxtClass,
+         .passkey = "6093",
+         .holdUntilReleased = true});
     auto pairing = std::async(std::launch::async, [] { return pairBrick(kBrick, "6093"); });
     // However this test ends, the held pairing goes on, so that the pairing thread can finish.
     struct ReleaseAtEnd {
@@ -133,8 +143,9 @@ TEST_F(BluezPairing, TheAgentGivesThePinToBluezOnly) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     const std::string devicePath = "/org/bluez/hci0/dev_00_16_53_0A_75_7B";
-    const int r = sd_bus_call_method(intruder, agents[0].first.c_str(), agents[0].second.c_str(), "org.bluez.Agent1",
-                                     "RequestPinCode", &error, &reply, "o", devicePath.c_str());
+    const int r =
+        sd_bus_call_method(intruder, agents[0].first.c_str(), agents[0].second.c_str(), "org.bluez.Agent1",
+                           "RequestPinCode", &error, &reply, "o", devicePath.c_str());
     EXPECT_LT(r, 0);
     EXPECT_STREQ("org.bluez.Error.Rejected", error.name);
     sd_bus_error_free(&error);

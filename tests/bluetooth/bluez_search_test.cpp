@@ -32,8 +32,10 @@ std::vector<FoundBrick> timedSearch(uint32_t timeoutMs, const char* what) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<FoundBrick> bricks = searchBricks(timeoutMs);
     const auto elapsedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    std::printf("[ search ] %s: timeout %u ms, took %lld ms\n", what, timeoutMs, static_cast<long long>(elapsedMs));
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    std::printf("[ search ] %s: timeout %u ms, took %lld ms\n", what, timeoutMs,
+                static_cast<long long>(elapsedMs));
     // Printed, not asserted: time bounds are measured, never made pass or fail on a loaded machine.
     return bricks;
 }
@@ -53,7 +55,10 @@ TEST_F(BluezSearch, ListsPairedBricksAndThoseAppearingDuringTheWindowOnly) {
     // Paired but switched off: BlueZ knows it, discovery never sees it.
     add({.address = "00:16:53:0A:75:7B", .name = "NXT", .classOfDevice = kNxtClass, .paired = true});
     add({.address = "00:16:53:11:22:33", .name = "Rover", .classOfDevice = kNxtClass, .appearAfterMs = 100});
-    add({.address = "00:16:53:44:55:66", .name = "Too late", .classOfDevice = kNxtClass, .appearAfterMs = 5000});
+    add({.address = "00:16:53:44:55:66",
+         .name = "Too late",
+         .classOfDevice = kNxtClass,
+         .appearAfterMs = 5000});
     add({.address = "5C:F3:70:12:34:56", .name = "Phone", .classOfDevice = kPhoneClass, .appearAfterMs = 50});
     add({.address = "A0:B1:C2:D3:E4:F5", .name = "Headset", .classOfDevice = 0x240404, .paired = true});
 
@@ -67,7 +72,8 @@ TEST_F(BluezSearch, ListsPairedBricksAndThoseAppearingDuringTheWindowOnly) {
     EXPECT_EQ("Rover", bricks[1].alias);
     EXPECT_FALSE(bricks[1].paired);
     // Classic Bluetooth only, and the adapter is not left discovering.
-    const std::vector<std::string> expectedCalls = {"SetDiscoveryFilter:bredr", "StartDiscovery", "StopDiscovery"};
+    const std::vector<std::string> expectedCalls = {"SetDiscoveryFilter:bredr", "StartDiscovery",
+                                                    "StopDiscovery"};
     EXPECT_EQ(expectedCalls, mock.discoveryCalls());
 }
 
@@ -76,13 +82,19 @@ TEST_F(BluezSearch, TakesBricksWhoseNameAndClassArriveLateAndKnownBricksSeenAgai
     // A LEGO address is enough while the class is still unknown; the alias follows later.
     add({.address = "00:16:53:0B:0B:0B", .name = "Late name", .appearAfterMs = 50, .detailsAfterMs = 150});
     // Another vendor's address: only the late class tells it is a robot.
-    add({.address = "12:34:56:78:9A:BC", .name = "Clone", .classOfDevice = kNxtClass, .appearAfterMs = 50,
+    add({.address = "12:34:56:78:9A:BC",
+         .name = "Clone",
+         .classOfDevice = kNxtClass,
+         .appearAfterMs = 50,
          .detailsAfterMs = 150});
     // Known to BlueZ from an earlier search, not paired: counts only when seen now.
     add({.address = "00:16:53:0C:0C:0C", .name = "Cached", .classOfDevice = kNxtClass, .seenAfterMs = 100});
     add({.address = "00:16:53:0D:0D:0D", .name = "Gone", .classOfDevice = kNxtClass});
     // Its late class shows a phone: the name does not make it a brick.
-    add({.address = "98:76:54:32:10:FE", .name = "NXT", .classOfDevice = kPhoneClass, .appearAfterMs = 50,
+    add({.address = "98:76:54:32:10:FE",
+         .name = "NXT",
+         .classOfDevice = kPhoneClass,
+         .appearAfterMs = 50,
          .detailsAfterMs = 100});
 
     const auto bricks = timedSearch(800, "late details");

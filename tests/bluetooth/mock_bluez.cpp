@@ -61,7 +61,8 @@ bool MockBluez::addAdapter(const std::string& name, bool powered) {
 bool MockBluez::addDevice(const std::string& adapter, const RemoteDevice& device) {
     if (!bus_) return false;
     sd_bus_message* m = nullptr;
-    if (sd_bus_message_new_method_call(bus_, &m, kService, "/", kControlInterface, "AddDevice") < 0) return false;
+    if (sd_bus_message_new_method_call(bus_, &m, kService, "/", kControlInterface, "AddDevice") < 0)
+        return false;
     int r = sd_bus_message_append(m, "ss", adapter.c_str(), device.address.c_str());
     r = r < 0 ? r : sd_bus_message_open_container(m, 'a', "{sv}");
     auto addString = [&](const char* key, const std::string& value) {

@@ -27,13 +27,13 @@ struct RemoteDevice {
     bool paired = false;
     std::string passkey = "1234";
     bool reachable = true;
-    uint32_t appearAfterMs = 0;               // 0: known to BlueZ from the start
+    uint32_t appearAfterMs = 0;                // 0: known to BlueZ from the start
     std::optional<uint32_t> seenAfterMs = {};  // a known device shows up in the inquiry
-    uint32_t detailsAfterMs = 0;              // name and class arrive that late
+    uint32_t detailsAfterMs = 0;               // name and class arrive that late
     bool confirmOnBrick = true;
     bool probeAgent = false;
     uint32_t pinDelayMs = 5;
-    bool holdUntilReleased = false;           // Pair() asks for the PIN after releasePairings()
+    bool holdUntilReleased = false;  // Pair() asks for the PIN after releasePairings()
 };
 
 class MockBluez {

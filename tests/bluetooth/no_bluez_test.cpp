@@ -19,7 +19,8 @@ using nxtdriver::bluetooth::searchBricks;
 constexpr uint32_t kLongWindowMs = 120000;
 
 TEST(NoBluez, ABusWithoutBluezGivesNoBrickAndNoPairing) {
-    ASSERT_NE(nullptr, std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) << "run through run_with_mock_bluez.sh --no-bluez";
+    ASSERT_NE(nullptr, std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
+        << "run through run_with_mock_bluez.sh --no-bluez";
     EXPECT_TRUE(searchBricks(kLongWindowMs).empty());
     EXPECT_EQ(NXT_ERR_BT_UNAVAILABLE, pairBrick("00:16:53:0A:75:7B", "1234"));
     EXPECT_EQ(NXT_ERR_BT_UNAVAILABLE, nxtdriver::bluetooth::bluetoothState());
@@ -34,8 +35,10 @@ public:
         setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + missing.string()).c_str(), 1);
     }
     ~NoSystemBus() {
-        if (saved_) setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
-        else unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        if (saved_)
+            setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
+        else
+            unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
 private:

@@ -31,8 +31,8 @@ TEST(RfcommAddress, LaysOutFamilyReversedAddressAndChannelAsTheKernelReadsThem) 
 }
 
 TEST(RfcommAddress, RejectsTextThatIsNoAddress) {
-    for (const char* text : {"", "00:16:53:0A:75", "00-16-53-0A-75-7B", "00:16:53:0A:75:7G", "00:16:53:0A:75:7B:",
-                             "0:16:53:0A:75:7BB", " 00:16:53:0A:75:7B"}) {
+    for (const char* text : {"", "00:16:53:0A:75", "00-16-53-0A-75-7B", "00:16:53:0A:75:7G",
+                             "00:16:53:0A:75:7B:", "0:16:53:0A:75:7BB", " 00:16:53:0A:75:7B"}) {
         std::array<uint8_t, 6> bytes{};
         EXPECT_FALSE(parseBluetoothAddress(text, &bytes)) << text;
         int32_t status = 0;
@@ -80,10 +80,10 @@ TEST(RfcommErrors, EachSocketErrorBecomesTheStatusThatExplainsIt) {
         int error;
         int32_t status;
     } cases[] = {
-        {EHOSTDOWN, NXT_ERR_BT_UNREACHABLE},     {EACCES, NXT_ERR_BT_AUTH_FAILED},
-        {EBADE, NXT_ERR_BT_NOT_PAIRED},          {ETIMEDOUT, NXT_ERR_TIMEOUT},
-        {EAFNOSUPPORT, NXT_ERR_BT_UNAVAILABLE},  {EHOSTUNREACH, NXT_ERR_BT_UNAVAILABLE},
-        {ECONNRESET, NXT_ERR_LINK_LOST},         {ECONNREFUSED, NXT_ERR_OPEN_FAILED},
+        {EHOSTDOWN, NXT_ERR_BT_UNREACHABLE},    {EACCES, NXT_ERR_BT_AUTH_FAILED},
+        {EBADE, NXT_ERR_BT_NOT_PAIRED},         {ETIMEDOUT, NXT_ERR_TIMEOUT},
+        {EAFNOSUPPORT, NXT_ERR_BT_UNAVAILABLE}, {EHOSTUNREACH, NXT_ERR_BT_UNAVAILABLE},
+        {ECONNRESET, NXT_ERR_LINK_LOST},        {ECONNREFUSED, NXT_ERR_OPEN_FAILED},
         {EMFILE, NXT_ERR_OPEN_FAILED},
     };
     for (const auto& c : cases) EXPECT_EQ(c.status, statusFromRfcommErrno(c.error)) << std::strerror(c.error);
@@ -94,10 +94,14 @@ TEST(RfcommErrors, EachSocketErrorBecomesTheStatusThatExplainsIt) {
 TEST(BluezErrors, EachPairingFailureHasItsOwnStatusAndAlreadyPairedIsSuccess) {
     EXPECT_EQ(NXT_OK, statusFromBluezError("org.bluez.Error.AlreadyExists"));
     const char* failures[] = {
-        "org.bluez.Error.AuthenticationFailed",    "org.bluez.Error.AuthenticationTimeout",
-        "org.bluez.Error.AuthenticationRejected",  "org.bluez.Error.AuthenticationCanceled",
-        "org.bluez.Error.ConnectionAttemptFailed", "org.bluez.Error.InProgress",
-        "org.bluez.Error.Failed",                  "org.freedesktop.DBus.Error.UnknownObject",
+        "org.bluez.Error.AuthenticationFailed",
+        "org.bluez.Error.AuthenticationTimeout",
+        "org.bluez.Error.AuthenticationRejected",
+        "org.bluez.Error.AuthenticationCanceled",
+        "org.bluez.Error.ConnectionAttemptFailed",
+        "org.bluez.Error.InProgress",
+        "org.bluez.Error.Failed",
+        "org.freedesktop.DBus.Error.UnknownObject",
     };
     std::map<int32_t, std::string> seen;
     for (const char* name : failures) {

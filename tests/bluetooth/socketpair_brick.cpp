@@ -88,7 +88,8 @@ void SocketpairBrick::serve() {
         if (!readFully(telegram.data(), telegram.size())) return;
         const auto reply = brick_.handleTelegram(telegram);
         if (!reply || behaviour_ == LinkBehaviour::Silent) continue;
-        std::vector<uint8_t> frame = {static_cast<uint8_t>(reply->size()), static_cast<uint8_t>(reply->size() >> 8)};
+        std::vector<uint8_t> frame = {static_cast<uint8_t>(reply->size()),
+                                      static_cast<uint8_t>(reply->size() >> 8)};
         frame.insert(frame.end(), reply->begin(), reply->end());
         // Counted before the write, so that whoever has read the reply also sees the count.
         ++framesAnswered_;

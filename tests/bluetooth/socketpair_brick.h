@@ -15,12 +15,12 @@
 namespace bluetooth_test {
 
 enum class LinkBehaviour {
-    Answer,             // every telegram answered in one write
-    SplitReplies,       // each reply written in three pieces, a moment apart
-    HangUpAfterFirst,   // the first telegram is answered, then the brick closes its end
-    HangUpAtOnce,       // closes its end before any telegram arrives
-    ResetWithUnread,    // reads part of the first frame, then closes with the rest unread
-    Silent,             // reads every telegram and never answers
+    Answer,            // every telegram answered in one write
+    SplitReplies,      // each reply written in three pieces, a moment apart
+    HangUpAfterFirst,  // the first telegram is answered, then the brick closes its end
+    HangUpAtOnce,      // closes its end before any telegram arrives
+    ResetWithUnread,   // reads part of the first frame, then closes with the rest unread
+    Silent,            // reads every telegram and never answers
 };
 
 class SocketpairBrick {

@@ -11,10 +11,10 @@
 class ChildProcess {
 public:
     struct Options {
-        std::vector<std::string> args;         // args[0] is the program's path
+        std::vector<std::string> args;           // args[0] is the program's path
         std::map<std::string, std::string> env;  // added to the test's own environment
-        std::string workDir;                   // empty: the test's
-        bool onTerminal = false;               // stdout and stderr on one pseudo-terminal
+        std::string workDir;                     // empty: the test's
+        bool onTerminal = false;                 // stdout and stderr on one pseudo-terminal
     };
 
     explicit ChildProcess(const Options& options);

@@ -35,16 +35,20 @@ TEST_F(CliTest, InfoTellsWhatTheBrickReports) {
 
     const CliResult text = run({"info"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_EQ(text.out, "name:       Klasse 3b\n"
-                        "address:    00:16:53:12:34:56\n"
-                        "protocol:   1.124\n"
-                        "firmware:   1.28\n"
-                        "battery:    7321 mV\n"
-                        "free flash: " + freeFlash + " bytes\n");
+    EXPECT_EQ(text.out,
+              "name:       Klasse 3b\n"
+              "address:    00:16:53:12:34:56\n"
+              "protocol:   1.124\n"
+              "firmware:   1.28\n"
+              "battery:    7321 mV\n"
+              "free flash: " +
+                  freeFlash + " bytes\n");
     const CliResult json = run({"info", "--json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_EQ(json.out, "{\"name\": \"Klasse 3b\", \"address\": \"00:16:53:12:34:56\", \"protocol\": \"1.124\", "
-                        "\"firmware\": \"1.28\", \"batteryMillivolts\": 7321, \"freeFlashBytes\": " + freeFlash + "}\n");
+    EXPECT_EQ(json.out,
+              "{\"name\": \"Klasse 3b\", \"address\": \"00:16:53:12:34:56\", \"protocol\": \"1.124\", "
+              "\"firmware\": \"1.28\", \"batteryMillivolts\": 7321, \"freeFlashBytes\": " +
+                  freeFlash + "}\n");
 }
 
 TEST_F(CliTest, ListTellsEveryBrickFound) {
@@ -54,17 +58,23 @@ TEST_F(CliTest, ListTellsEveryBrickFound) {
     EXPECT_NE(none.err.find("no brick found"), std::string::npos);
 
     addBrick(namedBrick("Erster", 0x01));
-    addBrick(namedBrick("Gr\xF6\xDF" "er", 0x02, nxtsim::Attachment::Serial, 3));
+    addBrick(
+        namedBrick("Gr\xF6\xDF"
+                   "er",
+                   0x02, nxtsim::Attachment::Serial, 3));
     addBrick(namedBrick("Blauer", 0x03, nxtsim::Attachment::Bluetooth));
     const CliResult text = run({"list"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("USB   00:16:53:12:34:01 Erster\tUSB::SIM::001653123401\n"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("COM3  00:16:53:12:34:02 Größer\tCOM3::SIM::001653123402\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("USB   00:16:53:12:34:01 Erster\tUSB::SIM::001653123401\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("COM3  00:16:53:12:34:02 Größer\tCOM3::SIM::001653123402\n"), std::string::npos)
+        << text.out;
     const CliResult json = run({"list", "--json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_NE(json.out.find("{\"name\": \"Größer\", \"attachment\": \"COM3\", \"address\": \"00:16:53:12:34:02\", "
-                            "\"simulated\": true, \"resource\": \"COM3::SIM::001653123402\"}"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find("{\"name\": \"Größer\", \"attachment\": \"COM3\", \"address\": \"00:16:53:12:34:02\", "
+                      "\"simulated\": true, \"resource\": \"COM3::SIM::001653123402\"}"),
+        std::string::npos)
         << json.out;
     // Bluetooth bricks only when asked; their names would need pairing, so none is shown.
     EXPECT_EQ(text.out.find("BTH"), std::string::npos) << text.out;
@@ -88,13 +98,15 @@ TEST_P(CliBrickChoice, BrickOptionOpensTheNamedBrick) {
     nxtsim::BrickConfig bluetooth = namedBrick("Blauer", 0x03, nxtsim::Attachment::Bluetooth);
     bluetooth.passkey = "4711";
     addBrick(bluetooth);
-    ASSERT_TRUE(testsupport::writeFileBytes(configDir_ / "quarvel" / "bluetooth-passkey", {'4', '7', '1', '1', '\n'}));
+    ASSERT_TRUE(testsupport::writeFileBytes(configDir_ / "quarvel" / "bluetooth-passkey",
+                                            {'4', '7', '1', '1', '\n'}));
 
     std::vector<std::string> args = GetParam().brickOption;
     args.insert(args.end(), {"--timeout", "1", "info", "--json"});
     const CliResult result = run(args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out.rfind(std::string("{\"name\": \"") + GetParam().expectedName + "\"", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind(std::string("{\"name\": \"") + GetParam().expectedName + "\"", 0), 0u)
+        << result.out;
 }
 
 const Choice kChoices[] = {
@@ -109,7 +121,9 @@ const Choice kChoices[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Choices, CliBrickChoice, testing::ValuesIn(kChoices),
-                         [](const testing::TestParamInfo<Choice>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<Choice>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(CliTest, LsListsNamesAndSizesInTheBricksOrder) {
     nxtsim::Brick& brick = addBrick();
@@ -149,14 +163,22 @@ TEST_F(CliTest, PutAndGetCopyWholeFilesBothWays) {
     ASSERT_TRUE(brick.addFile("Old.rxe", patternBytes(100, 3)));
     const std::vector<uint8_t> program = patternBytes(5000, 4), text = patternBytes(17, 5);
     ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Old.rxe", program));
-    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Gr\xC3\xB6\xC3\x9F" "e.txt", text));  // UTF-8 on the PC
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Gr\xC3\xB6\xC3\x9F"
+                                                       "e.txt",
+                                            text));  // UTF-8 on the PC
 
     const CliResult put = run({"put", "Old.rxe", "Größe.txt"});
     EXPECT_EQ(put.exitCode, 0) << put.err;
     ASSERT_TRUE(brick.file("Old.rxe"));
     EXPECT_EQ(brick.file("Old.rxe")->data, program);
-    ASSERT_TRUE(brick.file("Gr\xF6\xDF" "e.txt"));  // Windows-1252 on the brick
-    EXPECT_EQ(brick.file("Gr\xF6\xDF" "e.txt")->data, text);
+    ASSERT_TRUE(
+        brick.file("Gr\xF6\xDF"
+                   "e.txt"));  // Windows-1252 on the brick
+    EXPECT_EQ(brick
+                  .file("Gr\xF6\xDF"
+                        "e.txt")
+                  ->data,
+              text);
 
     std::filesystem::create_directory(workDir_ / "back");
     const CliResult get = run({"get", "Old.rxe", "Größe.txt", "-o", "back"});
@@ -178,13 +200,15 @@ TEST_F(CliTest, GetAndRmTakePatternsAsTheBrickMatchesThem) {
 
     const CliResult rm = run({"rm", "*.cal", "Liste.txt"});
     EXPECT_EQ(rm.exitCode, 0) << rm.err;
-    for (const char* name : {"Licht.cal", "Ultraschall.cal", "Liste.txt"}) EXPECT_FALSE(brick.file(name)) << name;
+    for (const char* name : {"Licht.cal", "Ultraschall.cal", "Liste.txt"})
+        EXPECT_FALSE(brick.file(name)) << name;
     EXPECT_TRUE(brick.file("Prog.rxe"));
 }
 
 TEST_F(CliTest, RunStopAndReplacingTheRunningProgram) {
     nxtsim::Brick& brick = addBrick();
-    const std::vector<uint8_t> running = testsupport::programBytes(400, 6), replacement = testsupport::programBytes(600, 7);
+    const std::vector<uint8_t> running = testsupport::programBytes(400, 6),
+                               replacement = testsupport::programBytes(600, 7);
     ASSERT_TRUE(brick.addFile("Linie.rxe", running));
     ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Linie.rxe", replacement));
 
@@ -217,10 +241,15 @@ TEST_F(CliTest, ToneAndRenameReachTheBrick) {
     EXPECT_EQ(brick.toneLog()[0].durationMs, 300);
 
     EXPECT_EQ(run({"rename", "Größe 4"}).exitCode, 0);
-    EXPECT_EQ(brick.name(), "Gr\xF6\xDF" "e 4");
-    const CliResult refused = run({"rename", "\xE2\x82\xAC\xE2\x9C\x93"});  // a check mark has no Windows-1252 byte
+    EXPECT_EQ(brick.name(),
+              "Gr\xF6\xDF"
+              "e 4");
+    const CliResult refused =
+        run({"rename", "\xE2\x82\xAC\xE2\x9C\x93"});  // a check mark has no Windows-1252 byte
     EXPECT_EQ(refused.exitCode, 12) << refused.err;
-    EXPECT_EQ(brick.name(), "Gr\xF6\xDF" "e 4");
+    EXPECT_EQ(brick.name(),
+              "Gr\xF6\xDF"
+              "e 4");
 }
 
 TEST_F(CliTest, ModulesListsTheFirmwareModules) {
@@ -228,8 +257,10 @@ TEST_F(CliTest, ModulesListsTheFirmwareModules) {
     const CliResult result = run({"modules"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 11);
-    EXPECT_NE(result.out.find("0x000A0001        0     1720  Display.mod\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("0x000B0001        0      167  Low Speed.mod\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("0x000A0001        0     1720  Display.mod\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("0x000B0001        0      167  Low Speed.mod\n"), std::string::npos)
+        << result.out;
 }
 
 }  // namespace

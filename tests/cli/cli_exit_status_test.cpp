@@ -36,7 +36,8 @@ protected:
     void prepare(Situation situation) {
         nxtsim::BrickConfig config;
         switch (situation) {
-            case Situation::NoBrick: return;
+            case Situation::NoBrick:
+                return;
             case Situation::StaleSocket: {
                 // What a simulator that crashed leaves behind: its socket file, with no one listening.
                 const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -48,7 +49,8 @@ protected:
                 close(fd);
                 return;
             }
-            case Situation::OneBrick: break;
+            case Situation::OneBrick:
+                break;
             case Situation::TwoBricks: {
                 nxtsim::BrickConfig other;
                 other.name = "Zweiter";
@@ -56,9 +58,14 @@ protected:
                 addBrick(other);
                 break;
             }
-            case Situation::DropsLink: config.dropLinkAfterTelegrams = 1; break;
-            case Situation::RunningProgram: break;
-            case Situation::BluetoothBrick: config.attachment = nxtsim::Attachment::Bluetooth; break;
+            case Situation::DropsLink:
+                config.dropLinkAfterTelegrams = 1;
+                break;
+            case Situation::RunningProgram:
+                break;
+            case Situation::BluetoothBrick:
+                config.attachment = nxtsim::Attachment::Bluetooth;
+                break;
         }
         nxtsim::Brick& brick = addBrick(config);
         ASSERT_TRUE(brick.addFile("prog.rxe", testsupport::programBytes(300)));
@@ -94,7 +101,11 @@ const ExitCase kExitCases[] = {
     {"NoBrickOfThatName", Situation::OneBrick, {"--brick", "Nobody", "info"}, 3, "matches --brick Nobody"},
     {"TwoBricks", Situation::TwoBricks, {"info"}, 4, "more than one brick found"},
     {"BrickThatCannotBeOpened", Situation::StaleSocket, {"info"}, 5, "could not be opened"},
-    {"PairingRefused", Situation::BluetoothBrick, {"--brick", "BTH", "--timeout", "1", "info"}, 6, "pairing failed"},
+    {"PairingRefused",
+     Situation::BluetoothBrick,
+     {"--brick", "BTH", "--timeout", "1", "info"},
+     6,
+     "pairing failed"},
     {"LinkDropped", Situation::DropsLink, {"info"}, 7, "stopped answering"},
     {"GetMissingFile", Situation::OneBrick, {"get", "missing.rxe"}, 8, "no such file"},
     {"RemoveMissingFile", Situation::OneBrick, {"rm", "missing.rxe"}, 8, "no such file"},
@@ -102,18 +113,24 @@ const ExitCase kExitCases[] = {
     {"PutMissingPcFile", Situation::OneBrick, {"put", "absent.rxe"}, 9, "no readable regular file"},
     {"GetIntoMissingFolder", Situation::OneBrick, {"get", "notes.txt", "-o", "absent"}, 9, "absent"},
     {"PutTooBig", Situation::OneBrick, {"put", "huge.bin"}, 10, "not enough room"},
-    {"PutOverRunningProgram", Situation::RunningProgram, {"put", "prog.rxe"}, 11, "prog.rxe is the running program"},
+    {"PutOverRunningProgram",
+     Situation::RunningProgram,
+     {"put", "prog.rxe"},
+     11,
+     "prog.rxe is the running program"},
     {"PutNameTooLong", Situation::OneBrick, {"put", "a-name-far-too-long.rxe"}, 12, "1 to 19 characters"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliExitStatus, testing::ValuesIn(kExitCases),
-                         [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<ExitCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(CliTest, HelpAndVersionNeedNoBrick) {
     const clitest::CliResult help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* command : {"list", "info", "ls", "put", "get", "rm", "run", "stop", "tone", "rename", "modules",
-                                "screenshot", "Exit status"})
+    for (const char* command : {"list", "info", "ls", "put", "get", "rm", "run", "stop", "tone", "rename",
+                                "modules", "screenshot", "Exit status"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     const clitest::CliResult version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);

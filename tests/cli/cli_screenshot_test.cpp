@@ -39,7 +39,8 @@ GreyImage decodePng(const std::filesystem::path& path) {
         image.width = static_cast<int>(png_get_image_width(png, info));
         image.height = static_cast<int>(png_get_image_height(png, info));
         png_bytepp rows = png_get_rows(png, info);
-        for (int y = 0; y < image.height; ++y) image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
+        for (int y = 0; y < image.height; ++y)
+            image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
@@ -81,9 +82,12 @@ TEST_P(CliScreenshot, ThePngShowsTheBricksDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, CliScreenshot,
-                         testing::Values(ScreenshotCase{"AsIs", 1, nullptr}, ScreenshotCase{"ScaledUp", 3, nullptr},
+                         testing::Values(ScreenshotCase{"AsIs", 1, nullptr},
+                                         ScreenshotCase{"ScaledUp", 3, nullptr},
                                          ScreenshotCase{"AfterRename", 2, "Neuer Name"}),
-                         [](const testing::TestParamInfo<ScreenshotCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<ScreenshotCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(CliTest, AnExistingPictureIsReplacedOnlyByAWholeOne) {
     nxtsim::BrickConfig config;
@@ -95,7 +99,9 @@ TEST_F(CliTest, AnExistingPictureIsReplacedOnlyByAWholeOne) {
     EXPECT_EQ(readFileBytes(workDir_ / "shot.png"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     const CliResult noFolder = run({"screenshot", "absent/shot.png"});
     EXPECT_NE(noFolder.exitCode, 0);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workDir_), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(workDir_), std::filesystem::directory_iterator()),
+        1);
 }
 
 }  // namespace

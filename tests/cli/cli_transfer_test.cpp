@@ -51,7 +51,8 @@ TEST_F(CliTest, AKilledSimulatorLeavesTheExistingPcFileAsItWas) {
     // The simulator as a program of its own, slowed so that the copy is still running when it
     // is killed.
     ChildProcess::Options simOptions;
-    simOptions.args = {NXT_SIM_PATH, "--dir", simDir_.string(), "--load", loadDir.string(), "--latency-ms", "2"};
+    simOptions.args = {NXT_SIM_PATH,   "--dir", simDir_.string(), "--load", loadDir.string(),
+                       "--latency-ms", "2"};
     ChildProcess sim(simOptions);
     ASSERT_TRUE(testsupport::waitUntil([&] { return entriesIn(simDir_) == 1; }));
 
@@ -94,6 +95,8 @@ TEST_P(CliProgress, TheBarShowsOnATerminalOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, CliProgress,
                          testing::Values(ProgressCase{"OnATerminal", true}, ProgressCase{"IntoPipes", false}),
-                         [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<ProgressCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

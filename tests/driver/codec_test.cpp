@@ -100,8 +100,7 @@ TEST_P(CloseReplyDecoding, JudgesTheReplyHead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, CloseReplyDecoding,
-    ::testing::Values(DecodeCase{"ok", "02 84 00 03", NXT_OK},
-                      DecodeCase{"empty", "", NXT_ERR_SHORT_REPLY},
+    ::testing::Values(DecodeCase{"ok", "02 84 00 03", NXT_OK}, DecodeCase{"empty", "", NXT_ERR_SHORT_REPLY},
                       DecodeCase{"not a reply", "01 84 00 03", NXT_ERR_MALFORMED_REPLY},
                       DecodeCase{"type only", "02", NXT_ERR_SHORT_REPLY},
                       DecodeCase{"other opcode", "02 83 00 03", NXT_ERR_OPCODE_MISMATCH},
@@ -194,7 +193,8 @@ struct NamedStatus {
 };
 
 // Every status the driver gives out, with the name a log shows.
-#define DRIVER_STATUS(code) {code, #code}
+#define DRIVER_STATUS(code) \
+    { code, #code }
 constexpr NamedStatus kDriverStatuses[] = {
     DRIVER_STATUS(NXT_OK),
     DRIVER_STATUS(NXT_ERR_NOT_STARTED),
@@ -237,32 +237,19 @@ constexpr NamedStatus kDriverStatuses[] = {
 // Every status byte a brick may answer with, and its name; the driver's status for byte B is
 // NXT_ERR_BRICK_STATUS_BASE - B.
 constexpr NamedStatus kBrickStatusBytes[] = {
-    {0x81, "BRICK_NO_MORE_HANDLES"},
-    {0x82, "BRICK_NO_SPACE"},
-    {0x83, "BRICK_NO_MORE_FILES"},
-    {0x84, "BRICK_EOF_EXPECTED"},
-    {0x85, "BRICK_END_OF_FILE"},
-    {0x86, "BRICK_NOT_LINEAR_FILE"},
-    {0x87, "BRICK_FILE_NOT_FOUND"},
-    {0x88, "BRICK_HANDLE_ALREADY_CLOSED"},
-    {0x89, "BRICK_NO_LINEAR_SPACE"},
-    {0x8A, "BRICK_UNDEFINED_ERROR"},
-    {0x8B, "BRICK_FILE_IS_BUSY"},
-    {0x8C, "BRICK_NO_WRITE_BUFFERS"},
-    {0x8D, "BRICK_APPEND_NOT_POSSIBLE"},
-    {0x8E, "BRICK_FILE_IS_FULL"},
-    {0x8F, "BRICK_FILE_EXISTS"},
-    {0x90, "BRICK_MODULE_NOT_FOUND"},
-    {0x91, "BRICK_OUT_OF_BOUNDARY"},
-    {0x92, "BRICK_ILLEGAL_FILE_NAME"},
-    {0x93, "BRICK_ILLEGAL_HANDLE"},
-    {0x94, "BRICK_BT_BUSY"},
-    {0x95, "BRICK_BT_CONNECT_FAIL"},
-    {0x96, "BRICK_BT_TIMEOUT"},
-    {0x97, "BRICK_FILE_TX_TIMEOUT"},
-    {0x98, "BRICK_FILE_TX_DST_EXISTS"},
-    {0x99, "BRICK_FILE_TX_SRC_MISSING"},
-    {0x9A, "BRICK_FILE_TX_STREAM_ERROR"},
+    {0x81, "BRICK_NO_MORE_HANDLES"},     {0x82, "BRICK_NO_SPACE"},
+    {0x83, "BRICK_NO_MORE_FILES"},       {0x84, "BRICK_EOF_EXPECTED"},
+    {0x85, "BRICK_END_OF_FILE"},         {0x86, "BRICK_NOT_LINEAR_FILE"},
+    {0x87, "BRICK_FILE_NOT_FOUND"},      {0x88, "BRICK_HANDLE_ALREADY_CLOSED"},
+    {0x89, "BRICK_NO_LINEAR_SPACE"},     {0x8A, "BRICK_UNDEFINED_ERROR"},
+    {0x8B, "BRICK_FILE_IS_BUSY"},        {0x8C, "BRICK_NO_WRITE_BUFFERS"},
+    {0x8D, "BRICK_APPEND_NOT_POSSIBLE"}, {0x8E, "BRICK_FILE_IS_FULL"},
+    {0x8F, "BRICK_FILE_EXISTS"},         {0x90, "BRICK_MODULE_NOT_FOUND"},
+    {0x91, "BRICK_OUT_OF_BOUNDARY"},     {0x92, "BRICK_ILLEGAL_FILE_NAME"},
+    {0x93, "BRICK_ILLEGAL_HANDLE"},      {0x94, "BRICK_BT_BUSY"},
+    {0x95, "BRICK_BT_CONNECT_FAIL"},     {0x96, "BRICK_BT_TIMEOUT"},
+    {0x97, "BRICK_FILE_TX_TIMEOUT"},     {0x98, "BRICK_FILE_TX_DST_EXISTS"},
+    {0x99, "BRICK_FILE_TX_SRC_MISSING"}, {0x9A, "BRICK_FILE_TX_STREAM_ERROR"},
     {0x9B, "BRICK_FILE_TX_CLOSE_ERROR"},
 };
 

@@ -11,17 +11,26 @@ FakeUsb* FakeUsb::instance_ = nullptr;
 namespace {
 
 FakeUsb::Device* asDevice(libusb_device* device) { return reinterpret_cast<FakeUsb::Device*>(device); }
-FakeUsb::Device* asDevice(libusb_device_handle* handle) {
-    return reinterpret_cast<FakeUsb::Device*>(handle);
-}
+FakeUsb::Device* asDevice(libusb_device_handle* handle) { return reinterpret_cast<FakeUsb::Device*>(handle); }
 
 }  // namespace
 
 FakeUsb::FakeUsb() {
-    api_ = nxtdriver::UsbApi{init,   exit,         getDeviceList,   freeDeviceList,
-                  refDevice, unrefDevice, getDeviceDescriptor, getBusNumber,
-                  getDeviceAddress, open, close, getStringDescriptorAscii,
-                  claimInterface, releaseInterface, bulkTransfer};
+    api_ = nxtdriver::UsbApi{init,
+                             exit,
+                             getDeviceList,
+                             freeDeviceList,
+                             refDevice,
+                             unrefDevice,
+                             getDeviceDescriptor,
+                             getBusNumber,
+                             getDeviceAddress,
+                             open,
+                             close,
+                             getStringDescriptorAscii,
+                             claimInterface,
+                             releaseInterface,
+                             bulkTransfer};
     instance_ = this;
     nxtdriver::setUsbApi(&api_);
 }

@@ -27,35 +27,59 @@ std::vector<Operation> operations(int32_t brick) {
     static uint8_t bytes[64];
     const uint8_t command[] = {0x0B};
     return {
-        {"iNXTIterator_getName", Kind::NxtIterator, [](int32_t h, int32_t* s) { nFANTOM100_iNXTIterator_getName(h, name, s); }},
-        {"iNXTIterator_advance", Kind::NxtIterator, [](int32_t h, int32_t* s) { nFANTOM100_iNXTIterator_advance(h, s); }},
-        {"iNXTIterator_getNXT", Kind::NxtIterator, [](int32_t h, int32_t* s) { nFANTOM100_iNXTIterator_getNXT(h, s); }},
-        {"destroyNXTIterator", Kind::NxtIterator, [](int32_t h, int32_t* s) { nFANTOM100_destroyNXTIterator(h, s); }},
-        {"iNXT_getDeviceInfo", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_getDeviceInfo(h, name, bytes, bytes, nullptr, s); }},
-        {"iNXT_getFirmwareVersion", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_getFirmwareVersion(h, bytes, bytes, bytes, bytes, s); }},
-        {"iNXT_sendDirectCommand", Kind::Brick, [command](int32_t h, int32_t* s) { nFANTOM100_iNXT_sendDirectCommand(h, 1, command, 1, bytes, 4, s); }},
-        {"iNXT_createFile", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createFile(h, "a.txt", s); }},
-        {"iNXT_createFileIterator", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createFileIterator(h, "*.*", s); }},
-        {"iNXT_createModuleIterator", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createModuleIterator(h, "*.*", s); }},
+        {"iNXTIterator_getName", Kind::NxtIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXTIterator_getName(h, name, s); }},
+        {"iNXTIterator_advance", Kind::NxtIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXTIterator_advance(h, s); }},
+        {"iNXTIterator_getNXT", Kind::NxtIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXTIterator_getNXT(h, s); }},
+        {"destroyNXTIterator", Kind::NxtIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_destroyNXTIterator(h, s); }},
+        {"iNXT_getDeviceInfo", Kind::Brick,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXT_getDeviceInfo(h, name, bytes, bytes, nullptr, s); }},
+        {"iNXT_getFirmwareVersion", Kind::Brick,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXT_getFirmwareVersion(h, bytes, bytes, bytes, bytes, s); }},
+        {"iNXT_sendDirectCommand", Kind::Brick,
+         [command](int32_t h, int32_t* s) {
+             nFANTOM100_iNXT_sendDirectCommand(h, 1, command, 1, bytes, 4, s);
+         }},
+        {"iNXT_createFile", Kind::Brick,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createFile(h, "a.txt", s); }},
+        {"iNXT_createFileIterator", Kind::Brick,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createFileIterator(h, "*.*", s); }},
+        {"iNXT_createModuleIterator", Kind::Brick,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXT_createModuleIterator(h, "*.*", s); }},
         {"destroyNXT", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_destroyNXT(h, s); }},
-        {"iNXT_destroyFile (brick)", Kind::Brick, [](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyFile(h, 1, s); }},
-        {"iNXT_destroyFile (file)", Kind::File, [brick](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyFile(brick, h, s); }},
+        {"iNXT_destroyFile (brick)", Kind::Brick,
+         [](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyFile(h, 1, s); }},
+        {"iNXT_destroyFile (file)", Kind::File,
+         [brick](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyFile(brick, h, s); }},
         {"iFile_openForRead", Kind::File, [](int32_t h, int32_t* s) { nFANTOM100_iFile_openForRead(h, s); }},
-        {"iFile_openForWrite", Kind::File, [](int32_t h, int32_t* s) { nFANTOM100_iFile_openForWrite(h, 10, s); }},
+        {"iFile_openForWrite", Kind::File,
+         [](int32_t h, int32_t* s) { nFANTOM100_iFile_openForWrite(h, 10, s); }},
         {"iFile_close", Kind::File, [](int32_t h, int32_t* s) { nFANTOM100_iFile_close(h, s); }},
         {"iFile_remove", Kind::File, [](int32_t h, int32_t* s) { nFANTOM100_iFile_remove(h, s); }},
         {"iFile_read", Kind::File, [](int32_t h, int32_t* s) { nFANTOM100_iFile_read(h, bytes, 4, s); }},
         {"iFile_write", Kind::File, [](int32_t h, int32_t* s) { nFANTOM100_iFile_write(h, bytes, 4, s); }},
         {"iFile_getSize", Kind::File, [](int32_t h, int32_t* s) { nFANTOM100_iFile_getSize(h, s); }},
-        {"iNXT_destroyFileIterator", Kind::FileIterator, [brick](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyFileIterator(brick, h, s); }},
-        {"iFileIterator_advance", Kind::FileIterator, [](int32_t h, int32_t* s) { nFANTOM100_iFileIterator_advance(h, s); }},
-        {"iFileIterator_getName", Kind::FileIterator, [](int32_t h, int32_t* s) { nFANTOM100_iFileIterator_getName(h, name, s); }},
-        {"iFileIterator_getSize", Kind::FileIterator, [](int32_t h, int32_t* s) { nFANTOM100_iFileIterator_getSize(h, s); }},
-        {"iModuleIterator_getName", Kind::ModuleIterator, [](int32_t h, int32_t* s) { nFANTOM100_iModuleIterator_getName(h, name, s); }},
-        {"iModuleIterator_getModule", Kind::ModuleIterator, [](int32_t h, int32_t* s) { nFANTOM100_iModuleIterator_getModule(h, s); }},
-        {"iNXT_destroyModule", Kind::Module, [brick](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyModule(brick, h, s); }},
-        {"iModule_getModuleSize", Kind::Module, [](int32_t h, int32_t* s) { nFANTOM100_iModule_getModuleSize(h, s); }},
-        {"iModule_getModuleID", Kind::Module, [](int32_t h, int32_t* s) { nFANTOM100_iModule_getModuleID(h, s); }},
+        {"iNXT_destroyFileIterator", Kind::FileIterator,
+         [brick](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyFileIterator(brick, h, s); }},
+        {"iFileIterator_advance", Kind::FileIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_iFileIterator_advance(h, s); }},
+        {"iFileIterator_getName", Kind::FileIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_iFileIterator_getName(h, name, s); }},
+        {"iFileIterator_getSize", Kind::FileIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_iFileIterator_getSize(h, s); }},
+        {"iModuleIterator_getName", Kind::ModuleIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_iModuleIterator_getName(h, name, s); }},
+        {"iModuleIterator_getModule", Kind::ModuleIterator,
+         [](int32_t h, int32_t* s) { nFANTOM100_iModuleIterator_getModule(h, s); }},
+        {"iNXT_destroyModule", Kind::Module,
+         [brick](int32_t h, int32_t* s) { nFANTOM100_iNXT_destroyModule(brick, h, s); }},
+        {"iModule_getModuleSize", Kind::Module,
+         [](int32_t h, int32_t* s) { nFANTOM100_iModule_getModuleSize(h, s); }},
+        {"iModule_getModuleID", Kind::Module,
+         [](int32_t h, int32_t* s) { nFANTOM100_iModule_getModuleID(h, s); }},
     };
 }
 
@@ -102,8 +126,8 @@ TEST_F(HandleTable, HandlesNotGivenOutFailWithoutAnExchange) {
         for (const auto& c : cases) {
             int32_t status = 77;  // a stale value is overwritten
             op.call(c.handle, &status);
-            EXPECT_EQ(status, c.expected) << op.name << " with a " << c.label << " handle: "
-                                          << nxtStatusName(status);
+            EXPECT_EQ(status, c.expected)
+                << op.name << " with a " << c.label << " handle: " << nxtStatusName(status);
         }
     }
     EXPECT_EQ(telegramsSent(), 0u);

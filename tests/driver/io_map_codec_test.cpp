@@ -38,12 +38,13 @@ TEST_P(IoMapReplyDecoding, TakesOnlyTheAnswerToThisRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, IoMapReplyDecoding,
-    testing::Values(IoMapReplyCase{"Whole", "02 94 00 01 00 0A 00 03 00 AA BB CC", NXT_OK},
-                    IoMapReplyCase{"DataCut", "02 94 00 01 00 0A 00 03 00 AA BB", NXT_ERR_SHORT_REPLY},
-                    IoMapReplyCase{"OtherModule", "02 94 00 01 00 0B 00 03 00 AA BB CC", NXT_ERR_MALFORMED_REPLY},
-                    IoMapReplyCase{"OtherCount", "02 94 00 01 00 0A 00 02 00 AA BB CC", NXT_ERR_MALFORMED_REPLY},
-                    IoMapReplyCase{"PastTheEnd", "02 94 91 01 00 0A 00 00 00 00 00 00", NXT_ERR_BRICK_OUT_OF_BOUNDARY},
-                    IoMapReplyCase{"OtherOpcode", "02 95 00 01 00 0A 00 03 00 AA BB CC", NXT_ERR_OPCODE_MISMATCH}),
+    testing::Values(
+        IoMapReplyCase{"Whole", "02 94 00 01 00 0A 00 03 00 AA BB CC", NXT_OK},
+        IoMapReplyCase{"DataCut", "02 94 00 01 00 0A 00 03 00 AA BB", NXT_ERR_SHORT_REPLY},
+        IoMapReplyCase{"OtherModule", "02 94 00 01 00 0B 00 03 00 AA BB CC", NXT_ERR_MALFORMED_REPLY},
+        IoMapReplyCase{"OtherCount", "02 94 00 01 00 0A 00 02 00 AA BB CC", NXT_ERR_MALFORMED_REPLY},
+        IoMapReplyCase{"PastTheEnd", "02 94 91 01 00 0A 00 00 00 00 00 00", NXT_ERR_BRICK_OUT_OF_BOUNDARY},
+        IoMapReplyCase{"OtherOpcode", "02 95 00 01 00 0A 00 03 00 AA BB CC", NXT_ERR_OPCODE_MISMATCH}),
     [](const testing::TestParamInfo<IoMapReplyCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -111,13 +111,13 @@ TEST_P(StrayReplies, EveryValueAnswersItsOwnTelegram) {
     EXPECT_EQ(reply[2] | (reply[3] << 8), 8000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stream, StrayReplies,
-    ::testing::Values(StrayCase{"BatteryReplyWaitingAtOpen", "02 0B 00 61 1E", -1},
-                      StrayCase{"FirmwareReplyWaitingAtOpen", "02 88 00 7C 01 1D 01", -1},
-                      StrayCase{"FirmwareReplySentTwice", "", 0x88},
-                      StrayCase{"ReadReplySentTwice", "", 0x82},
-                      StrayCase{"OpenReadReplySentTwice", "", 0x80}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Stream, StrayReplies,
+                         ::testing::Values(StrayCase{"BatteryReplyWaitingAtOpen", "02 0B 00 61 1E", -1},
+                                           StrayCase{"FirmwareReplyWaitingAtOpen", "02 88 00 7C 01 1D 01",
+                                                     -1},
+                                           StrayCase{"FirmwareReplySentTwice", "", 0x88},
+                                           StrayCase{"ReadReplySentTwice", "", 0x82},
+                                           StrayCase{"OpenReadReplySentTwice", "", 0x80}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

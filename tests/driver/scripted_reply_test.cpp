@@ -45,7 +45,8 @@ protected:
         std::string reply = "02 86 00 00";
         char byte[4];
         for (size_t i = 0; i < 20; ++i) {
-            std::snprintf(byte, sizeof byte, " %02X", i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
+            std::snprintf(byte, sizeof byte, " %02X",
+                          i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
             reply += byte;
         }
         std::snprintf(byte, sizeof byte, " %02X", sizeBytes);
@@ -109,8 +110,8 @@ TEST_F(ScriptedBrick, DirectCommandWithoutReplyReadsNothing) {
     // The next exchange still gets its own reply, not a stale one.
     script("02 88 00 7C 01 1D 01");
     uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
-    nFANTOM100_iNXT_getFirmwareVersion(nxt_, &protocolMajor, &protocolMinor, &firmwareMajor,
-                                       &firmwareMinor, &status);
+    nFANTOM100_iNXT_getFirmwareVersion(nxt_, &protocolMajor, &protocolMinor, &firmwareMajor, &firmwareMinor,
+                                       &status);
     EXPECT_EQ(status, NXT_OK);
     EXPECT_EQ(protocolMinor, 124);
 }
@@ -218,9 +219,9 @@ TEST_F(ScriptedBrick, FileIteratorClosesTheSearchHandleAtTheEnd) {
 struct EndlessListingCase {
     const char* label;
     bool modules;
-    const char* matchHex;   // one match: type, opcode and status left out, search handle 05
+    const char* matchHex;  // one match: type, opcode and status left out, search handle 05
     uint8_t firstOpcode, nextOpcode;
-    const char* closeHex;   // the telegram that gives search handle 05 back
+    const char* closeHex;  // the telegram that gives search handle 05 back
     int matchesBrickCanHold;
 };
 
@@ -271,8 +272,7 @@ std::string nameField(const std::string& nameHex, int nameBytes) {
 }
 
 const std::string kFileMatch = "05 " + nameField("61 2E 72 73 6F", 5) + " 0A 00 00 00";
-const std::string kModuleMatch =
-    "05 " + nameField("55 69 2E 6D 6F 64", 6) + " 01 00 0C 00 00 00 00 00 00 00";
+const std::string kModuleMatch = "05 " + nameField("55 69 2E 6D 6F 64", 6) + " 01 00 0C 00 00 00 00 00 00 00";
 
 INSTANTIATE_TEST_SUITE_P(
     Searches, EndlessListing,

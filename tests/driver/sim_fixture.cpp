@@ -1,7 +1,6 @@
 // The simulated-brick fixture and the whole-file helpers of the end-to-end tests.
 #include "sim_fixture.h"
 
-
 namespace drivertest {
 
 void SimFixture::serve(nxtsim::BrickConfig config, bool socket, bool pty) {

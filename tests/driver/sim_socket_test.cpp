@@ -36,8 +36,8 @@ TEST_F(SimSocket, DeviceInfoAndFirmwareVersion) {
     EXPECT_EQ(freeFlash, 120868u);  // a fresh brick holds its 6-byte settings file
 
     uint8_t protocolMajor = 0, protocolMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
-    nFANTOM100_iNXT_getFirmwareVersion(nxt, &protocolMajor, &protocolMinor, &firmwareMajor,
-                                       &firmwareMinor, &status);
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, &protocolMajor, &protocolMinor, &firmwareMajor, &firmwareMinor,
+                                       &status);
     ASSERT_EQ(status, NXT_OK);
     EXPECT_EQ(protocolMajor, 1);
     EXPECT_EQ(protocolMinor, 124);
@@ -148,7 +148,7 @@ TEST_F(SimSocket, EmptyFileOpensForReadingAndMissingOneDoesNot) {
     nFANTOM100_iFile_close(file, &status);
     EXPECT_EQ(status, NXT_OK);
     EXPECT_EQ(brick_->telegramCount(), telegramsBeforeClose);  // no brick handle to close
-    nFANTOM100_iFile_openForRead(file, &status);  // opens again after close
+    nFANTOM100_iFile_openForRead(file, &status);               // opens again after close
     EXPECT_EQ(status, NXT_OK);
 
     const int32_t missing = nFANTOM100_iNXT_createFile(nxt, "missing.txt", &status);

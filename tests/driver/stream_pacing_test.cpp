@@ -69,7 +69,7 @@ TEST(StreamLongReply, OneThatNeverComesWholeLeavesTheLinkInStep) {
     auto transport = nxtdriver::makeStreamTransport(fds[0], 100, 0, nxtdriver::LinkKind::Bluetooth);
     const int peer = fds[1];
     ASSERT_EQ(transport->send(std::vector<uint8_t>{0x01, 0x82, 0x00, 0xF4, 0x01}), NXT_OK);  // 500 bytes
-    std::vector<uint8_t> cut = {0xFA, 0x01, 0x02, 0x82, 0x85, 0x00, 0xF4, 0x01};            // 506 promised
+    std::vector<uint8_t> cut = {0xFA, 0x01, 0x02, 0x82, 0x85, 0x00, 0xF4, 0x01};             // 506 promised
     cut.resize(2 + 306, 0x55);
     ASSERT_EQ(write(peer, cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
     std::vector<uint8_t> reply;

@@ -51,7 +51,8 @@ protected:
     // A brick attached as COM1 (a Bluetooth serial port) or over USB, reached through the
     // recording transport.
     int32_t openRecorded(nxtsim::BrickConfig config, nxtdriver::LinkKind link) {
-        config.attachment = link == nxtdriver::LinkKind::Usb ? nxtsim::Attachment::Usb : nxtsim::Attachment::Serial;
+        config.attachment =
+            link == nxtdriver::LinkKind::Usb ? nxtsim::Attachment::Usb : nxtsim::Attachment::Serial;
         serve(config);
         int32_t status = 0;
         auto socket = nxtdriver::openUnixSocketTransport(server_->socketPath(), 2000, &status, link);
@@ -74,7 +75,7 @@ uint16_t countOf(const std::vector<uint8_t>& read) { return static_cast<uint16_t
 struct Shape {
     const char* name;
     nxtdriver::LinkKind link;
-    uint16_t readCapBytes;  // 0: firmware 1.29 with extended mode
+    uint16_t readCapBytes;         // 0: firmware 1.29 with extended mode
     uint16_t longestReadExpected;  // 0: not checked (the first long READ is tried once)
 };
 
@@ -99,7 +100,8 @@ TEST_P(EveryShape, FilesArriveWholeAndNoFaultyTelegramIsSent) {
         const int32_t file = nFANTOM100_iNXT_createFile(nxt, "f.bin", &status);
         nFANTOM100_iFile_openForRead(file, &status);
         std::vector<uint8_t> read(size + 100);
-        EXPECT_EQ(nFANTOM100_iFile_read(file, read.data(), static_cast<uint32_t>(read.size()), &status), size);
+        EXPECT_EQ(nFANTOM100_iFile_read(file, read.data(), static_cast<uint32_t>(read.size()), &status),
+                  size);
         EXPECT_EQ(status, NXT_ERR_BRICK_END_OF_FILE) << nxtStatusName(status);
         read.resize(size);
         EXPECT_EQ(read, data);

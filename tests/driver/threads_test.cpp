@@ -70,7 +70,9 @@ TEST_P(SharedBrickOnEachLink, TransfersAndPollingInterleaveOnlyWholeExchanges) {
 INSTANTIATE_TEST_SUITE_P(Links, SharedBrickOnEachLink,
                          testing::Values(LinkCase{"Usb", nxtsim::Attachment::Usb, 0},
                                          LinkCase{"BluetoothSerialPort", nxtsim::Attachment::Serial, 20000}),
-                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LinkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SharedBrick, UnpluggedDuringATransferEndsItWithAnError) {
     nxtsim::BrickConfig config;

@@ -138,7 +138,8 @@ TEST_F(UsbBrick, ReadNeverAsksMoreThanOnePacketCarries) {
     nFANTOM100_iFile_openForRead(file, &status);
     ASSERT_EQ(status, NXT_OK);
     std::vector<uint8_t> buffer(data.size());
-    EXPECT_EQ(nFANTOM100_iFile_read(file, buffer.data(), static_cast<uint32_t>(buffer.size()), &status), 1000u);
+    EXPECT_EQ(nFANTOM100_iFile_read(file, buffer.data(), static_cast<uint32_t>(buffer.size()), &status),
+              1000u);
     EXPECT_EQ(status, NXT_OK);
     EXPECT_EQ(buffer, data);
     EXPECT_EQ(largestReadAsked_.load(), 58);

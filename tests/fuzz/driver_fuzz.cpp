@@ -106,7 +106,8 @@ void decodeAsEveryReply(std::span<const uint8_t> reply) {
     syscmd::decodeOpenWrite(reply, &handle);
     syscmd::decodeClose(reply, &handle);
     const uint16_t requested = reply.size() > 4 ? reply[4] % (syscmd::kMaxReadChunkBytes + 1) : 0;
-    if (syscmd::decodeRead(reply, requested, &read) == NXT_OK && read.data.size() != requested) __builtin_trap();
+    if (syscmd::decodeRead(reply, requested, &read) == NXT_OK && read.data.size() != requested)
+        __builtin_trap();
     syscmd::decodeWrite(reply, &write);
     syscmd::decodeDelete(reply);
     syscmd::decodeFind(reply, syscmd::kFindFirst, &find);

@@ -18,9 +18,9 @@ namespace {
 constexpr BrickHandle kBrick = 100;
 
 struct Exchange {
-    std::string commandHex;   // as handed to the driver
-    uint32_t replyBytes;      // the reply length handed to the driver
-    std::string replyHex;     // what the scripted brick answers
+    std::string commandHex;  // as handed to the driver
+    uint32_t replyBytes;     // the reply length handed to the driver
+    std::string replyHex;    // what the scripted brick answers
 };
 
 struct CommandCase {
@@ -37,7 +37,8 @@ class CommandBytes : public testing::TestWithParam<CommandCase> {};
 TEST_P(CommandBytes, AreSentAsTheTelegramTableSays) {
     const CommandCase& c = GetParam();
     scripted::Driver& driver = scripted::reset();
-    for (const Exchange& e : c.exchanges) driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(e.replyHex)});
+    for (const Exchange& e : c.exchanges)
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(e.replyHex)});
 
     EXPECT_EQ(c.call(), c.expected);
 
@@ -54,65 +55,111 @@ TEST_P(CommandBytes, AreSentAsTheTelegramTableSays) {
 
 // GETOUTPUTSTATE reply for port 1: power 0x32, mode 0x05, regulation 1, turn ratio -20, run state
 // 0x10, tacho limit 360, then tacho counts.
-const std::string kOutputState =
-    "06 00 01 32 05 01 EC 10 68 01 00 00 11 22 33 44 55 66 77 88 99 AA BB CC";
+const std::string kOutputState = "06 00 01 32 05 01 EC 10 68 01 00 00 11 22 33 44 55 66 77 88 99 AA BB CC";
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCommand, CommandBytes,
     testing::Values(
-        CommandCase{"PlaySoundFileOnce", [] { return playSoundFile(kBrick, "Woops.rso", 0); },
-                    {{"02 00 57 6F 6F 70 73 2E 72 73 6F 00 00 00 00 00 00 00 00 00 00 00", 2, "02 00"}}, 0},
+        CommandCase{"PlaySoundFileOnce",
+                    [] { return playSoundFile(kBrick, "Woops.rso", 0); },
+                    {{"02 00 57 6F 6F 70 73 2E 72 73 6F 00 00 00 00 00 00 00 00 00 00 00", 2, "02 00"}},
+                    0},
         CommandCase{"PlaySoundFileNineteenCharactersLoop256",
                     [] { return playSoundFile(kBrick, "ABCDEFGHIJKLMNO.rso", 256); },
-                    {{"02 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 2E 72 73 6F 00", 2, "02 00"}}, 0},
+                    {{"02 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 2E 72 73 6F 00", 2, "02 00"}},
+                    0},
         CommandCase{"PlaySoundFileLoopAndEightBitName",
                     [] { return playSoundFile(kBrick, "T\xF6n.rso", 1); },
-                    {{"02 01 54 F6 6E 2E 72 73 6F 00 00 00 00 00 00 00 00 00 00 00 00 00", 2, "02 00"}}, 0},
+                    {{"02 01 54 F6 6E 2E 72 73 6F 00 00 00 00 00 00 00 00 00 00 00 00 00", 2, "02 00"}},
+                    0},
         CommandCase{"PlaySoundFileBrickStatusIsTheValue",
                     [] { return playSoundFile(kBrick, "gone.rso", 0); },
-                    {{"02 00 67 6F 6E 65 2E 72 73 6F 00 00 00 00 00 00 00 00 00 00 00 00", 2, "02 87"}}, 0x87},
-        CommandCase{"PlayToneLow16Bits", [] { return playTone(kBrick, 70000, 500); },
-                    {{"03 70 11 F4 01", 2, "03 00"}}, 0},
-        CommandCase{"PlayToneBrickStatus", [] { return playTone(kBrick, 440, 65536 + 200); },
-                    {{"03 B8 01 C8 00", 2, "03 BD"}}, 0xBD},
-        CommandCase{"SetMotorPowerKeepsTheReportedState", [] { return setMotorPower(kBrick, 1, -100); },
-                    {{"06 01", 24, kOutputState}, {"04 01 9C 05 01 EC 10 68 01 00 00 00", 2, "04 00"}}, 0},
-        CommandCase{"SetMotorPowerLow8Bits", [] { return setMotorPower(kBrick, 1, 356); },
-                    {{"06 01", 24, kOutputState}, {"04 01 64 05 01 EC 10 68 01 00 00 00", 2, "04 20"}}, 0x20},
-        CommandCase{"RunMotorSendsTheReportedPower", [] { return runMotor(kBrick, 1); },
-                    {{"06 01", 24, kOutputState}, {"04 01 32 03 00 EC 20 68 01 00 00 00", 2, "04 00"}}, 0},
-        CommandCase{"StopMotorCoasts", [] { return stopMotor(kBrick, 2, 2); },
-                    {{"04 02 00 00 00 00 00 00 00 00 00 00", 2, "04 00"}}, 0},
-        CommandCase{"StopMotorBrakes", [] { return stopMotor(kBrick, 0, 0); },
-                    {{"04 00 00 03 01 00 20 00 00 00 00 00", 2, "04 00"}}, 0},
-        CommandCase{"KeepAliveGivesTheStatusNotTheSleepLimit", [] { return keepAlive(kBrick); },
-                    {{"0D", 6, "0D 00 C0 27 09 00"}}, 0},
-        CommandCase{"BatteryLevel8000", [] { return getBatteryLevel(kBrick); },
-                    {{"0B", 4, "0B 00 40 1F"}}, 8000},
-        CommandCase{"BatteryLevelZeroIsASuccess", [] { return getBatteryLevel(kBrick); },
-                    {{"0B", 4, "0B 00 00 00"}}, 0},
-        CommandCase{"BatteryLevelTopOfRange", [] { return getBatteryLevel(kBrick); },
-                    {{"0B", 4, "0B 00 FF FF"}}, 65535},
-        CommandCase{"MotorPowerSigned", [] { return getMotorPower(kBrick, 2); },
-                    {{"06 02", 24, "06 00 02 9C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}, }, -100},
-        CommandCase{"MotorPowerMinusOneLooksLikeAFailure", [] { return getMotorPower(kBrick, 0); },
-                    {{"06 00", 24, "06 00 00 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}}, -1},
-        CommandCase{"MotorPowerDespiteBrickStatus", [] { return getMotorPower(kBrick, 1); },
-                    {{"06 01", 24, "06 20 01 1E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}}, 30},
-        CommandCase{"SensorValue300", [] { return getSensorValue(kBrick, 3); },
-                    {{"07 03", 15, "07 00 03 01 00 01 20 FF 03 FF 03 2C 01 00 00"}}, 300},
-        CommandCase{"SensorValueMinusOne", [] { return getSensorValue(kBrick, 0); },
-                    {{"07 00", 15, "07 00 00 01 00 01 20 00 00 00 00 FF FF 00 00"}}, -1},
-        CommandCase{"SensorValueMostNegative", [] { return getSensorValue(kBrick, 1); },
-                    {{"07 01", 15, "07 00 01 01 00 01 20 00 00 00 00 00 80 00 00"}}, -32768},
-        CommandCase{"StartProgram", [] { return startProgram(kBrick, "Try-Touch.rtm"); },
-                    {{"00 54 72 79 2D 54 6F 75 63 68 2E 72 74 6D 00 00 00 00 00 00 00", 2, "00 00"}}, 0},
+                    {{"02 00 67 6F 6E 65 2E 72 73 6F 00 00 00 00 00 00 00 00 00 00 00 00", 2, "02 87"}},
+                    0x87},
+        CommandCase{"PlayToneLow16Bits",
+                    [] { return playTone(kBrick, 70000, 500); },
+                    {{"03 70 11 F4 01", 2, "03 00"}},
+                    0},
+        CommandCase{"PlayToneBrickStatus",
+                    [] { return playTone(kBrick, 440, 65536 + 200); },
+                    {{"03 B8 01 C8 00", 2, "03 BD"}},
+                    0xBD},
+        CommandCase{"SetMotorPowerKeepsTheReportedState",
+                    [] { return setMotorPower(kBrick, 1, -100); },
+                    {{"06 01", 24, kOutputState}, {"04 01 9C 05 01 EC 10 68 01 00 00 00", 2, "04 00"}},
+                    0},
+        CommandCase{"SetMotorPowerLow8Bits",
+                    [] { return setMotorPower(kBrick, 1, 356); },
+                    {{"06 01", 24, kOutputState}, {"04 01 64 05 01 EC 10 68 01 00 00 00", 2, "04 20"}},
+                    0x20},
+        CommandCase{"RunMotorSendsTheReportedPower",
+                    [] { return runMotor(kBrick, 1); },
+                    {{"06 01", 24, kOutputState}, {"04 01 32 03 00 EC 20 68 01 00 00 00", 2, "04 00"}},
+                    0},
+        CommandCase{"StopMotorCoasts",
+                    [] { return stopMotor(kBrick, 2, 2); },
+                    {{"04 02 00 00 00 00 00 00 00 00 00 00", 2, "04 00"}},
+                    0},
+        CommandCase{"StopMotorBrakes",
+                    [] { return stopMotor(kBrick, 0, 0); },
+                    {{"04 00 00 03 01 00 20 00 00 00 00 00", 2, "04 00"}},
+                    0},
+        CommandCase{"KeepAliveGivesTheStatusNotTheSleepLimit",
+                    [] { return keepAlive(kBrick); },
+                    {{"0D", 6, "0D 00 C0 27 09 00"}},
+                    0},
+        CommandCase{
+            "BatteryLevel8000", [] { return getBatteryLevel(kBrick); }, {{"0B", 4, "0B 00 40 1F"}}, 8000},
+        CommandCase{"BatteryLevelZeroIsASuccess",
+                    [] { return getBatteryLevel(kBrick); },
+                    {{"0B", 4, "0B 00 00 00"}},
+                    0},
+        CommandCase{"BatteryLevelTopOfRange",
+                    [] { return getBatteryLevel(kBrick); },
+                    {{"0B", 4, "0B 00 FF FF"}},
+                    65535},
+        CommandCase{
+            "MotorPowerSigned",
+            [] { return getMotorPower(kBrick, 2); },
+            {
+                {"06 02", 24, "06 00 02 9C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+            },
+            -100},
+        CommandCase{
+            "MotorPowerMinusOneLooksLikeAFailure",
+            [] { return getMotorPower(kBrick, 0); },
+            {{"06 00", 24, "06 00 00 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}},
+            -1},
+        CommandCase{
+            "MotorPowerDespiteBrickStatus",
+            [] { return getMotorPower(kBrick, 1); },
+            {{"06 01", 24, "06 20 01 1E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}},
+            30},
+        CommandCase{"SensorValue300",
+                    [] { return getSensorValue(kBrick, 3); },
+                    {{"07 03", 15, "07 00 03 01 00 01 20 FF 03 FF 03 2C 01 00 00"}},
+                    300},
+        CommandCase{"SensorValueMinusOne",
+                    [] { return getSensorValue(kBrick, 0); },
+                    {{"07 00", 15, "07 00 00 01 00 01 20 00 00 00 00 FF FF 00 00"}},
+                    -1},
+        CommandCase{"SensorValueMostNegative",
+                    [] { return getSensorValue(kBrick, 1); },
+                    {{"07 01", 15, "07 00 01 01 00 01 20 00 00 00 00 00 80 00 00"}},
+                    -32768},
+        CommandCase{"StartProgram",
+                    [] { return startProgram(kBrick, "Try-Touch.rtm"); },
+                    {{"00 54 72 79 2D 54 6F 75 63 68 2E 72 74 6D 00 00 00 00 00 00 00", 2, "00 00"}},
+                    0},
         CommandCase{"StartProgramNineteenCharactersMissingFile",
                     [] { return startProgram(kBrick, "ABCDEFGHIJKLMNO.rxe"); },
-                    {{"00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 2E 72 78 65 00", 2, "00 C0"}}, 0xC0},
+                    {{"00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 2E 72 78 65 00", 2, "00 C0"}},
+                    0xC0},
         CommandCase{"StopProgram", [] { return stopProgram(kBrick); }, {{"01", 2, "01 00"}}, 0},
-        CommandCase{"StopProgramWithNoneRunning", [] { return stopProgram(kBrick); },
-                    {{"01", 2, "01 EC"}}, kNoActiveProgram}),
+        CommandCase{"StopProgramWithNoneRunning",
+                    [] { return stopProgram(kBrick); },
+                    {{"01", 2, "01 EC"}},
+                    kNoActiveProgram}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -161,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"getSensorValue", [] { return getSensorValue(kBrick, 0); }},
                     FailureCase{"startProgram", [] { return startProgram(kBrick, "a.rxe"); }},
                     FailureCase{"stopProgram", [] { return stopProgram(kBrick); }},
-                    FailureCase{"getCurrentProgramName", [] { return getCurrentProgramName(kBrick).status; }}),
+                    FailureCase{"getCurrentProgramName",
+                                [] { return getCurrentProgramName(kBrick).status; }}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 struct ShortReplyCase {
@@ -195,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ShortReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandFailure, AFailedWriteAfterAGoodReadIsTheResult) {
-    for (const auto& [status, expected] : std::vector<std::pair<int32_t, int32_t>>{
-             {NXT_ERR_TIMEOUT, NXT_ERR_TIMEOUT}, {1, -1}}) {
+    for (const auto& [status, expected] :
+         std::vector<std::pair<int32_t, int32_t>>{{NXT_ERR_TIMEOUT, NXT_ERR_TIMEOUT}, {1, -1}}) {
         scripted::Driver& driver = scripted::reset();
         driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(kOutputState)});
         driver.queue("iNXT_sendDirectCommand", {status, {}, {}, {}});
@@ -252,10 +300,8 @@ TEST(VersionText, PadsWithTheFixedZerosOnly) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{1, 124, 1, 28}, "01.1240 / 01.028"},
-        {{0, 0, 0, 0}, "00.00 / 00.00"},
-        {{2, 3, 4, 5}, "02.30 / 04.05"},
-        {{255, 255, 255, 255}, "0255.2550 / 0255.0255"},
+        {{1, 124, 1, 28}, "01.1240 / 01.028"}, {{0, 0, 0, 0}, "00.00 / 00.00"},
+        {{2, 3, 4, 5}, "02.30 / 04.05"},       {{255, 255, 255, 255}, "0255.2550 / 0255.0255"},
         {{10, 0, 1, 31}, "010.00 / 01.031"},
     };
     for (const Case& c : cases) {
@@ -270,7 +316,8 @@ TEST(BrickInformation, FailuresBecomeStatusTextOrNegativeValues) {
         std::string text;
         int32_t freeFlash;
     };
-    for (const Case& c : std::vector<Case>{{7, "-1", -1}, {NXT_ERR_TIMEOUT, "-110", NXT_ERR_TIMEOUT},
+    for (const Case& c : std::vector<Case>{{7, "-1", -1},
+                                           {NXT_ERR_TIMEOUT, "-110", NXT_ERR_TIMEOUT},
                                            {NXT_ERR_BRICK_UNDEFINED_ERROR, "-1138", -1138}}) {
         scripted::Driver& driver = scripted::reset();
         for (int i = 0; i < 2; ++i) driver.queue("iNXT_getDeviceInfo", {c.status, 4000, "NXT", {}});

@@ -71,7 +71,8 @@ TEST_P(ConnectWalk, OpensTheFirstMatchingBrickOrNone) {
     // it found nothing.
     std::vector<std::string> operations = driver.operations();
     const bool askedBluetooth = !operations.empty() && operations.back() == "checkBluetooth";
-    EXPECT_EQ(askedBluetooth, bluetooth && !c.expectPairing && c.expectedResult == 0) << "only when none was found";
+    EXPECT_EQ(askedBluetooth, bluetooth && !c.expectPairing && c.expectedResult == 0)
+        << "only when none was found";
     if (askedBluetooth) operations.pop_back();
     const auto closed = std::find(operations.begin(), operations.end(), "destroyNXTIterator");
     if (closed != operations.end()) {
@@ -89,33 +90,91 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Com2AfterUsb", {kUsb, kCom2}, 2, {}, scripted::kFirstOpenedBrick + 1, false, false},
         WalkCase{"FirstOfTwoUsb", {kUsb, kUsbSecond}, 0, {}, scripted::kFirstOpenedBrick, false, false},
         WalkCase{"Com9CountsAsUsb", {kCom9, kUsb}, 0, {}, scripted::kFirstOpenedBrick, false, false},
-        WalkCase{"UnknownPrefixCountsAsUsb", {kOther, kUsb}, 0, {}, scripted::kFirstOpenedBrick, false, false},
+        WalkCase{
+            "UnknownPrefixCountsAsUsb", {kOther, kUsb}, 0, {}, scripted::kFirstOpenedBrick, false, false},
         WalkCase{"NoMatchClosesTheSearch", {kUsb, kCom2}, 3, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
-        WalkCase{"SelectorNineWalksAll", {kUsb, kCom2, kBluetooth}, 9, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
+        WalkCase{
+            "SelectorNineWalksAll", {kUsb, kCom2, kBluetooth}, 9, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
         WalkCase{"SelectorMinusThreeWalksAll", {kUsb, kCom2}, -3, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
         WalkCase{"NoSearchNoWalk", {}, 0, {}, 0, false, false, NXT_ERR_NO_BRICK_FOUND},
-        WalkCase{"SearchWarningIsNoSearch", {kUsb}, 0,
-                 {{"createNXTIterator", withStatus(2, scripted::kBrickSearch)}}, 0, false, false, -1},
-        WalkCase{"UnreadableNameCountsAsUsb", {kCom2}, 0,
-                 {{"iNXTIterator_getName", withStatus(NXT_ERR_TIMEOUT)}}, scripted::kFirstOpenedBrick,
-                 false, false},
-        WalkCase{"OpenWarningStillOpens", {kUsb}, 0,
-                 {{"iNXTIterator_getNXT", withStatus(5, 123)}}, 123, false, false},
-        WalkCase{"OpenFailureClosesTheSearch", {kUsb}, 0,
-                 {{"iNXTIterator_getNXT", withStatus(NXT_ERR_OPEN_FAILED, 0)}}, 0, true, false, NXT_ERR_OPEN_FAILED},
-        WalkCase{"BluetoothPairsThenOpens", {kUsb, kBluetooth}, -1, {}, scripted::kFirstOpenedBrick + 1,
-                 false, true},
+        WalkCase{"SearchWarningIsNoSearch",
+                 {kUsb},
+                 0,
+                 {{"createNXTIterator", withStatus(2, scripted::kBrickSearch)}},
+                 0,
+                 false,
+                 false,
+                 -1},
+        WalkCase{"UnreadableNameCountsAsUsb",
+                 {kCom2},
+                 0,
+                 {{"iNXTIterator_getName", withStatus(NXT_ERR_TIMEOUT)}},
+                 scripted::kFirstOpenedBrick,
+                 false,
+                 false},
+        WalkCase{"OpenWarningStillOpens",
+                 {kUsb},
+                 0,
+                 {{"iNXTIterator_getNXT", withStatus(5, 123)}},
+                 123,
+                 false,
+                 false},
+        WalkCase{"OpenFailureClosesTheSearch",
+                 {kUsb},
+                 0,
+                 {{"iNXTIterator_getNXT", withStatus(NXT_ERR_OPEN_FAILED, 0)}},
+                 0,
+                 true,
+                 false,
+                 NXT_ERR_OPEN_FAILED},
+        WalkCase{"BluetoothPairsThenOpens",
+                 {kUsb, kBluetooth},
+                 -1,
+                 {},
+                 scripted::kFirstOpenedBrick + 1,
+                 false,
+                 true},
         WalkCase{"BluetoothNoneFound", {kUsb, kCom2}, -1, {}, 0, true, false, NXT_ERR_NO_BRICK_FOUND},
-        WalkCase{"BluetoothNoneFoundWithTheAdapterOff", {kUsb}, -1,
-                 {{"checkBluetooth", withStatus(NXT_ERR_BT_ADAPTER_OFF)}}, 0, true, false, NXT_ERR_BT_ADAPTER_OFF},
-        WalkCase{"BluetoothNothingAtAllWithoutBluez", {}, -1,
-                 {{"checkBluetooth", withStatus(NXT_ERR_BT_UNAVAILABLE)}}, 0, false, false, NXT_ERR_BT_UNAVAILABLE},
-        WalkCase{"BluetoothPairingWarningFails", {kBluetooth}, -1,
-                 {{"pairBluetooth", withStatus(1)}}, 0, true, true, -1},
-        WalkCase{"BluetoothPairingRefused", {kBluetooth}, -1,
-                 {{"pairBluetooth", withStatus(NXT_ERR_BT_AUTH_FAILED)}}, 0, true, true, NXT_ERR_BT_AUTH_FAILED},
-        WalkCase{"BluetoothOpenFailure", {kBluetooth}, -1,
-                 {{"iNXTIterator_getNXT", withStatus(NXT_ERR_BT_UNREACHABLE)}}, 0, true, true, NXT_ERR_BT_UNREACHABLE}),
+        WalkCase{"BluetoothNoneFoundWithTheAdapterOff",
+                 {kUsb},
+                 -1,
+                 {{"checkBluetooth", withStatus(NXT_ERR_BT_ADAPTER_OFF)}},
+                 0,
+                 true,
+                 false,
+                 NXT_ERR_BT_ADAPTER_OFF},
+        WalkCase{"BluetoothNothingAtAllWithoutBluez",
+                 {},
+                 -1,
+                 {{"checkBluetooth", withStatus(NXT_ERR_BT_UNAVAILABLE)}},
+                 0,
+                 false,
+                 false,
+                 NXT_ERR_BT_UNAVAILABLE},
+        WalkCase{"BluetoothPairingWarningFails",
+                 {kBluetooth},
+                 -1,
+                 {{"pairBluetooth", withStatus(1)}},
+                 0,
+                 true,
+                 true,
+                 -1},
+        WalkCase{"BluetoothPairingRefused",
+                 {kBluetooth},
+                 -1,
+                 {{"pairBluetooth", withStatus(NXT_ERR_BT_AUTH_FAILED)}},
+                 0,
+                 true,
+                 true,
+                 NXT_ERR_BT_AUTH_FAILED},
+        WalkCase{"BluetoothOpenFailure",
+                 {kBluetooth},
+                 -1,
+                 {{"iNXTIterator_getNXT", withStatus(NXT_ERR_BT_UNREACHABLE)}},
+                 0,
+                 true,
+                 true,
+                 NXT_ERR_BT_UNREACHABLE}),
     [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 TEST(ConnectBrick, RefusesEveryKindButSixWithoutADriverCall) {
@@ -174,11 +233,10 @@ TEST(ConnectFailure, SortsTheDriversStatusesByTheirRemedy) {
 
 TEST(ClassifyResource, SortsNamesByTheirFirstFourCharacters) {
     const std::vector<std::pair<std::string, PortSelector>> cases = {
-        {"", -2},        {"US", 0},        {"U", 0},       {kUsb, 0},      {"usb0", 0},
-        {"UsB", 0},      {kBluetooth, -1}, {"bth::x", -1}, {"BTH", -1},    {"COM1", 1},
-        {"COM8", 8},     {"com3", 3},      {"cOm5xyz", 5}, {"COM9", 0},    {"COM0", 0},
-        {"COM10", 1},    {"COM12", 1},     {"COM", 0},     {"COMX", 0},    {"COM-1", 0},
-        {"TCP::1", 0},   {"BT", 0},        {"\xF6sb", 0},
+        {"", -2},         {"US", 0},      {"U", 0},      {kUsb, 0},    {"usb0", 0},   {"UsB", 0},
+        {kBluetooth, -1}, {"bth::x", -1}, {"BTH", -1},   {"COM1", 1},  {"COM8", 8},   {"com3", 3},
+        {"cOm5xyz", 5},   {"COM9", 0},    {"COM0", 0},   {"COM10", 1}, {"COM12", 1},  {"COM", 0},
+        {"COMX", 0},      {"COM-1", 0},   {"TCP::1", 0}, {"BT", 0},    {"\xF6sb", 0},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(classifyResource(name), expected) << name;
 }
@@ -186,9 +244,20 @@ TEST(ClassifyResource, SortsNamesByTheirFirstFourCharacters) {
 TEST(BluetoothPasskey, TakesOnlyFourDecimalDigits) {
     ASSERT_TRUE(setBluetoothPasskey("6093"));
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"1234", true}, {"0000", true}, {"123", false}, {"12345", false}, {"", false},
-        {"12a4", false}, {" 123", false}, {"123\n", false}, {"+123", false},
-        {std::string("12\0" "4", 4), false}, {"\xB9\xB2\xB3\xB4", false},
+        {"1234", true},
+        {"0000", true},
+        {"123", false},
+        {"12345", false},
+        {"", false},
+        {"12a4", false},
+        {" 123", false},
+        {"123\n", false},
+        {"+123", false},
+        {std::string("12\0"
+                     "4",
+                     4),
+         false},
+        {"\xB9\xB2\xB3\xB4", false},
     };
     std::string expected = "6093";
     for (const auto& [candidate, accepted] : cases) {
@@ -215,16 +284,17 @@ protected:
         setBluetoothPasskey("6093");
     }
     void writeFile(const std::string& content) {
-        std::ofstream(dir_.file("quarvel/bluetooth-passkey"), std::ios::binary | std::ios::trunc)
-            << content;
+        std::ofstream(dir_.file("quarvel/bluetooth-passkey"), std::ios::binary | std::ios::trunc) << content;
     }
     static void saveVariable(const char* name, std::optional<std::string>& saved) {
         const char* value = std::getenv(name);
         if (value != nullptr) saved = value;
     }
     static void restoreVariable(const char* name, const std::optional<std::string>& saved) {
-        if (saved) setenv(name, saved->c_str(), 1);
-        else unsetenv(name);
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
     }
 
     TempDir dir_;

@@ -165,7 +165,8 @@ TEST_F(SimLink, MotorCommandsSetTheOutputsState) {
 // reading and the brick's own answer are the same.
 TEST_F(SimLink, SensorValueIsTheScaledValueTheBrickReports) {
     nxtsim::BrickConfig config = defaultConfig();
-    auto now = std::make_shared<std::atomic<std::chrono::steady_clock::time_point>>(std::chrono::steady_clock::now());
+    auto now = std::make_shared<std::atomic<std::chrono::steady_clock::time_point>>(
+        std::chrono::steady_clock::now());
     config.clock = [now] { return now->load(); };
     start(config);
     const auto brickScaledValue = [this](uint8_t port) {
@@ -213,8 +214,8 @@ TEST_F(SimLink, ProgramsStartAndStopOnTheBrick) {
 
 TEST_F(SimLink, SensorTypesAndTheUltrasonicDistance) {
     nxtsim::BrickConfig config = defaultConfig();
-    config.sensors = {nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::None, nxtsim::AttachedSensor::None,
-                      nxtsim::AttachedSensor::Ultrasonic};
+    config.sensors = {nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::None,
+                      nxtsim::AttachedSensor::None, nxtsim::AttachedSensor::Ultrasonic};
     start(config);
     EXPECT_EQ(readI2cRegisters(brickHandle_, 3, 0x02, 0x42, 1).status, 0xE0) << "not an I2C port yet";
     EXPECT_EQ(setInputMode(brickHandle_, 0, sensortype::kSwitch, sensormode::kBoolean), 0);
@@ -229,15 +230,17 @@ TEST_F(SimLink, SensorTypesAndTheUltrasonicDistance) {
     EXPECT_EQ(touch.scaled == 1, touch.raw < 512) << touch.raw;
 
     LowSpeedData distance;
-    ASSERT_TRUE(waitUntil([&] { return (distance = readI2cRegisters(brickHandle_, 3, 0x02, 0x42, 1)).status == 0; }))
-        << distance.status;
+    ASSERT_TRUE(waitUntil([&] {
+        return (distance = readI2cRegisters(brickHandle_, 3, 0x02, 0x42, 1)).status == 0;
+    })) << distance.status;
     ASSERT_EQ(distance.bytes.size(), 1u);
     EXPECT_GE(distance.bytes[0], 10);
     EXPECT_LE(distance.bytes[0], 160);
     EXPECT_EQ(readI2cRegisters(brickHandle_, 0, 0x02, 0x42, 1).status, 0xE0);
     EXPECT_EQ(setInputMode(brickHandle_, 1, sensortype::kLowSpeed9V, sensormode::kRaw), 0);
     LowSpeedData none;
-    ASSERT_TRUE(waitUntil([&] { return (none = readI2cRegisters(brickHandle_, 1, 0x02, 0x42, 1)).status != 0xE0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (none = readI2cRegisters(brickHandle_, 1, 0x02, 0x42, 1)).status != 0xE0; }));
     EXPECT_EQ(none.status, 0xDD) << "no device answers on an empty port";
 }
 

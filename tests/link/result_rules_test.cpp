@@ -20,7 +20,7 @@ struct SingleCallCase {
     const char* name;
     const char* driverOperation;
     Kind kind;
-    scripted::Reply success;   // the driver's answer with status 0
+    scripted::Reply success;  // the driver's answer with status 0
     Result expectedOnSuccess;
     std::function<Result()> call;
 };
@@ -32,10 +32,14 @@ Result expectedFor(const SingleCallCase& c, int32_t status) {
     const int32_t clamped = std::min(status, -1);
     switch (c.kind) {
         case Kind::Value:
-        case Kind::Action: return clamped;
-        case Kind::Advance: return 0;
-        case Kind::End: return status;
-        case Kind::Text: return std::to_string(clamped);
+        case Kind::Action:
+            return clamped;
+        case Kind::Advance:
+            return 0;
+        case Kind::End:
+            return status;
+        case Kind::Text:
+            return std::to_string(clamped);
     }
     return 0;
 }
@@ -74,47 +78,70 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SingleCallCase{"createBrickSearch", "createNXTIterator", Kind::Value, valued(7), 7,
                        [] { return Result{createBrickSearch(0, 0)}; }},
-        SingleCallCase{"nextBrick", "iNXTIterator_advance", Kind::Advance, {}, 7,
-                       [] { return Result{nextBrick(7)}; }},
+        SingleCallCase{
+            "nextBrick", "iNXTIterator_advance", Kind::Advance, {}, 7, [] { return Result{nextBrick(7)}; }},
         SingleCallCase{"getResourceName", "iNXTIterator_getName", Kind::Text,
                        named("USB0::0X0694::0X0002::0016530A757B::RAW"),
                        std::string("USB0::0X0694::0X0002::0016530A757B::RAW"),
                        [] { return Result{getResourceName(7)}; }},
-        SingleCallCase{"closeBrickSearch", "destroyNXTIterator", Kind::End, {}, 0,
+        SingleCallCase{"closeBrickSearch",
+                       "destroyNXTIterator",
+                       Kind::End,
+                       {},
+                       0,
                        [] { return Result{closeBrickSearch(7)}; }},
         SingleCallCase{"getBrickName", "iNXT_getDeviceInfo", Kind::Text, named("Robo\xF6"),
                        std::string("Robo\xF6"), [] { return Result{getBrickName(100)}; }},
         SingleCallCase{"getFreeFlash", "iNXT_getDeviceInfo", Kind::Value, valued(121124), 121124,
                        [] { return Result{getFreeFlash(100)}; }},
-        SingleCallCase{"getVersionText", "iNXT_getFirmwareVersion", Kind::Text,
-                       {0, {}, {}, {1, 124, 1, 29}}, std::string("01.1240 / 01.029"),
+        SingleCallCase{"getVersionText",
+                       "iNXT_getFirmwareVersion",
+                       Kind::Text,
+                       {0, {}, {}, {1, 124, 1, 29}},
+                       std::string("01.1240 / 01.029"),
                        [] { return Result{getVersionText(100)}; }},
         SingleCallCase{"createBrickFile", "iNXT_createFile", Kind::Value, valued(12), 12,
                        [] { return Result{createBrickFile(100, "Woops.rso")}; }},
-        SingleCallCase{"openBrickFileForWrite", "iFile_openForWrite", Kind::Action, {}, 1,
+        SingleCallCase{"openBrickFileForWrite",
+                       "iFile_openForWrite",
+                       Kind::Action,
+                       {},
+                       1,
                        [] { return Result{openBrickFileForWrite(12, 4)}; }},
         SingleCallCase{"writeBrickFile", "iFile_write", Kind::Value, valued(3), 3,
                        [] { return Result{writeBrickFile(12, kSomeBytes, 4)}; }},
-        SingleCallCase{"closeBrickFile", "iFile_close", Kind::Action, {}, 1,
-                       [] { return Result{closeBrickFile(12)}; }},
+        SingleCallCase{
+            "closeBrickFile", "iFile_close", Kind::Action, {}, 1, [] { return Result{closeBrickFile(12)}; }},
         SingleCallCase{"getBrickFileSize", "iFile_getSize", Kind::Value, valued(4084), 4084,
                        [] { return Result{getBrickFileSize(12)}; }},
-        SingleCallCase{"openBrickFileForRead", "iFile_openForRead", Kind::Action, {}, 1,
+        SingleCallCase{"openBrickFileForRead",
+                       "iFile_openForRead",
+                       Kind::Action,
+                       {},
+                       1,
                        [] { return Result{openBrickFileForRead(12)}; }},
         SingleCallCase{"readBrickFile", "iFile_read", Kind::Value, valued(8), 8,
                        [] {
                            uint8_t target[8];
                            return Result{readBrickFile(12, target, 8)};
                        }},
-        SingleCallCase{"destroyBrickFile", "iNXT_destroyFile", Kind::Action, {}, 1,
+        SingleCallCase{"destroyBrickFile",
+                       "iNXT_destroyFile",
+                       Kind::Action,
+                       {},
+                       1,
                        [] { return Result{destroyBrickFile(100, 12)}; }},
         SingleCallCase{"createFileSearch", "iNXT_createFileIterator", Kind::Value, valued(22), 22,
                        [] { return Result{createFileSearch(100, "*.*")}; }},
         SingleCallCase{"getFileName", "iFileIterator_getName", Kind::Text, named("! Click.rso"),
                        std::string("! Click.rso"), [] { return Result{getFileName(22)}; }},
-        SingleCallCase{"nextFile", "iFileIterator_advance", Kind::Advance, {}, 22,
-                       [] { return Result{nextFile(22)}; }},
-        SingleCallCase{"closeFileSearch", "iNXT_destroyFileIterator", Kind::End, {}, 0,
+        SingleCallCase{
+            "nextFile", "iFileIterator_advance", Kind::Advance, {}, 22, [] { return Result{nextFile(22)}; }},
+        SingleCallCase{"closeFileSearch",
+                       "iNXT_destroyFileIterator",
+                       Kind::End,
+                       {},
+                       0,
                        [] { return Result{closeFileSearch(100, 22)}; }},
         SingleCallCase{"createModuleSearch", "iNXT_createModuleIterator", Kind::Value, valued(32), 32,
                        [] { return Result{createModuleSearch(100, "*.*")}; }},
@@ -126,12 +153,24 @@ INSTANTIATE_TEST_SUITE_P(
                        [] { return Result{getModuleSize(42)}; }},
         SingleCallCase{"getModuleId", "iModule_getModuleID", Kind::Value, valued(0x000B0001), 0x000B0001,
                        [] { return Result{getModuleId(42)}; }},
-        SingleCallCase{"releaseModule", "iNXT_destroyModule", Kind::Action, {}, 1,
+        SingleCallCase{"releaseModule",
+                       "iNXT_destroyModule",
+                       Kind::Action,
+                       {},
+                       1,
                        [] { return Result{releaseModule(100, 42)}; }},
         // A module search moves on and ends through the file-iterator operations.
-        SingleCallCase{"nextModule", "iFileIterator_advance", Kind::Advance, {}, 32,
+        SingleCallCase{"nextModule",
+                       "iFileIterator_advance",
+                       Kind::Advance,
+                       {},
+                       32,
                        [] { return Result{nextModule(32)}; }},
-        SingleCallCase{"closeModuleSearch", "iNXT_destroyFileIterator", Kind::End, {}, 0,
+        SingleCallCase{"closeModuleSearch",
+                       "iNXT_destroyFileIterator",
+                       Kind::End,
+                       {},
+                       0,
                        [] { return Result{closeModuleSearch(100, 32)}; }}),
     [](const testing::TestParamInfo<SingleCallCase>& info) { return std::string(info.param.name); });
 
@@ -176,9 +215,14 @@ TEST(HandlesOfZeroOrLess, AreHandedToTheDriverAndItsFailureReturned) {
 }
 
 TEST(ClampStatus, GivesTheSmallerOfStatusAndMinusOne) {
-    const std::vector<std::pair<int32_t, int32_t>> cases = {
-        {0, -1}, {1, -1}, {255, -1}, {-1, -1}, {-2, -2}, {NXT_ERR_LINK_LOST, NXT_ERR_LINK_LOST},
-        {INT32_MIN, INT32_MIN}, {INT32_MAX, -1}};
+    const std::vector<std::pair<int32_t, int32_t>> cases = {{0, -1},
+                                                            {1, -1},
+                                                            {255, -1},
+                                                            {-1, -1},
+                                                            {-2, -2},
+                                                            {NXT_ERR_LINK_LOST, NXT_ERR_LINK_LOST},
+                                                            {INT32_MIN, INT32_MIN},
+                                                            {INT32_MAX, -1}};
     for (const auto& [status, expected] : cases) EXPECT_EQ(clampStatus(status), expected) << status;
 }
 
@@ -224,18 +268,15 @@ TEST(DeleteBrickFile, GivesOneOrANegativeStatusNeverZero) {
         int32_t expected;
     };
     const std::vector<Case> cases = {
-        {0, 0, 1},
-        {0, NXT_ERR_BRICK_FILE_NOT_FOUND, NXT_ERR_BRICK_FILE_NOT_FOUND},
-        {0, 1, -1},
-        {NXT_ERR_INVALID_HANDLE, 0, NXT_ERR_INVALID_HANDLE},
+        {0, 0, 1},  {0, NXT_ERR_BRICK_FILE_NOT_FOUND, NXT_ERR_BRICK_FILE_NOT_FOUND},
+        {0, 1, -1}, {NXT_ERR_INVALID_HANDLE, 0, NXT_ERR_INVALID_HANDLE},
         {5, 0, -1},
     };
     for (const Case& c : cases) {
         scripted::Driver& driver = scripted::reset();
         driver.queue("iNXT_createFile", {c.createStatus, {}, {}, {}});
         driver.queue("iFile_remove", {c.removeStatus, {}, {}, {}});
-        EXPECT_EQ(deleteBrickFile(100, "Woops.rso"), c.expected)
-            << c.createStatus << "/" << c.removeStatus;
+        EXPECT_EQ(deleteBrickFile(100, "Woops.rso"), c.expected) << c.createStatus << "/" << c.removeStatus;
         const auto creates = driver.callsOf("iNXT_createFile");
         ASSERT_EQ(creates.size(), 1u);
         EXPECT_EQ(creates[0].texts, std::vector<std::string>{"Woops.rso"});

@@ -98,8 +98,8 @@ void nFANTOM100_iNXTIterator_getName(int32_t iterator, char* resourceName, int32
 
 void nFANTOM100_iNXTIterator_advance(int32_t iterator, int32_t* status) {
     const bool more = theDriver.brickCursor + 1 < theDriver.bricks.size();
-    const auto a = answer({"iNXTIterator_advance", {iterator}, {}, {}}, iterator, 0,
-                          more ? 0 : NXT_ERR_NO_MORE_BRICKS);
+    const auto a =
+        answer({"iNXTIterator_advance", {iterator}, {}, {}}, iterator, 0, more ? 0 : NXT_ERR_NO_MORE_BRICKS);
     if (a.status == 0) ++theDriver.brickCursor;
     *status = a.status;
 }
@@ -123,16 +123,15 @@ void nFANTOM100_checkBluetooth(int32_t* status) {
     *status = answer({"checkBluetooth", {}, {}, {}}, std::nullopt, 0).status;
 }
 
-void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey,
-                              char* pairedResourceName, int32_t* status) {
+void nFANTOM100_pairBluetooth(const char* resourceName, const char* passkey, char* pairedResourceName,
+                              int32_t* status) {
     const auto a = answer({"pairBluetooth", {}, {resourceName, passkey}, {}}, std::nullopt, 0);
     if (pairedResourceName != nullptr) scripted::writeName(pairedResourceName, resourceName);
     *status = a.status;
 }
 
-void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress,
-                                   uint8_t* signalStrength, uint32_t* availableFlash,
-                                   int32_t* status) {
+void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress, uint8_t* signalStrength,
+                                   uint32_t* availableFlash, int32_t* status) {
     const auto a = answer({"iNXT_getDeviceInfo", {nxt}, {}, {}}, nxt, 50000);
     scripted::writeName(name, a.reply.text.value_or(a.status == 0 ? "NXT" : ""));
     std::memset(btAddress, 0, 8);
@@ -142,8 +141,7 @@ void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress,
 }
 
 void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t* protocolMajor, uint8_t* protocolMinor,
-                                        uint8_t* firmwareMajor, uint8_t* firmwareMinor,
-                                        int32_t* status) {
+                                        uint8_t* firmwareMajor, uint8_t* firmwareMinor, int32_t* status) {
     const auto a = answer({"iNXT_getFirmwareVersion", {nxt}, {}, {}}, nxt, 0);
     std::vector<uint8_t> versions = a.reply.bytes;
     if (versions.size() < 4) versions = {1, 124, 1, 29};
@@ -154,14 +152,13 @@ void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t* protocolMajor, uin
     *status = a.status;
 }
 
-uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
-                                           const uint8_t* command, uint32_t commandSize,
-                                           uint8_t* response, uint32_t responseSize,
+uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse, const uint8_t* command,
+                                           uint32_t commandSize, uint8_t* response, uint32_t responseSize,
                                            int32_t* status) {
     std::vector<uint8_t> commandBytes(command, command + commandSize);
-    const auto a = answer({"iNXT_sendDirectCommand", {nxt, requireResponse, commandSize, responseSize},
-                           {}, commandBytes},
-                          nxt, 0);
+    const auto a = answer(
+        {"iNXT_sendDirectCommand", {nxt, requireResponse, commandSize, responseSize}, {}, commandBytes}, nxt,
+        0);
     std::vector<uint8_t> reply = a.reply.bytes;
     if (reply.empty() && a.status == 0) reply = {commandBytes.at(0), 0x00};
     const size_t stored = std::min<size_t>(reply.size(), responseSize);
@@ -223,7 +220,8 @@ int32_t nFANTOM100_iNXT_createFileIterator(int32_t nxt, const char* pattern, int
 }
 
 void nFANTOM100_iNXT_destroyFileIterator(int32_t nxt, int32_t iterator, int32_t* status) {
-    *status = answer({"iNXT_destroyFileIterator", {nxt, iterator}, {}, {}}, std::min(nxt, iterator), 0).status;
+    *status =
+        answer({"iNXT_destroyFileIterator", {nxt, iterator}, {}, {}}, std::min(nxt, iterator), 0).status;
 }
 
 void nFANTOM100_iFileIterator_advance(int32_t iterator, int32_t* status) {

@@ -15,10 +15,10 @@
 namespace scripted {
 
 struct DriverCall {
-    std::string operation;            // the driver operation's name without "nFANTOM100_"
-    std::vector<int64_t> numbers;     // handles, flags, sizes and counts, in argument order
-    std::vector<std::string> texts;   // text arguments, in argument order
-    std::vector<uint8_t> bytes;       // command bytes, or the bytes handed to a file write
+    std::string operation;           // the driver operation's name without "nFANTOM100_"
+    std::vector<int64_t> numbers;    // handles, flags, sizes and counts, in argument order
+    std::vector<std::string> texts;  // text arguments, in argument order
+    std::vector<uint8_t> bytes;      // command bytes, or the bytes handed to a file write
 };
 
 struct Reply {
@@ -45,9 +45,7 @@ struct Driver {
     // Runs at the start of every driver call, given the operation's name.
     std::function<void(const std::string&)> beforeCall;
 
-    void queue(const std::string& operation, Reply reply) {
-        queued[operation].push_back(std::move(reply));
-    }
+    void queue(const std::string& operation, Reply reply) { queued[operation].push_back(std::move(reply)); }
     // The names of the operations called so far, in order.
     std::vector<std::string> operations() const;
     // The calls of one operation, in order.

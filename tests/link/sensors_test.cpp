@@ -72,7 +72,8 @@ class I2cRead : public testing::TestWithParam<I2cCase> {};
 TEST_P(I2cRead, WritesWaitsAndReads) {
     const I2cCase& c = GetParam();
     scripted::Driver& driver = scripted::reset();
-    for (const std::string& reply : c.repliesHex) driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(reply)});
+    for (const std::string& reply : c.repliesHex)
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(reply)});
     const LowSpeedData data = readI2cRegisters(kBrick, 3, 0x02, 0x42, 1);
     EXPECT_EQ(data.status, c.status);
     EXPECT_EQ(toHex(data.bytes), c.bytesHex);
@@ -85,16 +86,25 @@ const std::string kWrite = "0F 03 02 01 02 42", kStatus = "0E 03", kRead = "10 0
 
 INSTANTIATE_TEST_SUITE_P(
     Transactions, I2cRead,
-    testing::Values(
-        I2cCase{"ReadyAtOnce", {"0F 00", "0E 00 01", "10 00 01 2A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-                {kWrite, kStatus, kRead}, 0, "2A"},
-        I2cCase{"PendingThenReady",
-                {"0F 00", "0E 20 00", "0E 20 00", "0E 00 01", "10 00 01 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-                {kWrite, kStatus, kStatus, kStatus, kRead}, 0, "FF"},
-        I2cCase{"PortNotSetUp", {"0F E0"}, {kWrite}, 0xE0, ""},
-        I2cCase{"BusError", {"0F 00", "0E DD 00"}, {kWrite, kStatus}, 0xDD, ""},
-        I2cCase{"ReadRefused", {"0F 00", "0E 00 01", "10 DD 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}, {kWrite, kStatus, kRead}, 0xDD, ""},
-        I2cCase{"WrongEchoOnStatus", {"0F 00", "0F 00 01"}, {kWrite, kStatus}, -1, ""}),
+    testing::Values(I2cCase{"ReadyAtOnce",
+                            {"0F 00", "0E 00 01", "10 00 01 2A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+                            {kWrite, kStatus, kRead},
+                            0,
+                            "2A"},
+                    I2cCase{"PendingThenReady",
+                            {"0F 00", "0E 20 00", "0E 20 00", "0E 00 01",
+                             "10 00 01 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+                            {kWrite, kStatus, kStatus, kStatus, kRead},
+                            0,
+                            "FF"},
+                    I2cCase{"PortNotSetUp", {"0F E0"}, {kWrite}, 0xE0, ""},
+                    I2cCase{"BusError", {"0F 00", "0E DD 00"}, {kWrite, kStatus}, 0xDD, ""},
+                    I2cCase{"ReadRefused",
+                            {"0F 00", "0E 00 01", "10 DD 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+                            {kWrite, kStatus, kRead},
+                            0xDD,
+                            ""},
+                    I2cCase{"WrongEchoOnStatus", {"0F 00", "0F 00 01"}, {kWrite, kStatus}, -1, ""}),
     [](const testing::TestParamInfo<I2cCase>& info) { return std::string(info.param.name); });
 
 TEST(I2cRead, RefusesACountTheBufferCannotHoldAndSendsNothing) {

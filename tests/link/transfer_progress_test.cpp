@@ -87,7 +87,10 @@ TEST_P(TransferProgressSizes, StepsCountUpToTheWholeFileWithTheTelegramsOfOneSte
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TransferProgressSizes,
-                         testing::Values(SizeCase{"Empty", 0}, SizeCase{"OneStep", 3538}, SizeCase{"SeveralSteps", 20000}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.label); });
+                         testing::Values(SizeCase{"Empty", 0}, SizeCase{"OneStep", 3538},
+                                         SizeCase{"SeveralSteps", 20000}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

@@ -39,10 +39,10 @@ TEST_F(ScriptedTransfer, DownloadReplacesTheBrickFileWithTheWholePcFile) {
 
     EXPECT_EQ(driver_.operations(),
               (Operations{"iNXT_getDeviceInfo", "iNXT_createFile", "iFile_getSize", "iNXT_destroyFile",
-                          "iNXT_createFile", "iFile_remove", "iNXT_destroyFile",
-                          "iNXT_createFile", "iFile_openForWrite", "iFile_write", "iFile_close",
-                          "iNXT_destroyFile"}));
-    EXPECT_EQ(driver_.callsOf("iFile_openForWrite").at(0).numbers, (std::vector<int64_t>{scripted::kFile, 300}));
+                          "iNXT_createFile", "iFile_remove", "iNXT_destroyFile", "iNXT_createFile",
+                          "iFile_openForWrite", "iFile_write", "iFile_close", "iNXT_destroyFile"}));
+    EXPECT_EQ(driver_.callsOf("iFile_openForWrite").at(0).numbers,
+              (std::vector<int64_t>{scripted::kFile, 300}));
     const auto writes = driver_.callsOf("iFile_write");
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].bytes, content);
@@ -54,8 +54,8 @@ TEST_F(ScriptedTransfer, DownloadReplacesTheBrickFileWithTheWholePcFile) {
 TEST_F(ScriptedTransfer, DownloadOfAMissingPathEmptyPathOrFolderCallsNoDriver) {
     std::filesystem::create_directory(dir_.file("folder"));
     ASSERT_EQ(mkfifo(dir_.file("pipe").c_str(), 0600), 0);
-    for (const std::string& path : {dir_.file("missing.rso"), std::string(), dir_.file("folder"),
-                                    dir_.file("pipe")}) {
+    for (const std::string& path :
+         {dir_.file("missing.rso"), std::string(), dir_.file("folder"), dir_.file("pipe")}) {
         EXPECT_EQ(downloadFile(kBrick, path, "x.rso"), 0) << path;
     }
     EXPECT_TRUE(driver_.calls.empty());
@@ -273,14 +273,16 @@ TEST_F(ScriptedTransfer, UploadIntoAFolderSwappedMidwayLeavesNoPartFile) {
         std::filesystem::create_directory(std::filesystem::path(dir_.path()) / "chosen");
         driver.beforeCall = [this](const std::string& operation) {
             if (operation != "iFile_read") return;
-            std::filesystem::rename(std::filesystem::path(dir_.path()) / "chosen", std::filesystem::path(dir_.path()) / "moved");
+            std::filesystem::rename(std::filesystem::path(dir_.path()) / "chosen",
+                                    std::filesystem::path(dir_.path()) / "moved");
             std::filesystem::create_directory(std::filesystem::path(dir_.path()) / "chosen");
         };
         driver.queue("iFile_read", readSucceeds ? scripted::Reply{0, {}, {}, patternBytes(10)}
                                                 : scripted::Reply{NXT_ERR_LINK_LOST, 0, {}, {}});
         EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("chosen/a.rso")), readSucceeds ? 1 : 0);
         std::vector<std::string> moved;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir_.path()) / "moved")) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(dir_.path()) / "moved")) {
             moved.push_back(entry.path().filename().string());
         }
         EXPECT_EQ(moved, readSucceeds ? std::vector<std::string>{"a.rso"} : std::vector<std::string>{});
@@ -290,17 +292,17 @@ TEST_F(ScriptedTransfer, UploadIntoAFolderSwappedMidwayLeavesNoPartFile) {
 
 TEST_F(ScriptedTransfer, UploadRefusesANameThatCannotBeAPcFileNameUnchanged) {
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"a\"b.rso", "a"},                    // cut at the quote on its way to a PC path
-        {"a\x1B[31m.rso", "a\x1B[31m.rso"},   // a terminal escape
+        {"a\"b.rso", "a"},                   // cut at the quote on its way to a PC path
+        {"a\x1B[31m.rso", "a\x1B[31m.rso"},  // a terminal escape
         {"a\nb.rso", "a\nb.rso"},
         {"a\tb.rso", "a\tb.rso"},
         {"a\x7F.rso", "a\x7F.rso"},
-        {"a\x81.rso", "a\xC2\x81.rso"},        // unassigned in Windows-1252: a C1 control
+        {"a\x81.rso", "a\xC2\x81.rso"},  // unassigned in Windows-1252: a C1 control
         {"a\x9D.rso", "a\xC2\x9D.rso"},
-        {"sub/b.rso", "b.rso"},               // would be saved under its last part
+        {"sub/b.rso", "b.rso"},  // would be saved under its last part
         {"sub\\b.rso", "b.rso"},
         {"..", ".."},
-        {"ok.rso", "ok\xC2\x85.rso"},          // a PC name holding a C1 control
+        {"ok.rso", "ok\xC2\x85.rso"},  // a PC name holding a C1 control
     };
     for (const auto& [brickName, pcName] : names) {
         SCOPED_TRACE(brickName);

@@ -52,11 +52,9 @@ std::optional<std::vector<Chunk>> readChunks(std::span<const uint8_t> png) {
     std::vector<Chunk> chunks;
     size_t position = kPngSignature.size();
     while (position < png.size()) {
-        if (png.size() - position < 12)
-            return std::nullopt;
+        if (png.size() - position < 12) return std::nullopt;
         const uint32_t length = readBe32(&png[position]);
-        if (png.size() - position - 12 < length)
-            return std::nullopt;
+        if (png.size() - position - 12 < length) return std::nullopt;
         Chunk chunk;
         chunk.type.assign(reinterpret_cast<const char*>(&png[position + 4]), 4);
         chunk.data.assign(&png[position + 8], &png[position + 8] + length);
@@ -71,8 +69,7 @@ std::optional<std::vector<Chunk>> readChunks(std::span<const uint8_t> png) {
 size_t chunkOffset(const Bytes& png, const char* type) {
     size_t position = kPngSignature.size();
     while (position + 12 <= png.size()) {
-        if (std::memcmp(&png[position + 4], type, 4) == 0)
-            return position;
+        if (std::memcmp(&png[position + 4], type, 4) == 0) return position;
         position += 12 + readBe32(&png[position]);
     }
     return 0;
@@ -95,8 +92,8 @@ Bytes makeChunk(const char* type, const Bytes& data) {
 }
 
 // A minimal PNG: IHDR, optional extra chunks, one IDAT of the given filtered scanlines, IEND.
-Bytes makePng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType,
-              const Bytes& scanlines, const std::vector<Bytes>& extraChunks = {}) {
+Bytes makePng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, const Bytes& scanlines,
+              const std::vector<Bytes>& extraChunks = {}) {
     Bytes header(13);
     writeBe32(&header[0], width);
     writeBe32(&header[4], height);
@@ -104,24 +101,21 @@ Bytes makePng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourT
     header[9] = colourType;
     Bytes compressed(compressBound(static_cast<uLong>(scanlines.size())));
     uLongf compressedSize = static_cast<uLongf>(compressed.size());
-    EXPECT_EQ(compress(compressed.data(), &compressedSize, scanlines.data(),
-                       static_cast<uLong>(scanlines.size())),
-              Z_OK);
+    EXPECT_EQ(
+        compress(compressed.data(), &compressedSize, scanlines.data(), static_cast<uLong>(scanlines.size())),
+        Z_OK);
     compressed.resize(compressedSize);
 
     Bytes png = kPngSignature;
     auto append = [&png](const Bytes& chunk) { png.insert(png.end(), chunk.begin(), chunk.end()); };
     append(makeChunk("IHDR", header));
-    for (const Bytes& chunk : extraChunks)
-        append(chunk);
+    for (const Bytes& chunk : extraChunks) append(chunk);
     append(makeChunk("IDAT", compressed));
     append(makeChunk("IEND", {}));
     return png;
 }
 
-Bytes toBytes(std::span<const uint8_t> span) {
-    return Bytes(span.begin(), span.end());
-}
+Bytes toBytes(std::span<const uint8_t> span) { return Bytes(span.begin(), span.end()); }
 
 const std::vector<int> kImageNumbers = {0, 1, 2, 3, 4, 5, 6, 15, 16, 17};
 
@@ -130,9 +124,7 @@ struct IconCase {
     uint8_t colourType;
 };
 
-void PrintTo(const IconCase& c, std::ostream* os) {
-    *os << "image " << c.imageNumber;
-}
+void PrintTo(const IconCase& c, std::ostream* os) { *os << "image " << c.imageNumber; }
 
 class EmbeddedIcon : public testing::TestWithParam<IconCase> {};
 
@@ -184,8 +176,7 @@ TEST_P(EmbeddedIcon, DecodesTo16x16WithTransparentWhiteSurround) {
             EXPECT_EQ(pixel[1], 0xFF) << "pixel " << i / 4;
             EXPECT_EQ(pixel[2], 0xFF) << "pixel " << i / 4;
         }
-        if (pixel[3] == 0xFF)
-            ++opaque;
+        if (pixel[3] == 0xFF) ++opaque;
         if (GetParam().colourType == 4) {
             EXPECT_EQ(pixel[0], pixel[1]) << "grey image expanded to colour, pixel " << i / 4;
             EXPECT_EQ(pixel[1], pixel[2]) << "grey image expanded to colour, pixel " << i / 4;
@@ -195,14 +186,13 @@ TEST_P(EmbeddedIcon, DecodesTo16x16WithTransparentWhiteSurround) {
     EXPECT_GT(opaque, 0) << "no picture";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllTen, EmbeddedIcon,
-    testing::Values(IconCase{0, 6}, IconCase{1, 6}, IconCase{2, 6}, IconCase{3, 6}, IconCase{4, 6},
-                    IconCase{5, 4}, IconCase{6, 6}, IconCase{15, 6}, IconCase{16, 4},
-                    IconCase{17, 6}),
-    [](const testing::TestParamInfo<IconCase>& info) {
-        return "Image" + std::to_string(info.param.imageNumber);
-    });
+INSTANTIATE_TEST_SUITE_P(AllTen, EmbeddedIcon,
+                         testing::Values(IconCase{0, 6}, IconCase{1, 6}, IconCase{2, 6}, IconCase{3, 6},
+                                         IconCase{4, 6}, IconCase{5, 4}, IconCase{6, 6}, IconCase{15, 6},
+                                         IconCase{16, 4}, IconCase{17, 6}),
+                         [](const testing::TestParamInfo<IconCase>& info) {
+                             return "Image" + std::to_string(info.param.imageNumber);
+                         });
 
 TEST(WindowIcon, IsAnOpaque32x32RgbPictureOnWhite) {
     const auto chunks = readChunks(windowIconPng());
@@ -278,13 +268,54 @@ TEST(IconTable, HoldsTheDecodedIconsFromLoadToFree) {
 }
 
 TEST(InterfaceTexts, BlockHoldsTheFortyEightTextsInEntryOrder) {
-    const std::vector<std::string> expected = {
-        "Datei", "Beenden", "Verbindung", "COM", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
-        "COM7", "COM8", "USB", "Bluetooth", "Liste Bricks", "Hilfe", "Informationen", "Webseite",
-        "Version 1.0", "Keine Verbindung", "Keine Brick Version", "Keine Brick Batterie",
-        "Dateien", "Module", "Motoren", "Sensoren", "Module", "Size", "ID", "Sensor 1", "Sensor 2",
-        "Sensor 3", "Sensor 4", "Motor A", "Motor B", "Motor C", "Aktualisieren", "T\xF6ne",
-        "Ton 1", "Ton 2", "Ton 3", "Ton 4", "Ton 5", "Ton 6", "Ton 7", "Ton 8", "Ton 9", "Ton 10"};
+    const std::vector<std::string> expected = {"Datei",
+                                               "Beenden",
+                                               "Verbindung",
+                                               "COM",
+                                               "COM1",
+                                               "COM2",
+                                               "COM3",
+                                               "COM4",
+                                               "COM5",
+                                               "COM6",
+                                               "COM7",
+                                               "COM8",
+                                               "USB",
+                                               "Bluetooth",
+                                               "Liste Bricks",
+                                               "Hilfe",
+                                               "Informationen",
+                                               "Webseite",
+                                               "Version 1.0",
+                                               "Keine Verbindung",
+                                               "Keine Brick Version",
+                                               "Keine Brick Batterie",
+                                               "Dateien",
+                                               "Module",
+                                               "Motoren",
+                                               "Sensoren",
+                                               "Module",
+                                               "Size",
+                                               "ID",
+                                               "Sensor 1",
+                                               "Sensor 2",
+                                               "Sensor 3",
+                                               "Sensor 4",
+                                               "Motor A",
+                                               "Motor B",
+                                               "Motor C",
+                                               "Aktualisieren",
+                                               "T\xF6ne",
+                                               "Ton 1",
+                                               "Ton 2",
+                                               "Ton 3",
+                                               "Ton 4",
+                                               "Ton 5",
+                                               "Ton 6",
+                                               "Ton 7",
+                                               "Ton 8",
+                                               "Ton 9",
+                                               "Ton 10"};
     const std::vector<std::string> texts = loadInterfaceTexts();
     ASSERT_EQ(texts.size(), 48u);
     EXPECT_EQ(texts, expected);
@@ -293,8 +324,7 @@ TEST(InterfaceTexts, BlockHoldsTheFortyEightTextsInEntryOrder) {
     // 48 zero-terminated texts and nothing else.
     const auto block = interfaceTextBlock();
     size_t textBytes = 0;
-    for (const std::string& text : expected)
-        textBytes += text.size() + 1;
+    for (const std::string& text : expected) textBytes += text.size() + 1;
     EXPECT_EQ(block.size(), textBytes);
     EXPECT_EQ(block.back(), 0x00);
 }
@@ -310,9 +340,7 @@ struct ConversionCase {
     Bytes expectedRgba;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeConversion : public testing::TestWithParam<ConversionCase> {};
 
@@ -328,19 +356,20 @@ TEST_P(DecodeConversion, GivesRgba8) {
 INSTANTIATE_TEST_SUITE_P(
     PngKinds, DecodeConversion,
     testing::Values(
-        ConversionCase{"Grey8", 2, 8, 0, {0x00, 0x00, 0x80},
-                       {}, {0x00, 0x00, 0x00, 0xFF, 0x80, 0x80, 0x80, 0xFF}},
+        ConversionCase{
+            "Grey8", 2, 8, 0, {0x00, 0x00, 0x80}, {}, {0x00, 0x00, 0x00, 0xFF, 0x80, 0x80, 0x80, 0xFF}},
         ConversionCase{"GreyAlpha8", 1, 8, 4, {0x00, 0x40, 0x10}, {}, {0x40, 0x40, 0x40, 0x10}},
-        ConversionCase{"Grey1", 2, 1, 0, {0x00, 0x80},
-                       {}, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF}},
-        ConversionCase{"Rgb16", 1, 16, 2, {0x00, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC},
-                       {}, {0x12, 0x56, 0x9A, 0xFF}},
-        ConversionCase{"Palette4WithTransparency", 2, 4, 3, {0x00, 0x10},
-                       {makeChunk("PLTE", {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}),
-                        makeChunk("tRNS", {0x00})},
+        ConversionCase{"Grey1", 2, 1, 0, {0x00, 0x80}, {}, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF}},
+        ConversionCase{
+            "Rgb16", 1, 16, 2, {0x00, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, {}, {0x12, 0x56, 0x9A, 0xFF}},
+        ConversionCase{"Palette4WithTransparency",
+                       2,
+                       4,
+                       3,
+                       {0x00, 0x10},
+                       {makeChunk("PLTE", {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}), makeChunk("tRNS", {0x00})},
                        {0x44, 0x55, 0x66, 0xFF, 0x11, 0x22, 0x33, 0x00}},
-        ConversionCase{"Rgba8", 1, 8, 6, {0x00, 0x01, 0x02, 0x03, 0x04}, {},
-                       {0x01, 0x02, 0x03, 0x04}}),
+        ConversionCase{"Rgba8", 1, 8, 6, {0x00, 0x01, 0x02, 0x03, 0x04}, {}, {0x01, 0x02, 0x03, 0x04}}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 // Damaged copies of icon 0: each must give no bitmap, quietly.
@@ -349,9 +378,7 @@ struct DamageCase {
     std::function<void(Bytes&)> damage;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedPng : public testing::TestWithParam<DamageCase> {};
 
@@ -362,9 +389,7 @@ TEST_P(DamagedPng, GivesNoBitmap) {
     EXPECT_FALSE(decodePng(png).has_value());
 }
 
-void flipByte(Bytes& png, size_t offset) {
-    png.at(offset) ^= 0x01;
-}
+void flipByte(Bytes& png, size_t offset) { png.at(offset) ^= 0x01; }
 
 // Offset of the first CRC byte of the chunk, which follows its data.
 size_t crcOffset(const Bytes& png, const char* type) {
@@ -374,40 +399,39 @@ size_t crcOffset(const Bytes& png, const char* type) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedPng,
-    testing::Values(
-        DamageCase{"Empty", [](Bytes& png) { png.clear(); }},
-        DamageCase{"BadSignature", [](Bytes& png) { flipByte(png, 1); }},
-        DamageCase{"BadHeaderCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "IHDR")); }},
-        DamageCase{"BadGammaCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "gAMA")); }},
-        DamageCase{"BadTextCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "tEXt")); }},
-        DamageCase{"BadImageDataCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "IDAT")); }},
-        DamageCase{"BadEndCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "IEND")); }},
-        DamageCase{"CompressedDataDamagedCrcFixed",
-                   [](Bytes& png) {
-                       const size_t idat = chunkOffset(png, "IDAT");
-                       flipByte(png, idat + 8 + readBe32(&png[idat]) / 2);
-                       fixCrc(png, idat);
-                   }},
-        DamageCase{"WidthZero",
-                   [](Bytes& png) {
-                       writeBe32(&png[16], 0);
-                       fixCrc(png, 8);
-                   }},
-        DamageCase{"WidthBeyondLimit",
-                   [](Bytes& png) {
-                       writeBe32(&png[16], 100000);
-                       fixCrc(png, 8);
-                   }},
-        DamageCase{"InvalidBitDepth",
-                   [](Bytes& png) {
-                       png[24] = 3;
-                       fixCrc(png, 8);
-                   }},
-        DamageCase{"ImageDataChunkRenamed",
-                   [](Bytes& png) {
-                       std::memcpy(&png[chunkOffset(png, "IDAT") + 4], "IDAX", 4);
-                       fixCrc(png, chunkOffset(png, "IDAX"));
-                   }}),
+    testing::Values(DamageCase{"Empty", [](Bytes& png) { png.clear(); }},
+                    DamageCase{"BadSignature", [](Bytes& png) { flipByte(png, 1); }},
+                    DamageCase{"BadHeaderCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "IHDR")); }},
+                    DamageCase{"BadGammaCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "gAMA")); }},
+                    DamageCase{"BadTextCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "tEXt")); }},
+                    DamageCase{"BadImageDataCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "IDAT")); }},
+                    DamageCase{"BadEndCrc", [](Bytes& png) { flipByte(png, crcOffset(png, "IEND")); }},
+                    DamageCase{"CompressedDataDamagedCrcFixed",
+                               [](Bytes& png) {
+                                   const size_t idat = chunkOffset(png, "IDAT");
+                                   flipByte(png, idat + 8 + readBe32(&png[idat]) / 2);
+                                   fixCrc(png, idat);
+                               }},
+                    DamageCase{"WidthZero",
+                               [](Bytes& png) {
+                                   writeBe32(&png[16], 0);
+                                   fixCrc(png, 8);
+                               }},
+                    DamageCase{"WidthBeyondLimit",
+                               [](Bytes& png) {
+                                   writeBe32(&png[16], 100000);
+                                   fixCrc(png, 8);
+                               }},
+                    DamageCase{"InvalidBitDepth",
+                               [](Bytes& png) {
+                                   png[24] = 3;
+                                   fixCrc(png, 8);
+                               }},
+                    DamageCase{"ImageDataChunkRenamed",
+                               [](Bytes& png) {
+                                   std::memcpy(&png[chunkOffset(png, "IDAT") + 4], "IDAX", 4);
+                                   fixCrc(png, chunkOffset(png, "IDAX"));
+                               }}),
     [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
 TEST(DamagedPng, EveryTruncationGivesNoBitmap) {

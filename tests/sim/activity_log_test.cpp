@@ -30,7 +30,8 @@ TEST(ActivityLog, TellsWhatEachTelegramMadeTheBrickDo) {
         {"80 02 01 'song.rso'/20", {"nxt-sim: sound song.rso (looping)"}},
         {"80 02 00 'missing.rso'/20", {}},  // the brick plays nothing it does not hold
         {"80 04 00 64 07 01 00 20 00 00 00 00",
-         {"nxt-sim: motor A: power 100, mode on+brake+regulated, regulation speed, turn ratio 0, running, no limit"}},
+         {"nxt-sim: motor A: power 100, mode on+brake+regulated, regulation speed, turn ratio 0, running, no "
+          "limit"}},
         {"80 04 00 64 07 01 00 20 00 00 00 00", {}},  // the same again changes nothing
         {"80 04 02 B5 01 00 00 20 68 01 00 00",
          {"nxt-sim: motor C: power -75, mode on, regulation none, turn ratio 0, running, limit 360 degrees"}},

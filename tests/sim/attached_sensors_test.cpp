@@ -26,7 +26,9 @@ public:
         config.clock = [now] { return *now; };
         brick_ = std::make_unique<nxtsim::Brick>(config);
     }
-    std::vector<uint8_t> send(const std::string& telegram) { return brick_->handleTelegram(hex(telegram)).value(); }
+    std::vector<uint8_t> send(const std::string& telegram) {
+        return brick_->handleTelegram(hex(telegram)).value();
+    }
     void setTypeAtTopThenWait(uint8_t type, uint8_t mode) {
         *now_ += 500ms;
         send("00 05 00 " + simtest::toHex({type}) + " " + simtest::toHex({mode}));
@@ -63,18 +65,19 @@ TEST_P(AnalogReading, FollowsThePluggedInSensor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sensors, AnalogReading,
-    testing::Values(AnalogCase{"TouchPressed", AttachedSensor::Touch, 0x01, 0x20, true, 183, 1},
-                    AnalogCase{"TouchReadAsLight", AttachedSensor::Touch, 0x05, 0x80, true, 183, 82},
-                    AnalogCase{"EmptyPortTouchType", AttachedSensor::None, 0x01, 0x20, true, 1023, 0},
-                    AnalogCase{"EmptyPortLightType", AttachedSensor::None, 0x05, 0x80, true, 1023, 0},
-                    AnalogCase{"UltrasonicHasNoAnalogLine", AttachedSensor::Ultrasonic, 0x07, 0x80, true, 1023, 0},
-                    AnalogCase{"LightPercent", AttachedSensor::Light, 0x05, 0x80, true, 900, 12},
-                    AnalogCase{"SoundPercent", AttachedSensor::Sound, 0x08, 0x80, true, 900, 12},
-                    AnalogCase{"TemperatureTenthsOfADegree", AttachedSensor::Temperature, 0x02, 0xA0, true, 900, 237},
-                    AnalogCase{"ColourSensorShowsWhite", AttachedSensor::Color, 0x0D, 0x00, true, 900, 6},
-                    AnalogCase{"ColourTypeWithoutColourSensor", AttachedSensor::Light, 0x0D, 0x00, false, 0, 0},
-                    AnalogCase{"MatchingColour", AttachedSensor::Matching, 0x0D, 0x00, true, 900, 6},
-                    AnalogCase{"MatchingTouch", AttachedSensor::Matching, 0x01, 0x20, true, 183, 1}),
+    testing::Values(
+        AnalogCase{"TouchPressed", AttachedSensor::Touch, 0x01, 0x20, true, 183, 1},
+        AnalogCase{"TouchReadAsLight", AttachedSensor::Touch, 0x05, 0x80, true, 183, 82},
+        AnalogCase{"EmptyPortTouchType", AttachedSensor::None, 0x01, 0x20, true, 1023, 0},
+        AnalogCase{"EmptyPortLightType", AttachedSensor::None, 0x05, 0x80, true, 1023, 0},
+        AnalogCase{"UltrasonicHasNoAnalogLine", AttachedSensor::Ultrasonic, 0x07, 0x80, true, 1023, 0},
+        AnalogCase{"LightPercent", AttachedSensor::Light, 0x05, 0x80, true, 900, 12},
+        AnalogCase{"SoundPercent", AttachedSensor::Sound, 0x08, 0x80, true, 900, 12},
+        AnalogCase{"TemperatureTenthsOfADegree", AttachedSensor::Temperature, 0x02, 0xA0, true, 900, 237},
+        AnalogCase{"ColourSensorShowsWhite", AttachedSensor::Color, 0x0D, 0x00, true, 900, 6},
+        AnalogCase{"ColourTypeWithoutColourSensor", AttachedSensor::Light, 0x0D, 0x00, false, 0, 0},
+        AnalogCase{"MatchingColour", AttachedSensor::Matching, 0x0D, 0x00, true, 900, 6},
+        AnalogCase{"MatchingTouch", AttachedSensor::Matching, 0x01, 0x20, true, 183, 1}),
     [](const testing::TestParamInfo<AnalogCase>& info) { return std::string(info.param.name); });
 
 TEST(AttachedSensor, ColourFollowsTheSignalDown) {
@@ -109,11 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
     Sensors, I2cTransaction,
     testing::Values(
         // 10 cm plus 150 cm at the signal's top.
-        I2cCase{"UltrasonicDistance", AttachedSensor::Ultrasonic, "02 01 02 42", "02 0E 00 01", "02 10 00 01 A0 ''/15"},
-        I2cCase{"UltrasonicProductId", AttachedSensor::Ultrasonic, "02 04 02 08", "02 0E 00 04", "02 10 00 04 'LEGO'/16"},
-        I2cCase{"WrongAddressIsNotAcknowledged", AttachedSensor::Ultrasonic, "02 01 04 42", "02 0E DD 00", "02 10 DD ''/17"},
+        I2cCase{"UltrasonicDistance", AttachedSensor::Ultrasonic, "02 01 02 42", "02 0E 00 01",
+                "02 10 00 01 A0 ''/15"},
+        I2cCase{"UltrasonicProductId", AttachedSensor::Ultrasonic, "02 04 02 08", "02 0E 00 04",
+                "02 10 00 04 'LEGO'/16"},
+        I2cCase{"WrongAddressIsNotAcknowledged", AttachedSensor::Ultrasonic, "02 01 04 42", "02 0E DD 00",
+                "02 10 DD ''/17"},
         I2cCase{"EmptyPort", AttachedSensor::None, "02 01 02 42", "02 0E DD 00", "02 10 DD ''/17"},
-        I2cCase{"TouchSensorIsNoI2cDevice", AttachedSensor::Touch, "02 01 02 42", "02 0E DD 00", "02 10 DD ''/17"}),
+        I2cCase{"TouchSensorIsNoI2cDevice", AttachedSensor::Touch, "02 01 02 42", "02 0E DD 00",
+                "02 10 DD ''/17"}),
     [](const testing::TestParamInfo<I2cCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,7 +19,8 @@ using simtest::toHex;
 
 class ManualClock {
 public:
-    ManualClock() : now_(std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now())) {}
+    ManualClock()
+        : now_(std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now())) {}
     std::function<std::chrono::steady_clock::time_point()> function() const {
         return [now = now_] { return *now; };
     }
@@ -77,19 +78,18 @@ struct FlashCase {
 TEST(BrickFlash, FreeFlashFollowsSectorRule) {
     // Free = n * 256 - (36 + 2 * (n - 1), rounded up to 4) for n free sectors; 477 when empty.
     const std::vector<FlashCase> cases = {
-        {{}, 121124},
-        {{0}, 120868},         // even an empty file takes a sector
-        {{220}, 120868},       // 220 + 36 header = exactly one sector
-        {{221}, 120616},       // one byte more: two sectors
-        {{474}, 120616},       // 474 + 36 + 2 still fits two sectors
-        {{475}, 120360},       // the extra sector's 2 header bytes push it to three
-        {{220, 220}, 120616},
-        {{121124}, 0},         // the reported free space holds a file of exactly that size
+        {{}, 121124},         {{0}, 120868},  // even an empty file takes a sector
+        {{220}, 120868},                      // 220 + 36 header = exactly one sector
+        {{221}, 120616},                      // one byte more: two sectors
+        {{474}, 120616},                      // 474 + 36 + 2 still fits two sectors
+        {{475}, 120360},                      // the extra sector's 2 header bytes push it to three
+        {{220, 220}, 120616}, {{121124}, 0},  // the reported free space holds a file of exactly that size
     };
     for (const FlashCase& c : cases) {
         Brick brick(erasedFlash());
         for (size_t i = 0; i < c.fileSizes.size(); ++i)
-            ASSERT_TRUE(brick.addFile("f" + std::to_string(i) + ".dat", std::vector<uint8_t>(c.fileSizes[i], 7)));
+            ASSERT_TRUE(
+                brick.addFile("f" + std::to_string(i) + ".dat", std::vector<uint8_t>(c.fileSizes[i], 7)));
         EXPECT_EQ(brick.freeFlashBytes(), c.expectedFreeBytes) << "files: " << c.fileSizes.size();
         EXPECT_EQ(reportedFree(brick), c.expectedFreeBytes);
     }
@@ -130,11 +130,13 @@ TEST(BrickFlash, LinearFileNeedsContiguousSectors) {
     Brick brick(erasedFlash());
     // 119 files of 4 sectors each (982 + 36 + 6 = 1024), then every second one deleted: many
     // 4-sector holes, no run of 5 (the last file stays, so no hole joins the free last sector).
-    for (int i = 0; i < 119; ++i) ASSERT_TRUE(brick.addFile("f" + std::to_string(i) + ".dat", std::vector<uint8_t>(982)));
-    for (int i = 1; i < 119; i += 2) ASSERT_EQ(statusOf(brick, "01 85 " + nameField("f" + std::to_string(i) + ".dat")), 0x00);
-    EXPECT_EQ(statusOf(brick, openWrite("p.rxe", 1100)), 0x89);            // linear by its name
-    EXPECT_EQ(statusOf(brick, openWrite("p.dat", 1100, "89")), 0x89);      // linear by opcode
-    EXPECT_EQ(statusOf(brick, openWrite("p.dat", 1100)), 0x00);            // a normal file may be split
+    for (int i = 0; i < 119; ++i)
+        ASSERT_TRUE(brick.addFile("f" + std::to_string(i) + ".dat", std::vector<uint8_t>(982)));
+    for (int i = 1; i < 119; i += 2)
+        ASSERT_EQ(statusOf(brick, "01 85 " + nameField("f" + std::to_string(i) + ".dat")), 0x00);
+    EXPECT_EQ(statusOf(brick, openWrite("p.rxe", 1100)), 0x89);        // linear by its name
+    EXPECT_EQ(statusOf(brick, openWrite("p.dat", 1100, "89")), 0x89);  // linear by opcode
+    EXPECT_EQ(statusOf(brick, openWrite("p.dat", 1100)), 0x00);        // a normal file may be split
 }
 
 TEST(BrickHandles, SixteenHandlesLowestFreeFirst) {
@@ -146,8 +148,8 @@ TEST(BrickHandles, SixteenHandlesLowestFreeFirst) {
         EXPECT_EQ((*reply)[3], i);
     }
     EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 80 " + nameField("a.txt")))), "02 80 81 00 00 00 00 00");
-    EXPECT_EQ(statusOf(brick, "01 86 '*.*'/20"), 0x81);  // searches share the sixteen
-    EXPECT_EQ(statusOf(brick, "01 85 'none.txt'/20"), 0x81);  // and so does DELETE
+    EXPECT_EQ(statusOf(brick, "01 86 '*.*'/20"), 0x81);                   // searches share the sixteen
+    EXPECT_EQ(statusOf(brick, "01 85 'none.txt'/20"), 0x81);              // and so does DELETE
     EXPECT_EQ(statusOf(brick, "01 80 'ABCDEFGHIJKLMNOPQRST'/20"), 0x81);  // before the name is looked at
     EXPECT_EQ(statusOf(brick, "01 84 05"), 0x00);
     EXPECT_EQ(statusOf(brick, "01 84 03"), 0x00);
@@ -157,7 +159,8 @@ TEST(BrickHandles, SixteenHandlesLowestFreeFirst) {
 
 TEST(BrickHandles, FourWriteBuffers) {
     Brick brick;
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(statusOf(brick, openWrite("w" + std::to_string(i) + ".txt", 10)), 0x00);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(statusOf(brick, openWrite("w" + std::to_string(i) + ".txt", 10)), 0x00);
     EXPECT_EQ(statusOf(brick, openWrite("w4.txt", 10)), 0x8C);
     EXPECT_EQ(statusOf(brick, openWrite("w4.log", 10, "8B")), 0x8C);
     EXPECT_EQ(statusOf(brick, "01 84 02"), 0x00);
@@ -174,12 +177,13 @@ TEST(BrickFiles, AtMost127Files) {
 
 TEST(BrickFiles, SearchPatternsListNewestFirst) {
     Brick brick(erasedFlash());
-    for (const char* name : {"Try-Motor.rtm", "Music.RSO", "try.txt", "Woops.rso", "Tr", "a.rso.txt", "x.rsox", ""})
+    for (const char* name :
+         {"Try-Motor.rtm", "Music.RSO", "try.txt", "Woops.rso", "Tr", "a.rso.txt", "x.rsox", ""})
         ASSERT_TRUE(brick.addFile(name, {1})) << name;
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"*.*", {"", "x.rsox", "a.rso.txt", "Tr", "Woops.rso", "try.txt", "Music.RSO", "Try-Motor.rtm"}},
         {"ab*.*cd", {"", "x.rsox", "a.rso.txt", "Tr", "Woops.rso", "try.txt", "Music.RSO", "Try-Motor.rtm"}},
-        {"*.rso", {"x.rsox", "a.rso.txt", "Woops.rso", "Music.RSO"}},  // contained, not only at the end
+        {"*.rso", {"x.rsox", "a.rso.txt", "Woops.rso", "Music.RSO"}},     // contained, not only at the end
         {"*.rsoxyz", {"x.rsox", "a.rso.txt", "Woops.rso", "Music.RSO"}},  // four characters count
         {"TRY.*", {"try.txt"}},
         {"try-motor.RTM", {"Try-Motor.rtm"}},
@@ -190,7 +194,8 @@ TEST(BrickFiles, SearchPatternsListNewestFirst) {
         {"Tr*", {}},
         {"*s.rso", {}},
     };
-    for (const auto& [pattern, expected] : cases) EXPECT_EQ(listing(brick, pattern), expected) << "'" << pattern << "'";
+    for (const auto& [pattern, expected] : cases)
+        EXPECT_EQ(listing(brick, pattern), expected) << "'" << pattern << "'";
 }
 
 TEST(BrickFiles, SingleFileOperationsTakeTheNameAsAPattern) {
@@ -216,7 +221,8 @@ TEST(BrickFiles, EmptyFileOpenReadClosesHandleZeroAndStaysBusy) {
     ASSERT_TRUE(brick.addFile("empty.txt", {}));
     ASSERT_TRUE(brick.addFile("z.txt", {4}));
     // A listing stands on handle 0 and a file is open on handle 1.
-    ASSERT_EQ(toHex(*brick.handleTelegram(hex("01 86 '*.txt'/20"))), toHex(hex("02 86 00 00 'z.txt'/20 01 00 00 00")));
+    ASSERT_EQ(toHex(*brick.handleTelegram(hex("01 86 '*.txt'/20"))),
+              toHex(hex("02 86 00 00 'z.txt'/20 01 00 00 00")));
     ASSERT_EQ(toHex(*brick.handleTelegram(hex("01 80 'a.txt'/20"))), "02 80 00 01 03 00 00 00");
     EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 80 'empty.txt'/20"))), "02 80 87 00 00 00 00 00");
     EXPECT_EQ(statusOf(brick, "01 87 00"), 0x93);              // the listing is gone
@@ -236,8 +242,8 @@ TEST(BrickFiles, AddedFilesAreListedNewestFirstAndKeepTheirCase) {
     Brick brick(erasedFlash());
     EXPECT_TRUE(brick.addFile("Zeta.txt", {1}));
     EXPECT_TRUE(brick.addFile("alpha.TXT", {2, 3}));
-    EXPECT_FALSE(brick.addFile("ZETA.TXT", {4}));                  // same name
-    EXPECT_FALSE(brick.addFile("ABCDEFGHIJKLMNOPQRST", {4}));      // 20 characters
+    EXPECT_FALSE(brick.addFile("ZETA.TXT", {4}));              // same name
+    EXPECT_FALSE(brick.addFile("ABCDEFGHIJKLMNOPQRST", {4}));  // 20 characters
     auto files = brick.files();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].name, "alpha.TXT");
@@ -256,7 +262,8 @@ TEST(BrickFiles, UsbReadDeliversOnePacketButEchoesCount) {
     ASSERT_EQ(reply.size(), 64u);
     EXPECT_EQ(toHex({reply.begin(), reply.begin() + 6}), "02 82 00 00 64 00");
     EXPECT_EQ(reply[63], 57);
-    EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 82 00 01 00"))), "02 82 00 00 01 00 3A");  // byte 58 is next
+    EXPECT_EQ(toHex(*brick.handleTelegram(hex("01 82 00 01 00"))),
+              "02 82 00 00 01 00 3A");  // byte 58 is next
 }
 
 TEST(BrickFiles, BluetoothReadIsNotCutToOnePacket) {
@@ -355,7 +362,9 @@ TEST_F(BrickMotion, InputsChangeWithTimeAndCountersReset) {
 }
 
 TEST_F(BrickMotion, InputsReadZeroUntilATypeIsSetAndWhileSettling) {
-    auto values = [&](const std::string& port) { return toHex(*brick_.handleTelegram(hex("00 07 " + port))); };
+    auto values = [&](const std::string& port) {
+        return toHex(*brick_.handleTelegram(hex("00 07 " + port)));
+    };
     clock_.advanceMs(20);
     // NO_SENSOR: valid, but never sampled.
     EXPECT_EQ(values("01"), "02 07 00 01 01 00 00 00 00 00 00 00 00 00 00 00");
@@ -381,8 +390,9 @@ TEST_F(BrickMotion, InputsReadZeroUntilATypeIsSetAndWhileSettling) {
 TEST_F(BrickMotion, InputValuesLayout) {
     clock_.advanceMs(980);
     ASSERT_EQ(statusOf(brick_, "00 05 00 03 00"), 0x00);  // reflection, raw
-    clock_.advanceMs(20);  // settled, and the signal half-way: raw 500
-    EXPECT_EQ(toHex(*brick_.handleTelegram(hex("00 07 00"))), "02 07 00 00 01 00 03 00 F4 01 F4 01 F4 01 F4 01");
+    clock_.advanceMs(20);                                 // settled, and the signal half-way: raw 500
+    EXPECT_EQ(toHex(*brick_.handleTelegram(hex("00 07 00"))),
+              "02 07 00 00 01 00 03 00 F4 01 F4 01 F4 01 F4 01");
 }
 
 TEST_F(BrickMotion, SecondRenameIsBusyUntilTheBluetoothChipHasTheFirst) {
@@ -399,7 +409,8 @@ TEST_F(BrickMotion, SecondRenameIsBusyUntilTheBluetoothChipHasTheFirst) {
 TEST(BrickLogs, TonesClampedAndSoundsLogged) {
     Brick brick;
     brick.addFile("Woops.rso", {1, 2});
-    for (const char* tone : {"00 03 B8 01 F4 01", "00 03 64 00 05 00", "00 03 20 4E E8 03", "80 03 DC 00 0A 00"})
+    for (const char* tone :
+         {"00 03 B8 01 F4 01", "00 03 64 00 05 00", "00 03 20 4E E8 03", "80 03 DC 00 0A 00"})
         brick.handleTelegram(hex(tone));
     const std::vector<std::pair<int, int>> expected = {{440, 500}, {220, 10}, {14080, 1000}, {220, 10}};
     auto tones = brick.toneLog();

@@ -19,8 +19,16 @@ std::vector<uint8_t> readScreen(nxtsim::Brick& brick) {
     for (size_t offset = 0; offset < kScreenBytes; offset += 55) {
         const auto count = static_cast<uint16_t>(std::min<size_t>(55, kScreenBytes - offset));
         const auto at = static_cast<uint16_t>(nxtsim::kNormalScreenOffset + offset);
-        const std::vector<uint8_t> telegram = {0x01, 0x94, 0x01, 0x00, 0x0A, 0x00, static_cast<uint8_t>(at),
-                                               static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(count), 0x00};
+        const std::vector<uint8_t> telegram = {0x01,
+                                               0x94,
+                                               0x01,
+                                               0x00,
+                                               0x0A,
+                                               0x00,
+                                               static_cast<uint8_t>(at),
+                                               static_cast<uint8_t>(at >> 8),
+                                               static_cast<uint8_t>(count),
+                                               0x00};
         const auto reply = brick.handleTelegram(telegram);
         EXPECT_TRUE(reply && reply->size() == 9u + count && (*reply)[2] == 0x00);
         if (!reply || reply->size() != 9u + count) return {};
@@ -40,7 +48,8 @@ TEST(DisplayPicture, ReadIoMapGivesTheHomeScreenWithTheBricksName) {
     EXPECT_EQ(readScreen(brick), expected);
     // A picture at all: dark pixels in the status line and the full-width rule below it.
     EXPECT_GT(std::count(expected.begin(), expected.begin() + 100 * 9, 1), 20);
-    EXPECT_TRUE(std::all_of(expected.begin() + 100 * 9, expected.begin() + 100 * 10, [](uint8_t p) { return p == 1; }));
+    EXPECT_TRUE(std::all_of(expected.begin() + 100 * 9, expected.begin() + 100 * 10,
+                            [](uint8_t p) { return p == 1; }));
 
     const std::vector<uint8_t> rename = {0x01, 0x98, 'N', 'e', 'u', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_TRUE(brick.handleTelegram(rename));

@@ -68,9 +68,9 @@ struct ReadCase {
     const char* name;
     size_t fileBytes;
     uint16_t askedBytes;
-    uint16_t readCapBytes;       // 0: firmware 1.29
-    uint16_t announcedBytes;     // the reply's length prefix
-    size_t arrivingBytes;        // reply bytes that really come after it
+    uint16_t readCapBytes;    // 0: firmware 1.29
+    uint16_t announcedBytes;  // the reply's length prefix
+    size_t arrivingBytes;     // reply bytes that really come after it
     uint8_t status;
 };
 
@@ -179,7 +179,8 @@ TEST_F(ExtendedMode, StreamedWritesAreHeldBackNeverDropped) {
     for (size_t at = 0; at < 500; at += 50) {
         std::vector<uint8_t> write = {0x81, 0x83, (*opened)[3]};
         const auto data = pattern(500);
-        write.insert(write.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + 50));
+        write.insert(write.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                     data.begin() + static_cast<std::ptrdiff_t>(at + 50));
         const auto frame = FrameLink::framed(write);
         frames.insert(frames.end(), frame.begin(), frame.end());
     }

@@ -137,8 +137,10 @@ TEST(NxtSimProgram, SigintWithPtyAndLoadedFolder) {
     ASSERT_TRUE(link);
     EXPECT_EQ(toHex(*link->exchange(hex("FE 50 '1234'"))), "FE 50 00");
     // The loaded file, then the settings file every fresh brick writes first.
-    EXPECT_EQ(toHex(*link->exchange(hex("01 86 '*.*'/20"))), toHex(hex("02 86 00 00 'Hello.txt'/20 05 00 00 00")));
-    EXPECT_EQ(toHex(*link->exchange(hex("01 87 00"))), toHex(hex("02 87 00 00 'NVConfig.sys'/20 06 00 00 00")));
+    EXPECT_EQ(toHex(*link->exchange(hex("01 86 '*.*'/20"))),
+              toHex(hex("02 86 00 00 'Hello.txt'/20 05 00 00 00")));
+    EXPECT_EQ(toHex(*link->exchange(hex("01 87 00"))),
+              toHex(hex("02 87 00 00 'NVConfig.sys'/20 06 00 00 00")));
     EXPECT_EQ(toHex(*link->exchange(hex("01 87 00"))), toHex(hex("02 87 87 00 ''/20 00 00 00 00")));
 
     sim.signal(SIGINT);
@@ -153,14 +155,16 @@ TEST(NxtSimProgram, WithActivityItTellsWhatTheBrickDoes) {
     ASSERT_TRUE(link);
     EXPECT_EQ(toHex(*link->exchange(hex("00 03 B0 36 F4 01"))), "02 03 00");
     EXPECT_EQ(sim.nextLine(), "nxt-sim: tone 14000 Hz for 500 ms");
-    EXPECT_EQ(toHex(*link->exchange(hex("01 85 '! Startup.rso'/20"))), toHex(hex("02 85 00 '! Startup.rso'/20")));
+    EXPECT_EQ(toHex(*link->exchange(hex("01 85 '! Startup.rso'/20"))),
+              toHex(hex("02 85 00 '! Startup.rso'/20")));
     EXPECT_EQ(sim.nextLine(), "nxt-sim: file deleted: ! Startup.rso");
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.waitForExit(), 0);
 }
 
 TEST(NxtSimProgram, BadOptionExitsWithTwo) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--frobnicate"}, {"--com", "0"}, {"--latency-ms"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--frobnicate"}, {"--com", "0"}, {"--latency-ms"}}) {
         SimProcess sim(args);
         EXPECT_EQ(sim.waitForExit(), 2) << args[0];
         EXPECT_NE(sim.allStderr().find("nxt-sim:"), std::string::npos) << args[0];

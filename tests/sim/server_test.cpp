@@ -108,7 +108,8 @@ TEST(LinkTiming, EveryUsbPacketTakesARoundRepliedOrNot) {
     nxtsim::LinkTiming timing(config);
     const auto arrived = std::chrono::steady_clock::time_point{} + 10s;
     const std::vector<uint8_t> unanswered = hex("80 03 B8 01 F4 01"), asked = hex("01 88");
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(timing.telegram(arrived, unanswered, 0).replyDue, arrived + i * 1ms + 500us);
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(timing.telegram(arrived, unanswered, 0).replyDue, arrived + i * 1ms + 500us);
     EXPECT_EQ(timing.telegram(arrived, asked, 9).replyDue, arrived + 11ms + 500us);
     // An idle brick takes a telegram one round after it arrived; the latency comes on top.
     EXPECT_EQ(timing.telegram(arrived + 50ms, asked, 9).replyDue, arrived + 51ms + 500us);
@@ -363,7 +364,8 @@ TEST_F(ServerTest, ConcurrentClientsWhileTheBrickIsInspected) {
             for (int i = 0; i < kRounds; ++i) {
                 auto set = link->exchange(hex("00 04 " + port + " 32 01 00 00 20 00 00 00 00"));
                 auto get = link->exchange(hex("00 06 " + port));
-                if (!set || toHex(*set) != "02 04 00" || !get || get->size() != 25 || (*get)[2] != 0) ++failures;
+                if (!set || toHex(*set) != "02 04 00" || !get || get->size() != 25 || (*get)[2] != 0)
+                    ++failures;
             }
         });
     }

@@ -17,11 +17,38 @@ SimOptions parsed(const std::vector<std::string>& args) {
 }
 
 TEST(SimOptions, ValuesReachTheConfiguration) {
-    SimOptions o = parsed({"--com", "4", "--address", "00:16:53:0a:0B:0c", "--name", "Robo", "--passkey", "0000",
-                           "--firmware", "1.31", "--battery", "7200", "--latency-ms", "1.5", "--drop-after", "10",
-                           "--silent-after=20", "--wrong-opcode", "--pty", "--dir", "/tmp/x", "--load", "files",
-                           "--demo", "--sensor", "1=touch", "--sensor=4=ultrasonic", "--sensor", "2=none",
-                           "--activity", "--sound", "--no-settings-file"});
+    SimOptions o = parsed({"--com",
+                           "4",
+                           "--address",
+                           "00:16:53:0a:0B:0c",
+                           "--name",
+                           "Robo",
+                           "--passkey",
+                           "0000",
+                           "--firmware",
+                           "1.31",
+                           "--battery",
+                           "7200",
+                           "--latency-ms",
+                           "1.5",
+                           "--drop-after",
+                           "10",
+                           "--silent-after=20",
+                           "--wrong-opcode",
+                           "--pty",
+                           "--dir",
+                           "/tmp/x",
+                           "--load",
+                           "files",
+                           "--demo",
+                           "--sensor",
+                           "1=touch",
+                           "--sensor=4=ultrasonic",
+                           "--sensor",
+                           "2=none",
+                           "--activity",
+                           "--sound",
+                           "--no-settings-file"});
     EXPECT_EQ(o.brick.attachment, Attachment::Serial);
     EXPECT_EQ(o.brick.comPort, 4);
     EXPECT_EQ(o.brick.btAddress, (std::array<uint8_t, 6>{0x00, 0x16, 0x53, 0x0A, 0x0B, 0x0C}));
@@ -40,11 +67,12 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
     EXPECT_TRUE(o.demoFiles);
     EXPECT_TRUE(o.printActivity);
     EXPECT_TRUE(o.playTones);
-    EXPECT_EQ(o.brick.sensors, (nxtsim::AttachedSensors{nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::None,
-                                                        nxtsim::AttachedSensor::Matching,
-                                                        nxtsim::AttachedSensor::Ultrasonic}));
+    EXPECT_EQ(o.brick.sensors, (nxtsim::AttachedSensors{
+                                   nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::None,
+                                   nxtsim::AttachedSensor::Matching, nxtsim::AttachedSensor::Ultrasonic}));
     for (const std::string& kind : nxtsim::attachedSensorNames())
-        EXPECT_EQ(parsed({"--sensor", "3=" + kind}).brick.sensors[2], nxtsim::attachedSensorFromName(kind)) << kind;
+        EXPECT_EQ(parsed({"--sensor", "3=" + kind}).brick.sensors[2], nxtsim::attachedSensorFromName(kind))
+            << kind;
     EXPECT_FALSE(o.brick.settingsFile);
     EXPECT_TRUE(parsed({}).brick.settingsFile);
 

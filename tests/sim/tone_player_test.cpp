@@ -15,12 +15,14 @@
 namespace {
 
 uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+           (static_cast<uint32_t>(bytes[at + 3]) << 24);
 }
 
 TEST(TonePlayer, ToneWaveIsMonoSixteenBitPcmOfTheToneLength) {
     for (const auto& [frequencyHz, durationMs, samples] :
-         std::vector<std::tuple<uint16_t, uint16_t, uint32_t>>{{440, 500, 11025}, {14000, 10, 220}, {220, 0, 0}}) {
+         std::vector<std::tuple<uint16_t, uint16_t, uint32_t>>{
+             {440, 500, 11025}, {14000, 10, 220}, {220, 0, 0}}) {
         const std::vector<uint8_t> wave = nxtsim::toneWave(frequencyHz, durationMs);
         ASSERT_EQ(wave.size(), 44u + 2 * samples);
         EXPECT_EQ(std::string(wave.begin(), wave.begin() + 4), "RIFF");
@@ -35,7 +37,8 @@ TEST(TonePlayer, ToneWaveIsMonoSixteenBitPcmOfTheToneLength) {
     const std::vector<uint8_t> wave = nxtsim::toneWave(440, 100);
     int loudest = 0;
     for (size_t at = 44; at + 1 < wave.size(); at += 2)
-        loudest = std::max(loudest, std::abs(static_cast<int>(static_cast<int16_t>(wave[at] | (wave[at + 1] << 8)))));
+        loudest = std::max(loudest,
+                           std::abs(static_cast<int>(static_cast<int16_t>(wave[at] | (wave[at + 1] << 8)))));
     EXPECT_GT(loudest, 9000);
     EXPECT_LT(loudest, 11000);
 }

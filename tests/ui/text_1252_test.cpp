@@ -21,16 +21,17 @@ TEST_P(CodePage, ConvertsBothWays) {
     EXPECT_EQ(ui::utf8ToWindows1252(GetParam().utf8), GetParam().windows1252);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, CodePage, ::testing::Values(
-    CodePageCase{"OUmlaut", "T\xF6ne", "T\xC3\xB6ne"},            // ö
-    CodePageCase{"Euro", "\x80", "\xE2\x82\xAC"},              // €
-    CodePageCase{"SCaron", "\x8A\x9A", "\xC5\xA0\xC5\xA1"},      // Š š
-    CodePageCase{"YDiaeresis", "\x9F", "\xC5\xB8"},                  // Ÿ
-    CodePageCase{"EllipsisDash", "\x85\x96", "\xE2\x80\xA6\xE2\x80\x93"},  // … –
-    CodePageCase{"Unassigned", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // unassigned
-    CodePageCase{"Latin1", "\xA0\xFF", "\xC2\xA0\xC3\xBF"},
-    CodePageCase{"Ascii", "plain", "plain"},
-    CodePageCase{"Empty", "", ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, CodePage,
+    ::testing::Values(CodePageCase{"OUmlaut", "T\xF6ne", "T\xC3\xB6ne"},                     // ö
+                      CodePageCase{"Euro", "\x80", "\xE2\x82\xAC"},                          // €
+                      CodePageCase{"SCaron", "\x8A\x9A", "\xC5\xA0\xC5\xA1"},                // Š š
+                      CodePageCase{"YDiaeresis", "\x9F", "\xC5\xB8"},                        // Ÿ
+                      CodePageCase{"EllipsisDash", "\x85\x96", "\xE2\x80\xA6\xE2\x80\x93"},  // … –
+                      CodePageCase{"Unassigned", "\x81\x8D\x8F\x90\x9D",
+                                   "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // unassigned
+                      CodePageCase{"Latin1", "\xA0\xFF", "\xC2\xA0\xC3\xBF"},
+                      CodePageCase{"Ascii", "plain", "plain"}, CodePageCase{"Empty", "", ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CodePage, EveryByteSurvivesTheRoundTrip) {
@@ -46,13 +47,13 @@ TEST(CodePage, UnmappableAndDamagedUtf8BecomeQuestionMarks) {
         std::string utf8;
         std::string windows1252;
     } cases[] = {
-        {"\xE4\xB8\xAD", "?"},          // a CJK character
-        {"\xF0\x9F\x99\x82x", "?x"},    // outside the BMP
-        {"a\xC3", "a?"},                // truncated sequence at the end
-        {"\xC3(", "?("},                // lead byte without continuation keeps the next char
-        {"\xC0\xAF", "??"},             // overlong
-        {"\xED\xA0\x80", "???"},        // surrogate
-        {"\x80", "?"},                  // stray continuation byte
+        {"\xE4\xB8\xAD", "?"},        // a CJK character
+        {"\xF0\x9F\x99\x82x", "?x"},  // outside the BMP
+        {"a\xC3", "a?"},              // truncated sequence at the end
+        {"\xC3(", "?("},              // lead byte without continuation keeps the next char
+        {"\xC0\xAF", "??"},           // overlong
+        {"\xED\xA0\x80", "???"},      // surrogate
+        {"\x80", "?"},                // stray continuation byte
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ui::utf8ToWindows1252(c.utf8), c.windows1252) << c.utf8;

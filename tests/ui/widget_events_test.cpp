@@ -47,8 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         SliderCase{"ArrowLeft", [] { return ui::testing::pressKey(sliderId, Key::Left); }, 99, 2},
         SliderCase{"PageUp", [] { return ui::testing::pressKey(sliderId, Key::PageUp); }, 140, 2},
         SliderCase{"End", [] { return ui::testing::pressKey(sliderId, Key::End); }, 200, 2},
-        SliderCase{"ClickRightOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, true); }, 140, 2},
-        SliderCase{"ClickLeftOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, false); }, 60, 2},
+        SliderCase{"ClickRightOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, true); },
+                   140, 2},
+        SliderCase{"ClickLeftOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, false); },
+                   60, 2},
         SliderCase{"DragFiveSteps", [] { return ui::testing::dragSlider(sliderId, 150, 5); }, 150, 6},
         SliderCase{"DragToTheEnd", [] { return ui::testing::dragSlider(sliderId, 0, 2); }, 0, 3}),
     [](const auto& info) { return info.param.name; });
@@ -122,9 +124,9 @@ TEST_F(WidgetEvents, ClicksOnButtonsAndCheckBoxRaiseEventsWithTheirIds) {
     ASSERT_TRUE(ui::testing::clickWidget(22));
     ASSERT_TRUE(ui::testing::clickWidget(41));
 
-    EXPECT_EQ(takeEvents(), (std::vector<ui::Event>{{ui::EventKind::Widget, 40},
-                                                    {ui::EventKind::Widget, 22},
-                                                    {ui::EventKind::Widget, 41}}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<ui::Event>{
+                  {ui::EventKind::Widget, 40}, {ui::EventKind::Widget, 22}, {ui::EventKind::Widget, 41}}));
     EXPECT_EQ(ui::checkBoxState(41), 0);
     EXPECT_FALSE(ui::checkBoxStateCopy(41));
     EXPECT_EQ(ui::testing::widgetInfo(22)->iconWidth, 16);
@@ -164,9 +166,9 @@ TEST_F(WidgetEvents, UserEditsOfFieldsListsAndTreesRaiseEvents) {
     ASSERT_TRUE(ui::testing::selectTreeItem(5, 0));
 
     const std::vector<ui::Event> events = takeEvents();
-    EXPECT_EQ(events, (std::vector<ui::Event>{{ui::EventKind::Widget, 14},
-                                              {ui::EventKind::Widget, 14},
-                                              {ui::EventKind::Widget, 5}}));
+    EXPECT_EQ(events,
+              (std::vector<ui::Event>{
+                  {ui::EventKind::Widget, 14}, {ui::EventKind::Widget, 14}, {ui::EventKind::Widget, 5}}));
     EXPECT_EQ(ui::widgetText(14), "ab");
     EXPECT_EQ(ui::widgetText(18), "--------------------");
 }
@@ -199,7 +201,8 @@ TEST_F(WidgetEvents, ARightClickSelectsTheItemThenAsksForItsMenu) {
     ASSERT_EQ(ui::appendTreeItem(5, 0, "Programme"), 0);
     ASSERT_EQ(ui::appendTreeItem(5, 1, "Demo.rxe"), 1);
     ASSERT_TRUE(ui::testing::rightClickTreeItem(5, 1));
-    EXPECT_EQ(takeEvents(), (std::vector<ui::Event>{{ui::EventKind::Widget, 5}, {ui::EventKind::ContextMenu, 5}}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<ui::Event>{{ui::EventKind::Widget, 5}, {ui::EventKind::ContextMenu, 5}}));
     EXPECT_EQ(ui::selectedTreeItem(5), 1);
 }
 
@@ -212,7 +215,8 @@ TEST_F(WidgetEvents, APopupMenuGivesTheChosenItemOrNone) {
     for (const auto& c : cases) {
         ui::testing::answerNextPopupMenu(c.answer);
         EXPECT_EQ(ui::showPopupMenu(items), c.expected) << c.answer;
-        EXPECT_EQ(ui::testing::takeAnsweredPopupMenus(), std::vector<std::vector<std::string>>{items}) << c.answer;
+        EXPECT_EQ(ui::testing::takeAnsweredPopupMenus(), std::vector<std::vector<std::string>>{items})
+            << c.answer;
     }
     EXPECT_EQ(ui::showPopupMenu({}), -1);
     EXPECT_TRUE(takeEvents().empty());

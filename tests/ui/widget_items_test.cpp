@@ -178,7 +178,8 @@ TEST_F(ExplorerTree, FollowsFilesComingAndGoingAndKeepsTheSelection) {
 
     std::ofstream(root_ / "later.txt") << "x";
     fs::remove(root_ / "prog.rxe");
-    EXPECT_TRUE(ui::testing::processEventsUntil([&] { return shown("later.txt") && !shown("prog.rxe"); }, 10000));
+    EXPECT_TRUE(
+        ui::testing::processEventsUntil([&] { return shown("later.txt") && !shown("prog.rxe"); }, 10000));
     EXPECT_EQ(ui::widgetText(4), (root_ / "sub").string() + "/");
     EXPECT_TRUE(takeEvents().empty());
 }

@@ -64,8 +64,8 @@ TEST(ToolkitStart, WithoutARuntimeFolderQtStartsQuietlyAndLeavesTheVariableAlone
             unsetenv("XDG_RUNTIME_DIR");
         }
         qtMessages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) {
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
                 qtMessages.push_back(text.toStdString());
             });
         const bool started = ui::initToolkit();
@@ -138,7 +138,8 @@ TEST_F(MainWindow, LongTextsShowWholeInTheirFixedFields) {
     for (QWidget* widget : QApplication::allWidgets()) {
         if (auto* field = qobject_cast<QLabel*>(widget); field != nullptr && !field->text().isEmpty()) {
             const int advance = field->fontMetrics().horizontalAdvance(field->text());
-            EXPECT_LE(advance, field->contentsRect().width() - field->indent()) << field->text().toStdString();
+            EXPECT_LE(advance, field->contentsRect().width() - field->indent())
+                << field->text().toStdString();
             ++checked;
         }
         if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
@@ -193,7 +194,8 @@ TEST_F(MessageBoxes, LeaveRoomForTheirWholeTitle) {
         ui::showMessage(c.title, c.text);
         const auto boxes = ui::testing::takeAnsweredMessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_GE(boxes[0].widthPx, titleFont.horizontalAdvance(QString::fromStdString(ui::windows1252ToUtf8(c.title))) + 120)
+        EXPECT_GE(boxes[0].widthPx,
+                  titleFont.horizontalAdvance(QString::fromStdString(ui::windows1252ToUtf8(c.title))) + 120)
             << c.title;
     }
 }
@@ -203,8 +205,14 @@ using ToolkitTexts = UiFixture;
 
 TEST_F(ToolkitTexts, EditFieldsOfferTheirContextMenusInGerman) {
     const std::vector<std::string> editEntries = {
-        "R\xFC" "ckg\xE4ngig", "Wiederherstellen", "Ausschneiden", "Kopieren",
-        "Einf\xFCgen", "L\xF6schen", "Alles ausw\xE4hlen"};
+        "R\xFC"
+        "ckg\xE4ngig",
+        "Wiederherstellen",
+        "Ausschneiden",
+        "Kopieren",
+        "Einf\xFCgen",
+        "L\xF6schen",
+        "Alles ausw\xE4hlen"};
     std::vector<std::string> spinEntries = editEntries;
     spinEntries.insert(spinEntries.end(), {"Inkrementieren", "Dekrementieren"});
     ASSERT_TRUE(ui::createTextField(14, {10, 10, 100, 20}));

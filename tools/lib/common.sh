@@ -13,7 +13,7 @@ QUARVEL_RUN_PACKAGES=(
 QUARVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbusmock dbus
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 QUARVEL_PACKAGES=("${QUARVEL_RUN_PACKAGES[@]}" "${QUARVEL_TEST_PACKAGES[@]}")
 
