@@ -76,8 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Links, SharedBrickOnEachLink,
 
 TEST_F(SharedBrick, UnpluggedDuringATransferEndsItWithAnError) {
     nxtsim::BrickConfig config;
-    // Long enough a transfer to pull the plug in its middle: the brick takes its packets slowly.
-    config.usbPacketMicroseconds = 500;
+    // Long enough a transfer to pull the plug in its middle, however late a loaded machine gets to
+    // it: the brick takes its packets slowly (the whole transfer would take about 3 s).
+    config.usbPacketMicroseconds = 3000;
     serve(config);
     const int32_t nxt = openFirstBrick();
     ASSERT_GT(nxt, 0);

@@ -487,7 +487,7 @@ TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
 // The brick is unplugged from another thread while a large upload is running.
 TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {
     nxtsim::BrickConfig config = defaultConfig();
-    config.latencyMicroseconds = 300;  // keeps the transfer running while the unplug happens
+    config.latencyMicroseconds = 3000;  // seconds for the whole upload: the unplug lands in its middle
     start(config);
     ASSERT_TRUE(brick_->addFile("big.bin", patternBytes(64 * 1024, 12)));
     const auto original = patternBytes(999, 13);
@@ -508,7 +508,9 @@ TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {
 
 TEST_F(SimLink, UnpluggedDuringADownloadReportsFailure) {
     nxtsim::BrickConfig config = defaultConfig();
-    config.usbPacketMicroseconds = 300;  // paces every telegram, also those sent without a reply
+    // Paces every telegram, also those sent without a reply, so that the whole download would take
+    // seconds: the unplug lands in its middle however late a loaded machine runs the unplugger.
+    config.usbPacketMicroseconds = 3000;
     start(config);
     writeFileBytes(pcDir_.file("big.bin"), patternBytes(64 * 1024, 14));
     const uint32_t telegramsBefore = brick_->telegramCount();
