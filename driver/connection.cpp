@@ -6,6 +6,12 @@
 #include "trace.h"
 
 namespace nxtdriver {
+namespace {
+
+constexpr uint8_t kGetCurrentProgramName = 0x11;
+constexpr uint8_t kStatusNoActiveProgram = 0xEC;
+
+}  // namespace
 
 BrickConnection::BrickConnection(std::unique_ptr<Transport> transport, std::string key,
                                  std::shared_ptr<OpenBrickHandles> openHandles)
@@ -18,6 +24,7 @@ int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector
     std::lock_guard lock(mutex_);
     if (!transport_) return NXT_ERR_LINK_LOST;
     int32_t status = transport_->send(telegram);
+    if (status == NXT_OK) openHandles_->noteSent(telegram);
     if (status == NXT_OK && reply) {
         status = transport_->receive(*reply);
         // A reply of another type or opcode answers some other telegram: a stale or doubled
@@ -55,7 +62,18 @@ void BrickConnection::close() {
     transport_.reset();
 }
 
+// A brick that lost its link was as often switched off, put to sleep or out of battery: it
+// has restarted, its handles are all free and are handed out again lowest-first, e.g. to a
+// program started since, which keeps its own .rxe open and perhaps a data log open for writing
+// (a CLOSE of an unfinished write makes the brick drop that file). With a program running,
+// a leftover's number may well be the program's, so nothing is closed and the leftovers are kept
+// for a later open; with none running, nobody but us can hold a handle.
 void BrickConnection::releaseLeftoverHandles() {
+    if (openHandles_->empty()) return;
+    const std::vector<uint8_t> askProgram = {kDirectCommand, kGetCurrentProgramName};
+    std::vector<uint8_t> programReply;
+    if (exchange(askProgram, &programReply) != NXT_OK) return;
+    if (programReply.size() < 3 || programReply[2] != kStatusNoActiveProgram) return;
     for (const std::vector<uint8_t>& telegram : openHandles_->releaseTelegrams()) {
         std::vector<uint8_t> reply;
         if (exchange(telegram, &reply) != NXT_OK && lost()) return;

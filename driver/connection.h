@@ -43,8 +43,10 @@ public:
     bool lost() const;
     // What identifies the device, so that a second open of it shares this connection.
     const std::string& key() const { return key_; }
-    // Gives back the brick handles an earlier connection to the device left taken. Their replies
-    // do not matter (a brick switched off meanwhile has forgotten them).
+    // Gives back the brick handles an earlier connection to the device left taken, unless a
+    // program runs on the brick (the handles may be its own now). Their replies do not matter (a
+    // brick switched off meanwhile has forgotten them). A failing exchange loses the connection
+    // (lost() tells).
     void releaseLeftoverHandles();
 
 private:

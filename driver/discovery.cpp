@@ -68,6 +68,9 @@ void addUsbBricks(BrickSearch& search, const std::shared_ptr<UsbContext>& usb) {
         resource.usbDeviceAddress = brick.deviceAddress;
         resource.connectionKey =
             "usb:" + std::to_string(brick.busNumber) + "." + std::to_string(brick.deviceAddress);
+        // The serial number (the brick's Bluetooth address) survives a replug, which gives the
+        // brick a new device address: the handles a pulled cable left taken are found again.
+        if (brick.serial != "UNKNOWN") resource.brickKey = "usb-serial:" + brick.serial;
         search.resources.push_back(std::move(resource));
     }
 }

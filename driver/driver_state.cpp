@@ -128,7 +128,8 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
             // A lost connection has already released its device; a new one may claim it.
             connections_.erase(known);
         }
-        std::shared_ptr<OpenBrickHandles>& handlesOfDevice = openHandles_[resource.connectionKey];
+        std::shared_ptr<OpenBrickHandles>& handlesOfDevice =
+            openHandles_[resource.brickKey.empty() ? resource.connectionKey : resource.brickKey];
         if (!handlesOfDevice) handlesOfDevice = std::make_shared<OpenBrickHandles>();
         openHandles = handlesOfDevice;
     }
@@ -141,6 +142,11 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
     auto connection =
         std::make_shared<BrickConnection>(std::move(transport), resource.connectionKey, openHandles);
     connection->releaseLeftoverHandles();
+    // A brick that stopped answering there is gone; opening it must not look like success.
+    if (connection->lost()) {
+        *status = NXT_ERR_LINK_LOST;
+        return nullptr;
+    }
     std::lock_guard lock(mutex_);
     if (!started_) {
         *status = NXT_ERR_NOT_STARTED;

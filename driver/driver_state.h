@@ -120,7 +120,8 @@ private:
     int32_t lastHandle_ = 0;  // handles count up across restarts and are never reused
     std::map<int32_t, Entry> handles_;
     std::map<std::string, std::weak_ptr<BrickConnection>> connections_;
-    // Per device, what its connections left taken on the brick; outlives a lost connection.
+    // Per brick (Resource::brickKey), what its connections left taken on it; outlives a lost
+    // connection.
     std::map<std::string, std::shared_ptr<OpenBrickHandles>> openHandles_;
     std::mutex connectMutex_;          // held while a connection is being opened
     std::shared_ptr<UsbContext> usb_;  // guarded by mutex_

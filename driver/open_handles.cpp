@@ -28,19 +28,24 @@ void OpenBrickHandles::noteExchange(std::span<const uint8_t> telegram, std::span
         case kOpenAppendData:
             if (tookHandle) fileHandles_.insert(reply[3]);
             break;
-        case syscmd::kClose:
-            // Whatever the brick answered, it no longer holds the handle for us.
-            if (telegram.size() >= 3) fileHandles_.erase(telegram[2]);
-            break;
         case syscmd::kRequestFirstModule:
             if (tookHandle) moduleSearch_ = reply[3];
-            break;
-        case syscmd::kCloseModuleHandle:
-            moduleSearch_.reset();
             break;
         default:
             break;
     }
+}
+
+void OpenBrickHandles::noteSent(std::span<const uint8_t> telegram) {
+    if (telegram.size() < 2 || (telegram[0] & ~kNoReplyFlag) != kSystemCommand) return;
+    std::lock_guard lock(mutex_);
+    if (telegram[1] == syscmd::kClose && telegram.size() >= 3) fileHandles_.erase(telegram[2]);
+    if (telegram[1] == syscmd::kCloseModuleHandle) moduleSearch_.reset();
+}
+
+bool OpenBrickHandles::empty() const {
+    std::lock_guard lock(mutex_);
+    return fileHandles_.empty() && !moduleSearch_;
 }
 
 std::vector<std::vector<uint8_t>> OpenBrickHandles::releaseTelegrams() const {

@@ -16,8 +16,15 @@ namespace nxtdriver {
 
 class OpenBrickHandles {
 public:
-    // Notes what an answered telegram took or gave back (a reply whose head matched it).
+    // Notes a telegram that has gone out to the brick, answered or not: a CLOSE or CLOSE MODULE
+    // HANDLE gives its handle up here, so that each is sent once and never repeated at every open.
+    // A brick that took it has freed the handle; a brick whose reply never came is gone, and once
+    // back it may have restarted and handed the number to someone else, so a second try would
+    // risk closing another's file for the gain of one handle.
+    void noteSent(std::span<const uint8_t> telegram);
+    // Notes what an answered telegram took (a reply whose head matched it).
     void noteExchange(std::span<const uint8_t> telegram, std::span<const uint8_t> reply);
+    bool empty() const;
     // The telegrams that give back every handle still noted (CLOSE, CLOSE MODULE HANDLE).
     std::vector<std::vector<uint8_t>> releaseTelegrams() const;
 

@@ -14,10 +14,12 @@ constexpr int kNxtInterface = 0;
 constexpr unsigned char kBulkOutEndpoint = 0x01;
 constexpr unsigned char kBulkInEndpoint = 0x82;
 constexpr int kUsbPacketBytes = 64;
-// At open, what the IN endpoint still holds is read away with this short timeout: a reply left
-// there by a process that ended mid-exchange would otherwise answer our first telegram. The
-// brick's endpoint holds at most two packets; a few more reads cover a brick still answering.
-constexpr unsigned kDrainTimeoutMs = 10;
+// At open, what the IN endpoint still holds is read away until nothing has come for this long:
+// a reply left there by a process that ended mid-exchange would otherwise answer our first
+// telegram. The brick may still be preparing such a reply (a CLOSE of a written file programs
+// two flash pages, 8 ms or more, plus scheduler rounds). The endpoint holds at most two packets;
+// a few more reads cover a brick still answering, and bound the drain to a little under a second.
+constexpr unsigned kDrainQuietMs = 100;
 constexpr int kMaxDrainedPackets = 8;
 
 bool isNxt(const UsbApi& api, libusb_device* device) {
@@ -70,13 +72,14 @@ public:
         return NXT_OK;
     }
 
-    // Reads and drops whatever replies are waiting, until a read finds nothing.
+    // Reads and drops whatever replies are waiting or still coming, until the endpoint stays
+    // quiet.
     void drain() {
         unsigned char packet[kUsbPacketBytes];
         for (int i = 0; i < kMaxDrainedPackets; ++i) {
             int transferred = 0;
             if (api_.bulkTransfer(handle_, kBulkInEndpoint, packet, kUsbPacketBytes, &transferred,
-                                  kDrainTimeoutMs) != 0) {
+                                  kDrainQuietMs) != 0) {
                 return;
             }
         }

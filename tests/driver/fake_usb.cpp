@@ -136,7 +136,7 @@ int FakeUsb::releaseInterface(libusb_device_handle* handle, int) {
 }
 
 int FakeUsb::bulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
-                          int length, int* transferred, unsigned int) {
+                          int length, int* transferred, unsigned int timeoutMs) {
     std::unique_lock lock(instance_->mutex_);
     Device* fake = asDevice(handle);
     *transferred = 0;
@@ -159,10 +159,19 @@ int FakeUsb::bulkTransfer(libusb_device_handle* handle, unsigned char endpoint, 
     }
     if (endpoint == 0x82) {
         fake->inRequestLengths.push_back(length);
-        // No reply queued: a real read would wait for its timeout; the result is the same.
-        if (fake->pendingReplies.empty()) return LIBUSB_ERROR_TIMEOUT;
-        std::vector<uint8_t> reply = std::move(fake->pendingReplies.front());
-        fake->pendingReplies.pop_front();
+        std::vector<uint8_t> reply;
+        if (fake->lateReply && fake->clockMs + timeoutMs >= fake->lateReplyAtMs) {
+            fake->clockMs = std::max(fake->clockMs, fake->lateReplyAtMs);
+            reply = std::move(*fake->lateReply);
+            fake->lateReply.reset();
+        } else if (!fake->pendingReplies.empty()) {
+            reply = std::move(fake->pendingReplies.front());
+            fake->pendingReplies.pop_front();
+        } else {
+            // A real read would wait for its timeout; the result is the same.
+            fake->clockMs += timeoutMs;
+            return LIBUSB_ERROR_TIMEOUT;
+        }
         const int count = std::min(length, static_cast<int>(reply.size()));
         std::memcpy(data, reply.data(), static_cast<size_t>(count));
         *transferred = count;

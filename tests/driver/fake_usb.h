@@ -28,6 +28,12 @@ public:
         TelegramHandler handler;
         // Faults: vanish once this many OUT transfers have been made (0: never).
         uint32_t unplugAfterOutTransfers = 0;
+        // A reply the brick is still preparing: it comes out once the fake clock reaches
+        // lateReplyAtMs, ahead of the replies to telegrams sent meanwhile. The clock runs only
+        // while an IN read waits (by the read's timeout when nothing comes).
+        std::optional<std::vector<uint8_t>> lateReply;
+        uint32_t lateReplyAtMs = 0;
+        uint32_t clockMs = 0;
         // Observations.
         bool unplugged = false;
         int claims = 0;  // interfaces claimed now

@@ -1,11 +1,13 @@
 // The driver over USB, through the fake libusb bus whose bulk transfers go to an in-process
 // simulated brick: the resource name, one 64-byte IN read per reply and none for a command
-// without reply, one claim for a brick opened twice, a brick unplugged mid-transfer and plugged in
-// again, and a brick let go of and opened again.
+// without reply, replies left in the endpoint, one claim for a brick opened twice, a brick
+// unplugged mid-transfer and plugged in again (the handles it left taken), and a brick let go of
+// and opened again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "sim_fixture.h"
 
@@ -15,20 +17,51 @@ namespace {
 
 class UsbBrick : public SimFixture {
 protected:
+    // What the brick does with a CLOSE, to play a brick lost right there.
+    enum class CloseFault { None, NoReply, WrongReply };
+
     void SetUp() override {
         brick_ = std::make_unique<nxtsim::Brick>();
+        servingBrick_ = brick_.get();
         FakeUsb::Device device;
         device.busNumber = 3;
         device.deviceAddress = 7;
         device.serial = "0016530A757B";
-        nxtsim::Brick* brick = brick_.get();
-        std::atomic<int>* largestRead = &largestReadAsked_;
-        device.handler = [brick, largestRead](std::span<const uint8_t> telegram) {
-            if (telegram.size() >= 5 && (telegram[0] & 0x7F) == 0x01 && telegram[1] == 0x82)
-                *largestRead = std::max(largestRead->load(), telegram[3] | (telegram[4] << 8));
-            return brick->handleTelegram(telegram);
-        };
+        device.handler = [this](std::span<const uint8_t> telegram) { return answer(telegram); };
         device_ = &usb_.addDevice(std::move(device));
+    }
+
+    std::optional<std::vector<uint8_t>> answer(std::span<const uint8_t> telegram) {
+        const bool system = telegram.size() >= 2 && (telegram[0] & 0x7F) == 0x01;
+        if (system && telegram[1] == 0x82 && telegram.size() >= 5)
+            largestReadAsked_ = std::max(largestReadAsked_.load(), telegram[3] | (telegram[4] << 8));
+        if (system && telegram[1] == 0x84) {
+            ++closesSent_;
+            if (closeFault_ == CloseFault::NoReply) return std::nullopt;
+            if (closeFault_ == CloseFault::WrongReply) return hex("02 88 00 7C 01 1D 01");
+        }
+        return servingBrick_.load()->handleTelegram(telegram);
+    }
+
+    // The brick switched off and on again: a new brick answers on the same cable.
+    void restartBrick(std::unique_ptr<nxtsim::Brick> restarted) {
+        servingBrick_ = restarted.get();
+        brick_ = std::move(restarted);
+    }
+
+    // A download cut by pulling the cable after OPEN WRITE and two WRITEs, so that its write
+    // handle stays taken; then the cable goes back in, at a new device address when one is given.
+    void dropDownload(const std::string& name, uint8_t newDeviceAddress = 0) {
+        const int32_t nxt = openFirstBrick();
+        ASSERT_GT(nxt, 0);
+        const uint32_t sentSoFar = observe(&FakeUsb::Device::outTransfers);
+        usb_.inspect([&] { device_->unplugAfterOutTransfers = sentSoFar + 3; });
+        EXPECT_EQ(writeBrickFile(nxt, name, patternBytes(500)).status, NXT_ERR_LINK_LOST);
+        usb_.inspect([&] {
+            device_->unplugged = false;
+            device_->unplugAfterOutTransfers = 0;
+            if (newDeviceAddress != 0) device_->deviceAddress = newDeviceAddress;
+        });
     }
 
     template <typename T>
@@ -39,7 +72,10 @@ protected:
     }
 
     FakeUsb::Device* device_ = nullptr;
+    std::atomic<nxtsim::Brick*> servingBrick_{nullptr};
     std::atomic<int> largestReadAsked_{0};  // the largest count a READ telegram asked for
+    std::atomic<int> closesSent_{0};        // CLOSE telegrams that reached the brick
+    std::atomic<CloseFault> closeFault_{CloseFault::None};
 };
 
 TEST_F(UsbBrick, ExchangesOnePacketEachWay) {
@@ -86,6 +122,22 @@ TEST_F(UsbBrick, RepliesLeftInTheEndpointBeforeOpenAreDropped) {
     nFANTOM100_iNXT_sendDirectCommand(nxt, 1, battery, 1, reply, 4, &status);
     EXPECT_EQ(status, NXT_OK);
     EXPECT_EQ(reply[2] | (reply[3] << 8), 8000);
+}
+
+// A brick still busy with an earlier process's telegram (a CLOSE programming its flash) answers
+// it only after the endpoint was first found empty.
+TEST_F(UsbBrick, AReplyStillComingAtOpenIsDroppedToo) {
+    usb_.inspect([&] {
+        device_->lateReply = hex("02 84 00 00");
+        device_->lateReplyAtMs = 50;
+    });
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    int32_t status = 0;
+    uint8_t protocolMinor = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, &protocolMinor, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_OK) << nxtStatusName(status);
+    EXPECT_EQ(protocolMinor, 124);
 }
 
 TEST_F(UsbBrick, AMismatchedReplyLosesTheConnectionAndTheNextOpenStartsClean) {
@@ -188,22 +240,81 @@ TEST_F(UsbBrick, UnpluggedMidTransferThenPluggedInAgain) {
 TEST_F(UsbBrick, HandlesLeftOpenByALostConnectionAreClosedAtTheNextOpen) {
     for (int drop = 0; drop < 4; ++drop) {
         SCOPED_TRACE(drop);
-        const int32_t nxt = openFirstBrick();
-        ASSERT_GT(nxt, 0);
-        const uint32_t sentSoFar = observe(&FakeUsb::Device::outTransfers);
-        usb_.inspect([&] { device_->unplugAfterOutTransfers = sentSoFar + 3; });  // OPEN WRITE, 2 WRITEs
-        EXPECT_EQ(writeBrickFile(nxt, "cut" + std::to_string(drop) + ".bin", patternBytes(500)).status,
-                  NXT_ERR_LINK_LOST);
-        usb_.inspect([&] {
-            device_->unplugged = false;
-            device_->unplugAfterOutTransfers = 0;
-        });
+        dropDownload("cut" + std::to_string(drop) + ".bin");
     }
     const int32_t nxt = openFirstBrick();
     ASSERT_GT(nxt, 0);
     const std::vector<uint8_t> data = patternBytes(500);
     EXPECT_EQ(writeBrickFile(nxt, "whole.bin", data).status, NXT_OK);
     EXPECT_EQ(readBrickFile(nxt, "whole.bin").data, data);
+}
+
+// A replug gives the brick a new device address; it is still the brick that holds the handles.
+TEST_F(UsbBrick, HandlesLeftOpenBeforeAReplugAreClosedUnderTheNewAddress) {
+    for (int drop = 0; drop < 4; ++drop) {
+        SCOPED_TRACE(drop);
+        dropDownload("cut" + std::to_string(drop) + ".bin", static_cast<uint8_t>(20 + drop));
+    }
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    const std::vector<uint8_t> data = patternBytes(500);
+    EXPECT_EQ(writeBrickFile(nxt, "whole.bin", data).status, NXT_OK);
+    EXPECT_EQ(readBrickFile(nxt, "whole.bin").data, data);
+}
+
+// After a restart the brick hands its handles out again lowest-first: a program started from its
+// menu holds the very handle the lost connection had.
+TEST_F(UsbBrick, ALeftoverHandleIsNotClosedWhileAProgramRuns) {
+    dropDownload("cut.bin");
+    auto restarted = std::make_unique<nxtsim::Brick>();
+    std::vector<uint8_t> program = {'M', 'i', 'n', 'd', 's', 't', 'o', 'r', 'm', 's', 'N', 'X', 'T'};
+    program.resize(100);
+    ASSERT_TRUE(restarted->addFile("prog.rxe", program));
+    std::vector<uint8_t> start = {0x00, 0x00, 'p', 'r', 'o', 'g', '.', 'r', 'x', 'e'};
+    start.resize(22);
+    ASSERT_EQ(restarted->handleTelegram(start), hex("02 00 00"));
+    restartBrick(std::move(restarted));
+
+    const int closesBefore = closesSent_;
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    EXPECT_EQ(closesSent_, closesBefore) << "nothing is closed while a program runs";
+    int32_t status = 0;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt, "prog.rxe", &status);
+    nFANTOM100_iFile_remove(file, &status);
+    EXPECT_EQ(status, NXT_ERR_BRICK_FILE_IS_BUSY) << nxtStatusName(status);
+    EXPECT_TRUE(brick_->file("prog.rxe").has_value());
+
+    // The leftover was kept: once the program has ended, the next connection gives it back.
+    ASSERT_EQ(brick_->handleTelegram(hex("00 01")), hex("02 01 00"));
+    nFANTOM100_destroyNXT(nxt, &status);
+    ASSERT_GT(openFirstBrick(), 0);
+    EXPECT_EQ(closesSent_, closesBefore + 1);
+}
+
+// A brick that goes at the CLOSE of a leftover is not open; the CLOSE that went out is not
+// repeated, since the brick may have handed that handle to someone else by the next open.
+TEST_F(UsbBrick, ABrickLostAtALeftoverCloseIsNotOpened) {
+    for (CloseFault fault : {CloseFault::NoReply, CloseFault::WrongReply}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        dropDownload("cut" + std::to_string(static_cast<int>(fault)) + ".bin");
+        closeFault_ = fault;
+        int32_t status = 0;
+        const int32_t iterator = nFANTOM100_createNXTIterator(0, 0, &status);
+        ASSERT_EQ(status, NXT_OK);
+        EXPECT_EQ(nFANTOM100_iNXTIterator_getNXT(iterator, &status), 0);
+        EXPECT_EQ(status, NXT_ERR_LINK_LOST) << nxtStatusName(status);
+        nFANTOM100_destroyNXTIterator(iterator, &status);
+
+        closeFault_ = CloseFault::None;
+        const int closesBefore = closesSent_;
+        const int32_t nxt = openFirstBrick();
+        ASSERT_GT(nxt, 0);
+        EXPECT_EQ(closesSent_, closesBefore);
+        nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+        EXPECT_EQ(status, NXT_OK);
+        nFANTOM100_destroyNXT(nxt, &status);
+    }
 }
 
 TEST_F(UsbBrick, LettingGoReleasesTheInterfaceAndTheBrickOpensAgain) {
