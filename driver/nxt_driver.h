@@ -99,7 +99,8 @@ enum NxtDriverStatus {
     NXT_ERR_BRICK_MODULE_NOT_FOUND = -1000 - 0x90,
     NXT_ERR_BRICK_OUT_OF_BOUNDARY = -1000 - 0x91,
     NXT_ERR_BRICK_ILLEGAL_FILE_NAME = -1000 - 0x92,
-    NXT_ERR_BRICK_ILLEGAL_HANDLE = -1000 - 0x93
+    NXT_ERR_BRICK_ILLEGAL_HANDLE = -1000 - 0x93,
+    NXT_ERR_BRICK_BT_BUSY = -1000 - 0x94 /* the Bluetooth chip is still busy, e.g. taking a new name */
 };
 
 /* A short English name of a status ("NXT_ERR_TIMEOUT", "BRICK_FILE_NOT_FOUND", ...), for logs
@@ -224,7 +225,7 @@ uint32_t nFANTOM100_iModule_readIOMap(int32_t module, uint32_t offset, uint32_t 
 
 /* SET BRICK NAME: at most 15 bytes (else NXT_ERR_NAME_TOO_LONG). The brick answers before its
  * Bluetooth chip has taken the name; while it is busy with that, a rename fails with the brick
- * status 0x94 (NXT_ERR_BRICK_STATUS_BASE - 0x94). */
+ * status NXT_ERR_BRICK_BT_BUSY. */
 void nFANTOM100_iNXT_setName(int32_t nxt, const char* newName, int32_t* status);
 
 #ifdef __cplusplus

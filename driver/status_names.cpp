@@ -68,7 +68,7 @@ constexpr StatusName kStatusNames[] = {
     {NXT_ERR_BRICK_ILLEGAL_HANDLE, "BRICK_ILLEGAL_HANDLE"},
     // Brick-to-brick and Bluetooth-chip codes: never expected from a PC exchange, named all the
     // same so that a log says what the brick meant.
-    {NXT_ERR_BRICK_STATUS_BASE - 0x94, "BRICK_BT_BUSY"},
+    {NXT_ERR_BRICK_BT_BUSY, "BRICK_BT_BUSY"},
     {NXT_ERR_BRICK_STATUS_BASE - 0x95, "BRICK_BT_CONNECT_FAIL"},
     {NXT_ERR_BRICK_STATUS_BASE - 0x96, "BRICK_BT_TIMEOUT"},
     {NXT_ERR_BRICK_STATUS_BASE - 0x97, "BRICK_FILE_TX_TIMEOUT"},

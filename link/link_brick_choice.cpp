@@ -82,7 +82,7 @@ LinkFailure classifyLinkStatus(LinkStatus status) {
         case NXT_ERR_BRICK_FILE_IS_BUSY:
         case NXT_ERR_BRICK_NO_MORE_HANDLES:
         case NXT_ERR_BRICK_NO_WRITE_BUFFERS:
-        case NXT_ERR_BRICK_STATUS_BASE - 0x94:  // the Bluetooth chip is still taking a new name
+        case NXT_ERR_BRICK_BT_BUSY:  // the Bluetooth chip is still taking a new name
             return LinkFailure::Busy;
         case NXT_ERR_NAME_TOO_LONG:
         case NXT_ERR_BRICK_ILLEGAL_FILE_NAME:
