@@ -3,13 +3,13 @@
 #include "detail/pc_files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 namespace linkdetail {
 
@@ -39,6 +39,27 @@ bool pwriteAll(int fd, const uint8_t* bytes, size_t count) {
         done += static_cast<size_t>(written);
     }
     return true;
+}
+
+// The kernel's rule for links in shared folders: in a folder that is sticky and writable by
+// everyone (/tmp), a link is followed only for its owner or the folder's owner. Otherwise
+// another user's link there could point this process's write at any file it may write.
+bool mayFollowLink(const struct stat& linkInfo, const std::string& linkPath) {
+    if (linkInfo.st_uid == geteuid()) return true;
+    struct stat folderInfo {};
+    if (stat(folderOf(linkPath).c_str(), &folderInfo) != 0) return false;
+    const bool shared = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
+    return !shared || folderInfo.st_uid == linkInfo.st_uid;
+}
+
+// A random number from the kernel, without the exceptions std::random_device may throw.
+std::optional<uint32_t> randomNumber() {
+    uint32_t value = 0;
+    for (;;) {
+        const ssize_t count = getrandom(&value, sizeof value, 0);
+        if (count == static_cast<ssize_t>(sizeof value)) return value;
+        if (count < 0 && errno != EINTR) return std::nullopt;
+    }
 }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t count) {
@@ -101,6 +122,7 @@ std::optional<PcReplacementFile> PcReplacementFile::create(const std::string& ta
     std::string path = targetPath;
     struct stat linkInfo {};
     if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        if (!mayFollowLink(linkInfo, path)) return std::nullopt;
         char* resolved = realpath(path.c_str(), nullptr);
         if (!resolved) return std::nullopt;  // dangling, or a loop
         path = resolved;
@@ -127,10 +149,11 @@ std::optional<PcReplacementFile> PcReplacementFile::create(const std::string& ta
         return refuse();
     }
     const std::string prefix = "." + name + ".";
-    std::random_device randomSource;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::optional<uint32_t> random = randomNumber();
+        if (!random) break;
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x.part", randomSource());
+        std::snprintf(suffix, sizeof suffix, "%08x.part", static_cast<unsigned>(*random));
         std::string temporaryName = prefix + suffix;
         // 0666 and the process's umask: the mode any newly created file gets.
         const int fd =

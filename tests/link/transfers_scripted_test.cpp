@@ -262,6 +262,40 @@ TEST_F(ScriptedTransfer, UploadOntoASymbolicLinkWritesThroughIt) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("missing.rso")));
 }
 
+// In a folder every user may write to and none may delete from (/tmp), another user's link is
+// not followed, as the kernel itself would not: it could point at any file of the uploader's.
+TEST_F(ScriptedTransfer, UploadFollowsAnotherUsersLinkOnlyOutsideAStickySharedFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user takes root to make";
+    const struct {
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {01777, 65534, false},
+        {01777, geteuid(), true},
+        {0777, 65534, true},
+        {01755, 65534, true},
+    };
+    const std::string shared = dir_.file("shared");
+    const std::string target = dir_.file("target.rso");
+    const std::string link = shared + "/x.rso";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.folderMode << std::dec << " owner " << c.linkOwner);
+        scripted::Driver& driver = scripted::reset();
+        ASSERT_TRUE(writeFileBytes(target, patternBytes(50)));
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        const auto content = patternBytes(10, 3);
+        driver.queue("iFile_read", {0, {}, {}, content});
+        EXPECT_EQ(uploadFile(kBrick, "x.rso", link), c.followed ? 1 : 0);
+        EXPECT_EQ(readFileBytes(target), c.followed ? content : patternBytes(50));
+        EXPECT_TRUE(S_ISLNK(statOf(link).st_mode));
+        ASSERT_EQ(unlink(link.c_str()), 0);
+    }
+}
+
 // The chosen folder is renamed and another put in its place while the brick file is read: the
 // copy goes to the folder that was chosen, wherever it now is, and no temporary file stays.
 TEST_F(ScriptedTransfer, UploadIntoAFolderSwappedMidwayLeavesNoPartFile) {
