@@ -59,6 +59,30 @@ std::string utf8FromBrickText(const std::string& brickText) {
     return utf8;
 }
 
+std::string terminalText(const std::string& utf8) {
+    std::string shown;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        unsigned control = 0x100;  // none
+        if (byte < 0x20 || byte == 0x7F) control = byte;
+        // U+0080..U+009F are C2 80..C2 9F in UTF-8; a lone byte of that range continues
+        // another character.
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            control = next;
+            ++i;
+        }
+        if (control < 0x100) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", control);
+            shown += escaped;
+        } else {
+            shown += utf8[i];
+        }
+    }
+    return shown;
+}
+
 std::string jsonString(const std::string& utf8) {
     std::string literal = "\"";
     for (char c : utf8) {

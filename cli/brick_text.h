@@ -1,5 +1,5 @@
-// Text between the shell (UTF-8) and the brick (Windows-1252, one byte a character), and JSON
-// string literals for --json output.
+// Text between the shell (UTF-8) and the brick (Windows-1252, one byte a character), brick text
+// made harmless for a terminal, and JSON string literals for --json output.
 #pragma once
 
 #include <optional>
@@ -11,6 +11,11 @@ std::optional<std::string> brickTextFromUtf8(const std::string& utf8);
 // The UTF-8 form of brick text; the five bytes Windows-1252 leaves unassigned stand for the C1
 // controls of the same number, so every byte has one.
 std::string utf8FromBrickText(const std::string& brickText);
+
+// UTF-8 text with every control character (U+0000..U+001F, U+007F, U+0080..U+009F) shown as
+// \xNN, for lines a terminal prints: a name from the brick could otherwise move the cursor,
+// recolour the screen or answer on the user's behalf.
+std::string terminalText(const std::string& utf8);
 
 // A JSON string literal, quotes included, of UTF-8 text.
 std::string jsonString(const std::string& utf8);

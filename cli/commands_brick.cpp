@@ -40,7 +40,8 @@ ExitStatus listBricks(CliContext& context) {
             char line[64];
             std::snprintf(line, sizeof line, "%-5s %-17s ", b.attachment.c_str(),
                           b.address.empty() ? "-" : b.address.c_str());
-            context.out << line << (b.name.empty() ? "-" : b.name) << "\t" << b.resourceName << '\n';
+            context.out << line << (b.name.empty() ? "-" : terminalText(b.name)) << "\t" << b.resourceName
+                        << '\n';
         }
     }
     // An empty list is an answer, not a failure; the note keeps stdout clean for scripts.
@@ -66,7 +67,7 @@ ExitStatus showInfo(CliContext& context, BrickHandle brick) {
                     << ", \"batteryMillivolts\": " << batteryMillivolts
                     << ", \"freeFlashBytes\": " << freeFlash << "}\n";
     } else {
-        context.out << "name:       " << name << "\n"
+        context.out << "name:       " << terminalText(name) << "\n"
                     << "address:    " << address << "\n"
                     << "protocol:   " << protocol << "\n"
                     << "firmware:   " << firmware << "\n"
@@ -94,7 +95,7 @@ ExitStatus listModules(CliContext& context, BrickHandle brick) {
         char line[96];
         std::snprintf(line, sizeof line, "0x%08X %8d %8d  ", static_cast<unsigned>(moduleId), sizeBytes,
                       ioMapBytes);
-        context.out << line << name << '\n';
+        context.out << line << terminalText(name) << '\n';
     } while (nextModule(search) != 0);
     closeModuleSearch(brick, search);
     return status;

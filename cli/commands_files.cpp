@@ -64,12 +64,6 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-// A brick file name that can stand as a PC file name in a folder without leaving it.
-bool safePcName(const std::string& utf8Name) {
-    return !utf8Name.empty() && utf8Name != "." && utf8Name != ".." &&
-           utf8Name.find('/') == std::string::npos;
-}
-
 bool writableFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
@@ -109,7 +103,7 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
     if (running && sameBrickName(*running, *name)) {
         if (!context.options.force)
             return fail(context, ExitStatus::Busy,
-                        doing + ": " + utf8FromBrickText(*running) +
+                        doing + ": " + terminalText(utf8FromBrickText(*running)) +
                             " is the running program; stop it or use --force");
         if (ExitStatus stopped = stopAndWait(context, brick); stopped != ExitStatus::Ok) return stopped;
     }
@@ -129,9 +123,9 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
 
 ExitStatus getOne(CliContext& context, BrickHandle brick, const ListedFile& file) {
     const std::string utf8Name = utf8FromBrickText(file.name);
-    const std::string doing = "get " + utf8Name;
-    if (!safePcName(utf8Name))
-        return fail(context, ExitStatus::PcFileError, doing + ": no name a PC file can have");
+    const std::string doing = "get " + terminalText(utf8Name);
+    if (!brickNameFitsPcFile(file.name))
+        return fail(context, ExitStatus::PcFileError, doing + ": the name cannot be a PC file name");
     const std::string target = context.options.outputDir + "/" + utf8Name;
     ProgressBar bar(context.err, context.showProgress, doing);
     const int32_t done = uploadFile(brick, file.name, target, [&](int64_t doneBytes, int64_t totalBytes) {
@@ -142,7 +136,8 @@ ExitStatus getOne(CliContext& context, BrickHandle brick, const ListedFile& file
     if (keepAlive(brick) >= 0 && !writableFolder(context.options.outputDir))
         return fail(context, ExitStatus::PcFileError,
                     doing + ": " + context.options.outputDir + " cannot be written");
-    return failLink(context, brick, -1, doing + ": the copy failed; " + target + " is unchanged");
+    return failLink(context, brick, -1,
+                    doing + ": the copy failed; " + terminalText(target) + " is unchanged");
 }
 
 }  // namespace
@@ -178,7 +173,7 @@ ExitStatus listFiles(CliContext& context, BrickHandle brick) {
         for (const ListedFile& file : *files) {
             char size[16];
             std::snprintf(size, sizeof size, "%8d  ", file.sizeBytes);
-            context.out << size << utf8FromBrickText(file.name) << '\n';
+            context.out << size << terminalText(utf8FromBrickText(file.name)) << '\n';
         }
     }
     return ExitStatus::Ok;
@@ -225,7 +220,8 @@ ExitStatus removeFiles(CliContext& context, BrickHandle brick) {
         for (const ListedFile& file : *files) {
             const int32_t removed = deleteBrickFile(brick, file.name);
             if (removed == 1) continue;
-            if (!record(failLink(context, brick, removed, "rm " + utf8FromBrickText(file.name)), &first))
+            if (!record(failLink(context, brick, removed, "rm " + terminalText(utf8FromBrickText(file.name))),
+                        &first))
                 return first;
         }
     }

@@ -21,6 +21,12 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
 // followed; the replaced file keeps its permission bits.
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath);
 
+// Whether a brick file name can become a PC file name unchanged, as uploadFile requires. Not so:
+// control bytes (C0, DEL, and the five Windows-1252 codes that stand for C1 controls), a double
+// quote, a path separator, "." and "..", and the empty name. Such names would reach a terminal or
+// a shell as commands, or be cut or moved elsewhere on their way to a PC path.
+bool brickNameFitsPcFile(const std::string& brickName);
+
 // Told, after each step of a transfer, the bytes moved so far and the file's whole size.
 using TransferProgress = std::function<void(int64_t doneBytes, int64_t totalBytes)>;
 // The same copies, told their progress: the file then moves in steps of a few kilobytes, each a

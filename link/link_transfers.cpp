@@ -125,7 +125,7 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
 
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
                    const TransferProgress& progress) {
-    if (!linkdetail::fitsPcFileName(brickFileName) || !linkdetail::isPlainPcFileName(pcPath)) return 0;
+    if (!brickNameFitsPcFile(brickFileName) || !linkdetail::isPlainPcFileName(pcPath)) return 0;
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
     if (file <= 0) return 0;
     TransferFile transfer(brick, file);

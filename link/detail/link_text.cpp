@@ -1,9 +1,11 @@
-// Text helpers shared by the link's sources.
+// Text helpers shared by the link's sources, and the published test of a brick name as a PC file
+// name.
 #include "detail/link_text.h"
 
 #include <cstring>
 
 #include "link_connection.h"
+#include "link_files.h"
 
 namespace linkdetail {
 
@@ -15,7 +17,9 @@ std::string statusText(int32_t status) { return std::to_string(clampStatus(statu
 
 bool holdsZeroByte(const std::string& text) { return text.find('\0') != std::string::npos; }
 
-bool fitsPcFileName(const std::string& brickName) {
+}  // namespace linkdetail
+
+bool brickNameFitsPcFile(const std::string& brickName) {
     if (brickName.empty() || brickName == "." || brickName == "..") return false;
     for (const char c : brickName) {
         const auto byte = static_cast<unsigned char>(c);
@@ -25,6 +29,8 @@ bool fitsPcFileName(const std::string& brickName) {
     }
     return true;
 }
+
+namespace linkdetail {
 
 bool isPlainPcFileName(const std::string& pcPath) {
     const size_t slash = pcPath.rfind('/');

@@ -19,12 +19,8 @@ std::string statusText(int32_t status);
 // A zero byte would end the text early on its way through the driver's C strings, so the
 // driver would receive a different name than the caller gave.
 bool holdsZeroByte(const std::string& text);
-// Whether a brick file name can become a PC file name unchanged. Not so: control bytes (C0, DEL,
-// and the five Windows-1252 codes that stand for C1 controls), a double quote, a path separator,
-// "." and "..", and the empty name. Such names would reach a terminal or a shell as commands, or
-// be cut or moved elsewhere on their way to a PC path.
-bool fitsPcFileName(const std::string& brickName);
-// The same test for the last part of a UTF-8 PC path: no C0 or C1 controls, no DEL, no quote.
+// The test of brickNameFitsPcFile (link_files.h), for the last part of a UTF-8 PC path: no C0 or
+// C1 controls, no DEL, no quote.
 bool isPlainPcFileName(const std::string& pcPath);
 
 }  // namespace linkdetail

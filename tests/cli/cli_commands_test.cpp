@@ -158,6 +158,19 @@ TEST_F(CliTest, LsListsNamesAndSizesInTheBricksOrder) {
     EXPECT_EQ(none.out, "[]\n");
 }
 
+// Brick names reach the terminal with their control characters shown, not acted on; --json
+// escapes them its own way.
+TEST_F(CliTest, LsShowsControlCharactersOfNamesEscaped) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("a\x1B[2J\x7F\x81\xF6.txt", patternBytes(5)));
+    const CliResult plain = run({"ls", "*.txt"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, "       5  a\\x1B[2J\\x7F\\x81\xC3\xB6.txt\n");
+    const CliResult json = run({"ls", "--json", "*.txt"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"a\\u001b[2J"), std::string::npos) << json.out;
+}
+
 TEST_F(CliTest, PutAndGetCopyWholeFilesBothWays) {
     nxtsim::Brick& brick = addBrick();
     ASSERT_TRUE(brick.addFile("Old.rxe", patternBytes(100, 3)));

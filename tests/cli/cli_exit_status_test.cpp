@@ -13,7 +13,16 @@ namespace {
 using clitest::CliTest;
 using testsupport::patternBytes;
 
-enum class Situation { NoBrick, OneBrick, TwoBricks, DropsLink, RunningProgram, BluetoothBrick, StaleSocket };
+enum class Situation {
+    NoBrick,
+    OneBrick,
+    TwoBricks,
+    DropsLink,
+    RunningProgram,
+    BluetoothBrick,
+    StaleSocket,
+    OddNames
+};
 
 struct ExitCase {
     const char* label;
@@ -62,6 +71,7 @@ protected:
                 config.dropLinkAfterTelegrams = 1;
                 break;
             case Situation::RunningProgram:
+            case Situation::OddNames:
                 break;
             case Situation::BluetoothBrick:
                 config.attachment = nxtsim::Attachment::Bluetooth;
@@ -71,6 +81,10 @@ protected:
         ASSERT_TRUE(brick.addFile("prog.rxe", testsupport::programBytes(300)));
         ASSERT_TRUE(brick.addFile("notes.txt", patternBytes(40)));
         if (situation == Situation::RunningProgram) startProgramOn(brick, "prog.rxe");
+        if (situation == Situation::OddNames) {
+            ASSERT_TRUE(brick.addFile("a\x1B[2Jx.txt", patternBytes(10)));
+            ASSERT_TRUE(brick.addFile("a\"b.txt", patternBytes(10)));
+        }
         ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "prog.rxe", patternBytes(500, 2)));
         ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "huge.bin", patternBytes(130000)));
         ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "a-name-far-too-long.rxe", patternBytes(10)));
@@ -111,6 +125,17 @@ const ExitCase kExitCases[] = {
     {"RemoveMissingFile", Situation::OneBrick, {"rm", "missing.rxe"}, 8, "no such file"},
     {"RunMissingFile", Situation::OneBrick, {"run", "missing.rxe"}, 8, "no such file"},
     {"PutMissingPcFile", Situation::OneBrick, {"put", "absent.rxe"}, 9, "no readable regular file"},
+    // Names a PC file cannot have unchanged; the message shows the name without its control bytes.
+    {"GetOfANameWithAnEscape",
+     Situation::OddNames,
+     {"get", "a\x1B[2Jx.txt"},
+     9,
+     "get a\\x1B[2Jx.txt: the name cannot be a PC file name"},
+    {"GetOfANameWithAQuote",
+     Situation::OddNames,
+     {"get", "a\"b.txt"},
+     9,
+     "the name cannot be a PC file name"},
     {"GetIntoMissingFolder", Situation::OneBrick, {"get", "notes.txt", "-o", "absent"}, 9, "absent"},
     {"PutTooBig", Situation::OneBrick, {"put", "huge.bin"}, 10, "not enough room"},
     {"PutOverRunningProgram",
