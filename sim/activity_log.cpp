@@ -1,6 +1,8 @@
 // The activity log's comparison of two pictures of the brick, and the wording of its lines.
 #include "activity_log.h"
 
+#include <cstdio>
+
 namespace nxtsim {
 
 namespace {
@@ -46,6 +48,25 @@ std::string runStateText(uint8_t runState) {
     }
 }
 
+// A name from a client as the log prints it: the lines go to a terminal, where a control byte
+// in a file name could move the cursor or recolour the screen. Those bytes, and the five codes
+// Windows-1252 leaves unassigned (C1 controls once converted), are shown as \xNN.
+std::string shownName(const std::string& brickName) {
+    std::string shown;
+    for (const char c : brickName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 ||
+            byte == 0x9D) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 bool sameSettings(const OutputState& a, const OutputState& b) {
     return a.power == b.power && a.mode == b.mode && a.regulationMode == b.regulationMode &&
            a.turnRatio == b.turnRatio && a.runState == b.runState && a.tachoLimit == b.tachoLimit;
@@ -88,20 +109,20 @@ std::vector<std::string> ActivityLog::newLines() {
         lines.push_back("tone " + std::to_string(tones[i].frequencyHz) + " Hz for " +
                         std::to_string(tones[i].durationMs) + " ms");
     for (size_t i = last_.soundCount; i < sounds.size(); ++i)
-        lines.push_back("sound " + sounds[i].fileName + (sounds[i].loop ? " (looping)" : ""));
+        lines.push_back("sound " + shownName(sounds[i].fileName) + (sounds[i].loop ? " (looping)" : ""));
     for (size_t port = 0; port < now.outputs.size(); ++port)
         if (!sameSettings(last_.outputs[port], now.outputs[port]))
             lines.push_back(describeOutput(static_cast<int>(port), now.outputs[port]));
     if (last_.program != now.program) {
-        if (last_.program) lines.push_back("program stopped: " + *last_.program);
-        if (now.program) lines.push_back("program started: " + *now.program);
+        if (last_.program) lines.push_back("program stopped: " + shownName(*last_.program));
+        if (now.program) lines.push_back("program started: " + shownName(*now.program));
     }
     for (const auto& [name, size] : last_.fileSizes)
-        if (now.fileSizes.count(name) == 0) lines.push_back("file deleted: " + name);
+        if (now.fileSizes.count(name) == 0) lines.push_back("file deleted: " + shownName(name));
     for (const auto& [name, size] : now.fileSizes) {
         auto before = last_.fileSizes.find(name);
         if (before == last_.fileSizes.end() || before->second != size)
-            lines.push_back("file written: " + name + " (" + std::to_string(size) + " bytes)");
+            lines.push_back("file written: " + shownName(name) + " (" + std::to_string(size) + " bytes)");
     }
     last_ = std::move(now);
     for (std::string& line : lines) line.insert(0, "nxt-sim: ");

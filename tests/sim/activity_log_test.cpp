@@ -50,4 +50,14 @@ TEST(ActivityLog, TellsWhatEachTelegramMadeTheBrickDo) {
     }
 }
 
+// A file name is the client's; its control bytes and the unassigned 1252 codes would act on the
+// terminal showing the log.
+TEST(ActivityLog, ShowsControlBytesOfNamesEscaped) {
+    nxtsim::Brick brick;
+    nxtsim::ActivityLog log(brick);
+    ASSERT_TRUE(brick.addFile("a\x1B[2J\x7F\x81\x9D\xF6.txt", std::vector<uint8_t>(3, 0x41)));
+    EXPECT_EQ(log.newLines(),
+              std::vector<std::string>{"nxt-sim: file written: a\\x1B[2J\\x7F\\x81\\x9D\xF6.txt (3 bytes)"});
+}
+
 }  // namespace
