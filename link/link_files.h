@@ -18,7 +18,9 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
 // further hard links is overwritten in place, and is unchanged unless the disk fails while it is
 // written). A brick name that cannot be a PC file name unchanged is refused before anything else,
 // as is a PC path whose name holds control characters or a quote. A symbolic link at pcPath is
-// followed; the replaced file keeps its permission bits.
+// followed, unless it lies in a sticky folder everyone may write to and belongs neither to this
+// user nor to the folder's owner (the kernel's rule for such folders); the replaced file keeps its
+// permission bits.
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath);
 
 // Whether a brick file name can become a PC file name unchanged, as uploadFile requires. Not so:
