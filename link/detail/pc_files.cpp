@@ -8,14 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace linkdetail {
 
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr int kMostLinksFollowed = 40;  // as many as the kernel follows in one path
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -50,6 +51,28 @@ bool mayFollowLink(const struct stat& linkInfo, const std::string& linkPath) {
     if (stat(folderOf(linkPath).c_str(), &folderInfo) != 0) return false;
     const bool shared = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
     return !shared || folderInfo.st_uid == linkInfo.st_uid;
+}
+
+// Where the symbolic links at path lead, hop by hop so that each link is checked as the kernel
+// would check it; path itself when it is no link. Nothing for a link that may not be followed,
+// a dangling one, or a loop. Links among the folders are left to the kernel's own walk.
+std::optional<std::string> followLinks(const std::string& startPath) {
+    std::string path = startPath;
+    for (int hop = 0; hop <= kMostLinksFollowed; ++hop) {
+        struct stat linkInfo {};
+        if (lstat(path.c_str(), &linkInfo) != 0) {
+            if (hop == 0) return path;  // a new file, or a failure the open reports
+            return std::nullopt;        // dangling
+        }
+        if (!S_ISLNK(linkInfo.st_mode)) return path;
+        if (!mayFollowLink(linkInfo, path)) return std::nullopt;
+        std::vector<char> target(PATH_MAX);
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::nullopt;
+        const std::string leadsTo(target.data(), static_cast<size_t>(length));
+        path = leadsTo.front() == '/' ? leadsTo : folderOf(path) + "/" + leadsTo;
+    }
+    return std::nullopt;  // a loop
 }
 
 // A random number from the kernel, without the exceptions std::random_device may throw.
@@ -119,15 +142,9 @@ std::optional<std::vector<uint8_t>> PcSourceFile::readWhole() const {
 }
 
 std::optional<PcReplacementFile> PcReplacementFile::create(const std::string& targetPath) {
-    std::string path = targetPath;
-    struct stat linkInfo {};
-    if (lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        if (!mayFollowLink(linkInfo, path)) return std::nullopt;
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (!resolved) return std::nullopt;  // dangling, or a loop
-        path = resolved;
-        std::free(resolved);
-    }
+    const std::optional<std::string> followed = followLinks(targetPath);
+    if (!followed) return std::nullopt;
+    const std::string& path = *followed;
     const std::string name = nameOf(path);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     const int folderFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -294,6 +294,15 @@ TEST_F(ScriptedTransfer, UploadFollowsAnotherUsersLinkOnlyOutsideAStickySharedFo
         EXPECT_TRUE(S_ISLNK(statOf(link).st_mode));
         ASSERT_EQ(unlink(link.c_str()), 0);
     }
+    // Reached through a link of this user's own, the other user's link is refused all the same.
+    scripted::reset();
+    ASSERT_TRUE(writeFileBytes(target, patternBytes(50)));
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(symlink(link.c_str(), dir_.file("mine.rso").c_str()), 0);
+    EXPECT_EQ(uploadFile(kBrick, "x.rso", dir_.file("mine.rso")), 0);
+    EXPECT_EQ(readFileBytes(target), patternBytes(50));
 }
 
 // The chosen folder is renamed and another put in its place while the brick file is read: the
