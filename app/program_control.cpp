@@ -9,15 +9,11 @@
 #include "app/widget_ids.h"
 #include "ui/ui.h"
 
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <thread>
+#include "link/link_programs.h"
 
 namespace {
 
-constexpr auto kProgramStateWait = std::chrono::milliseconds(1500);
-constexpr auto kProgramStatePollPause = std::chrono::milliseconds(20);
+constexpr int32_t kProgramStateWaitMs = 1500;
 
 const char* const kStartItem = "Starten";
 const char* const kStopItem = "Stoppen";
@@ -31,20 +27,11 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-// The brick compares file names without regard to ASCII case.
-bool sameBrickName(const std::string& a, const std::string& b) { return lowerAscii(a) == lowerAscii(b); }
-
 // Waits until the brick runs a program (`running`) or runs none; the last answer.
-CurrentProgram waitForProgramState(BrickHandle brick, bool running) {
-    const auto deadline = std::chrono::steady_clock::now() + kProgramStateWait;
-    for (;;) {
-        CurrentProgram program = getCurrentProgramName(brick);
-        const bool runs = program.status == 0;
-        if (runs == running || program.status < 0 || std::chrono::steady_clock::now() >= deadline) {
-            return program;
-        }
-        std::this_thread::sleep_for(kProgramStatePollPause);
-    }
+CurrentProgram waitForRunning(BrickHandle brick, bool running) {
+    return waitForProgramState(
+        brick, [running](const CurrentProgram& program) { return (program.status == 0) == running; },
+        kProgramStateWaitMs);
 }
 
 void showRunningProgram(const CurrentProgram& program) {
@@ -53,8 +40,7 @@ void showRunningProgram(const CurrentProgram& program) {
 
 void startSelectedProgram(BrickHandle brick, const std::string& name) {
     const int32_t status = startProgram(brick, name);
-    const CurrentProgram program =
-        status == 0 ? waitForProgramState(brick, true) : CurrentProgram{status, {}};
+    const CurrentProgram program = status == 0 ? waitForRunning(brick, true) : CurrentProgram{status, {}};
     showRunningProgram(program);
     if (program.status != 0) {
         ui::showMessage("Fehlgeschlagen", "Das Programm '" + name + "' konnte nicht gestartet werden.");
@@ -63,9 +49,8 @@ void startSelectedProgram(BrickHandle brick, const std::string& name) {
 
 void stopRunningProgram(BrickHandle brick) {
     const int32_t status = stopProgram(brick);
-    const CurrentProgram program = status == 0 || status == kNoActiveProgram
-                                       ? waitForProgramState(brick, false)
-                                       : CurrentProgram{status, {}};
+    const CurrentProgram program =
+        status == 0 || status == kNoActiveProgram ? waitForRunning(brick, false) : CurrentProgram{status, {}};
     showRunningProgram(program);
     if (program.status == 0 || program.status < 0) {
         ui::showMessage("Fehlgeschlagen", "Das Programm konnte nicht angehalten werden.");
@@ -107,13 +92,13 @@ void brickTreeContextMenu(int32_t /*unused*/) {
 
 bool stopProgramIfRunning(BrickHandle brick, const std::string& brickFileName) {
     const CurrentProgram running = getCurrentProgramName(brick);
-    if (running.status != 0 || !sameBrickName(running.fileName, brickFileName)) {
+    if (running.status != 0 || !sameBrickFileName(running.fileName, brickFileName)) {
         return true;
     }
     if (!ui::askYesNo("Programm l\xE4uft", "Das Programm " + running.fileName + " l\xE4uft. Anhalten?")) {
         return false;
     }
     stopProgram(brick);
-    showRunningProgram(waitForProgramState(brick, false));
+    showRunningProgram(waitForRunning(brick, false));
     return true;
 }

@@ -16,6 +16,7 @@
 #include "link/link_commands.h"
 #include "link/link_files.h"
 #include "link/link_info.h"
+#include "link/link_programs.h"
 #include "link/link_searches.h"
 #include "progress_bar.h"
 
@@ -48,13 +49,6 @@ std::optional<std::vector<ListedFile>> listMatching(CliContext& context, BrickHa
     } while (nextFile(search) != 0);
     closeFileSearch(brick, search);
     return files;
-}
-
-bool sameBrickName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 std::string baseName(const std::string& path) {
@@ -100,7 +94,7 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
 
     const std::optional<std::string> running = runningProgram(context, brick, &status);
     if (status != ExitStatus::Ok) return status;
-    if (running && sameBrickName(*running, *name)) {
+    if (running && sameBrickFileName(*running, *name)) {
         if (!context.options.force)
             return fail(context, ExitStatus::Busy,
                         doing + ": " + terminalText(utf8FromBrickText(*running)) +

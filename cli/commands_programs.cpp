@@ -1,9 +1,6 @@
 // The subcommands over programs: run and stop, and the running-program checks put relies on.
 // The brick only takes a start or stop request and acts on it a moment later, so both wait,
 // within a bound, until the brick reports the program running or gone.
-#include <chrono>
-#include <thread>
-
 #include "brick_text.h"
 #include "cli_commands.h"
 #include "link/link_programs.h"
@@ -11,20 +8,7 @@
 namespace {
 
 constexpr uint8_t kNoSuchFile = 0xC0;
-constexpr auto kProgramStateBound = std::chrono::seconds(2);
-constexpr auto kProgramStatePoll = std::chrono::milliseconds(20);
-
-// Asks until `done` holds for the brick's answer or the bound passes. The last answer.
-template <typename Done>
-CurrentProgram askUntil(BrickHandle brick, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + kProgramStateBound;
-    CurrentProgram current = getCurrentProgramName(brick);
-    while (!done(current) && current.status >= 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(kProgramStatePoll);
-        current = getCurrentProgramName(brick);
-    }
-    return current;
-}
+constexpr int32_t kProgramStateBoundMs = 2000;
 
 }  // namespace
 
@@ -41,8 +25,8 @@ std::optional<std::string> runningProgram(CliContext& context, BrickHandle brick
 ExitStatus stopAndWait(CliContext& context, BrickHandle brick) {
     const int32_t result = stopProgram(brick);
     if (result < 0) return failLink(context, brick, result, "stop");
-    const CurrentProgram current =
-        askUntil(brick, [](const CurrentProgram& c) { return c.status == kNoActiveProgram; });
+    const CurrentProgram current = waitForProgramState(
+        brick, [](const CurrentProgram& c) { return c.status == kNoActiveProgram; }, kProgramStateBoundMs);
     if (current.status < 0) return failLink(context, brick, current.status, "stop");
     if (current.status == 0)
         return fail(context, ExitStatus::Busy,
@@ -62,7 +46,8 @@ ExitStatus runProgramCommand(CliContext& context, BrickHandle brick) {
     if (result != 0)
         return fail(context, ExitStatus::Refused,
                     "run " + operand + ": the brick refused it (status " + std::to_string(result) + ")");
-    const CurrentProgram current = askUntil(brick, [](const CurrentProgram& c) { return c.status == 0; });
+    const CurrentProgram current = waitForProgramState(
+        brick, [](const CurrentProgram& c) { return c.status == 0; }, kProgramStateBoundMs);
     if (current.status < 0) return failLink(context, brick, current.status, "run " + operand);
     if (current.status != 0)
         return fail(

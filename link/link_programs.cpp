@@ -1,7 +1,10 @@
 // START PROGRAM, STOP PROGRAM and GET CURRENT PROGRAM NAME with their published telegram lengths.
 #include "link_programs.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "detail/direct_exchange.h"
 #include "detail/link_text.h"
@@ -50,4 +53,22 @@ CurrentProgram getCurrentProgramName(BrickHandle brick) {
         program.fileName.assign(name, strnlen(name, kNameFieldBytes));
     }
     return program;
+}
+
+CurrentProgram waitForProgramState(BrickHandle brick,
+                                   const std::function<bool(const CurrentProgram&)>& reached,
+                                   int32_t boundMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    CurrentProgram current = getCurrentProgramName(brick);
+    while (!reached(current) && current.status >= 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kProgramStatePollPauseMs));
+        current = getCurrentProgramName(brick);
+    }
+    return current;
+}
+
+bool sameBrickFileName(const std::string& a, const std::string& b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }

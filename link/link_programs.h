@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link_types.h"
@@ -28,3 +29,19 @@ struct CurrentProgram {
     std::string fileName;  // the running program's file name when status is 0, else empty
 };
 CurrentProgram getCurrentProgramName(BrickHandle brick);
+
+// The pause between two questions while waiting for a program state: long enough to leave the
+// brick's menu time to act, short enough that a wait ends soon after the state is reached.
+constexpr int32_t kProgramStatePollPauseMs = 20;
+
+// START PROGRAM and STOP PROGRAM take effect a moment after their reply, so a caller that needs
+// the new state asks GET CURRENT PROGRAM NAME until `reached` holds for the answer, the exchange
+// fails (a negative status), or `boundMs` has passed, pausing kProgramStatePollPauseMs between
+// questions. Asks at least once. The last answer.
+CurrentProgram waitForProgramState(BrickHandle brick,
+                                   const std::function<bool(const CurrentProgram&)>& reached,
+                                   int32_t boundMs);
+
+// Whether two brick file names name the same file: the brick compares them without regard to
+// ASCII case (bytes above 0x7F are compared as they are).
+bool sameBrickFileName(const std::string& a, const std::string& b);

@@ -329,3 +329,38 @@ TEST(BrickInformation, FailuresBecomeStatusTextOrNegativeValues) {
 }
 
 }  // namespace
+
+TEST(WaitForProgramState, AsksUntilTheStateIsReachedOrTheExchangeFails) {
+    const std::string running = "11 00 44 65 6D 6F 2E 72 78 65 00 00 00 00 00 00 00 00 00 00 00 00";
+    const std::string none = "11 EC 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    const auto stopped = [](const CurrentProgram& p) { return p.status == kNoActiveProgram; };
+
+    scripted::Driver& driver = scripted::reset();
+    for (int i = 0; i < 3; ++i) driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(running)});
+    driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(none)});
+    EXPECT_EQ(waitForProgramState(kBrick, stopped, 5000).status, kNoActiveProgram);
+    EXPECT_EQ(driver.callsOf("iNXT_sendDirectCommand").size(), 4u);
+
+    // A lost brick ends the wait at once instead of being asked until the bound.
+    scripted::Driver& failing = scripted::reset();
+    failing.queue("iNXT_sendDirectCommand", {NXT_ERR_LINK_LOST, {}, {}, {}});
+    EXPECT_LT(waitForProgramState(kBrick, stopped, 5000).status, 0);
+    EXPECT_EQ(failing.callsOf("iNXT_sendDirectCommand").size(), 1u);
+
+    // With no time left the brick is still asked once, and its answer is what the caller sees.
+    scripted::Driver& late = scripted::reset();
+    late.queue("iNXT_sendDirectCommand", {0, {}, {}, hex(running)});
+    const CurrentProgram last = waitForProgramState(kBrick, stopped, 0);
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.fileName, "Demo.rxe");
+    EXPECT_EQ(late.callsOf("iNXT_sendDirectCommand").size(), 1u);
+}
+
+TEST(SameBrickFileName, IgnoresAsciiCaseOnly) {
+    EXPECT_TRUE(sameBrickFileName("Demo.RXE", "demo.rxe"));
+    EXPECT_TRUE(sameBrickFileName("", ""));
+    EXPECT_FALSE(sameBrickFileName("Demo.rxe", "Demo.rx"));
+    EXPECT_FALSE(sameBrickFileName("Demo.rxe", "Demo.rxf"));
+    // Only ASCII letters are folded; bytes above 0x7F are compared as they are.
+    EXPECT_FALSE(sameBrickFileName("\xF6.rxe", "\xD6.rxe"));
+}
