@@ -74,20 +74,14 @@ INSTANTIATE_TEST_SUITE_P(Links, SharedBrickOnEachLink,
                              return std::string(info.param.name);
                          });
 
+// The brick is unplugged halfway through the data of a write.
 TEST_F(SharedBrick, UnpluggedDuringATransferEndsItWithAnError) {
     nxtsim::BrickConfig config;
-    // Long enough a transfer to pull the plug in its middle, however late a loaded machine gets to
-    // it: the brick takes its packets slowly (the whole transfer would take about 3 s).
-    config.usbPacketMicroseconds = 3000;
+    config.dropLinkAfterWrittenBytes = 30000;
     serve(config);
     const int32_t nxt = openFirstBrick();
     ASSERT_GT(nxt, 0);
-    const std::vector<uint8_t> data = patternBytes(60000);
-    Transfer written;
-    std::thread writer([&] { written = writeBrickFile(nxt, "big.bin", data); });
-    EXPECT_TRUE(waitUntil([&] { return brick_->telegramCount() > 20; }));
-    server_->unplug();
-    writer.join();
+    const Transfer written = writeBrickFile(nxt, "big.bin", patternBytes(60000));
     EXPECT_LT(written.status, 0) << nxtStatusName(written.status);
     EXPECT_FALSE(brick_->file("big.bin"));
     int32_t status = 0;

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "brick_link.h"
 #include "nxt_driver.h"
@@ -484,46 +483,36 @@ TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
     }
 }
 
-// The brick is unplugged from another thread while a large upload is running.
+// The brick is unplugged fifty telegrams into a large upload, which takes over a thousand.
 TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {
+    start();
+    const uint32_t connectedTelegrams = brick_->telegramCount();
+    stopLink();
+    server_.reset();
     nxtsim::BrickConfig config = defaultConfig();
-    config.latencyMicroseconds = 3000;  // seconds for the whole upload: the unplug lands in its middle
+    config.dropLinkAfterTelegrams = connectedTelegrams + 50;
     start(config);
+    ASSERT_EQ(brick_->telegramCount(), connectedTelegrams);
     ASSERT_TRUE(brick_->addFile("big.bin", patternBytes(64 * 1024, 12)));
     const auto original = patternBytes(999, 13);
     writeFileBytes(pcDir_.file("big.bin"), original);
-    const uint32_t telegramsBefore = brick_->telegramCount();
-    bool unplugged = false;
-    std::thread unplugger([&] {
-        unplugged = waitUntil([&] { return brick_->telegramCount() > telegramsBefore + 50; });
-        server_->unplug();
-    });
     const int32_t result = uploadFile(brickHandle_, "big.bin", pcDir_.file("big.bin"));
-    unplugger.join();
-    ASSERT_TRUE(unplugged);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readFileBytes(pcDir_.file("big.bin")), original);
     EXPECT_EQ(pcDir_.entries(), std::vector<std::string>{"big.bin"});
+    EXPECT_LT(keepAlive(brickHandle_), -1);  // the connection is lost for good
 }
 
+// The brick is unplugged halfway through a large download's data.
 TEST_F(SimLink, UnpluggedDuringADownloadReportsFailure) {
     nxtsim::BrickConfig config = defaultConfig();
-    // Paces every telegram, also those sent without a reply, so that the whole download would take
-    // seconds: the unplug lands in its middle however late a loaded machine runs the unplugger.
-    config.usbPacketMicroseconds = 3000;
+    config.dropLinkAfterWrittenBytes = 32 * 1024;
     start(config);
     writeFileBytes(pcDir_.file("big.bin"), patternBytes(64 * 1024, 14));
-    const uint32_t telegramsBefore = brick_->telegramCount();
-    bool unplugged = false;
-    std::thread unplugger([&] {
-        unplugged = waitUntil([&] { return brick_->telegramCount() > telegramsBefore + 50; });
-        server_->unplug();
-    });
     const int32_t result = downloadFile(brickHandle_, pcDir_.file("big.bin"), "big.bin");
-    unplugger.join();
-    ASSERT_TRUE(unplugged);
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(brick_->file("big.bin").has_value());
+    EXPECT_LT(keepAlive(brickHandle_), -1);
 }
 
 }  // namespace
