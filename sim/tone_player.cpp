@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,12 @@ std::vector<std::string> playerArguments(const std::string& path) {
     return {path};  // paplay reads standard input without a file name
 }
 
+// A folder of the player's name passes access(X_OK) but cannot be run.
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace
 
 std::vector<uint8_t> toneWave(uint16_t frequencyHz, uint16_t durationMs) {
@@ -85,9 +92,11 @@ std::string findTonePlayer() {
             size_t end = folders.find(':', start);
             if (end == std::string::npos) end = folders.size();
             const std::string folder = folders.substr(start, end - start);
-            if (!folder.empty()) {
+            // A relative entry (the empty one means the current folder) would run whatever the
+            // folder nxt-sim was started in holds under a player's name.
+            if (!folder.empty() && folder.front() == '/') {
                 const std::string candidate = folder + "/" + player;
-                if (access(candidate.c_str(), X_OK) == 0) return candidate;
+                if (isExecutableFile(candidate)) return candidate;
             }
             start = end + 1;
         }

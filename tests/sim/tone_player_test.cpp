@@ -64,6 +64,26 @@ TEST(TonePlayer, FindsTheFirstKnownPlayerOnPath) {
     EXPECT_EQ(nxtsim::findTonePlayer(), "");
 }
 
+// Only a runnable file in a folder given by its full path is a player: not one in a relative
+// folder (found from wherever the program was started), and not a folder named like a player.
+TEST(TonePlayer, SkipsRelativeFoldersAndFoldersNamedLikeAPlayer) {
+    testsupport::TempDir startedIn, folders, installed;
+    std::filesystem::create_directory(startedIn.file("bin"));
+    writeStandIn(startedIn, "aplay");
+    std::rename(startedIn.file("aplay").c_str(), startedIn.file("bin/aplay").c_str());
+    std::filesystem::create_directory(folders.file("aplay"));
+    const std::string installedPlayer = writeStandIn(installed, "aplay");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(startedIn.path());
+    std::string found;
+    {
+        testsupport::ScopedEnv path("PATH", "bin:" + folders.path() + ":" + installed.path());
+        found = nxtsim::findTonePlayer();
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(found, installedPlayer);
+}
+
 TEST(TonePlayer, HandsEachToneToThePlayerInOrder) {
     testsupport::TempDir dir;
     {
