@@ -15,5 +15,5 @@ target_compile_options(app_close_during_pass_bench PRIVATE ${QUARVEL_WARNINGS})
 # Bluetooth with the window and poller running, streamed against replied telegrams.
 add_executable(app_download_window_bench download_window_bench.cpp)
 target_link_libraries(app_download_window_bench PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver
-  quarvel_x11probe)
+  quarvel_x11probe quarvel_test_support)
 target_compile_options(app_download_window_bench PRIVATE ${QUARVEL_WARNINGS})

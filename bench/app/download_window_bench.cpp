@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -27,6 +26,8 @@
 #include "sim_brick.h"
 #include "sim_options.h"
 #include "sim_server.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 #include "ui/ui.h"
 #include "ui/ui_testing.h"
 #include "x11_probe.h"
@@ -34,12 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> patternBytes(size_t count) {
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
-    return bytes;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -87,8 +82,8 @@ int main(int argc, char** argv) {
         }
     }
     HalfWayScreenshot screenshot(screenshotPath);
-    std::string dir = (fs::temp_directory_path() / "quarvel-window-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return 1;
+    const testsupport::TempDir folder;
+    const std::string& dir = folder.path();
     fs::create_directory(dir + "/sim");
     fs::permissions(dir + "/sim", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directory(dir + "/config");
@@ -97,9 +92,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string pcFile = dir + "/bench.rdt";
-    const std::vector<uint8_t> data = patternBytes(bytes);
-    std::ofstream(pcFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    const std::vector<uint8_t> data = testsupport::patternBytes(bytes);
+    if (!testsupport::writeFileBytes(pcFile, data)) return 1;
     int result = 1;
     {
         nxtsim::BrickConfig config;
@@ -161,7 +155,5 @@ int main(int argc, char** argv) {
         }
         shutDown();
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return result;
 }

@@ -9,14 +9,11 @@
 //   build/bench/link/link_transfer_speed_bench [usb|bluetooth] [BYTES ...]
 //   (default: both links; 60000, 65536 and 120000 bytes)
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,27 +21,12 @@
 #include "sim_brick.h"
 #include "sim_options.h"
 #include "sim_server.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> patternBytes(size_t count) {
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
-    return bytes;
-}
-
-bool writePcFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-std::vector<uint8_t> readPcFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 template <typename Step>
 double secondsOf(Step step, bool* ok) {
@@ -67,9 +49,9 @@ double median(std::vector<double> values) {
 // taking turns to go first; the median time of each.
 bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, const std::string& pcDir,
              size_t size, int runs) {
-    const std::vector<uint8_t> data = patternBytes(size);
+    const std::vector<uint8_t> data = testsupport::patternBytes(size);
     const std::string source = pcDir + "/source.bin";
-    if (!writePcFile(source, data)) return false;
+    if (!testsupport::writeFileBytes(source, data)) return false;
     std::vector<double> downSeconds[2], upSeconds[2];
     bool downOk[2] = {true, true}, upOk[2] = {true, true};
     for (int run = 0; run < runs; ++run) {
@@ -89,7 +71,7 @@ bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, con
             const std::string copy = pcDir + "/copy" + std::to_string(streamed) + ".bin";
             upSeconds[streamed].push_back(
                 secondsOf([&] { return uploadFile(handle, name, copy) == 1; }, &done));
-            upOk[streamed] = upOk[streamed] && done && readPcFile(copy) == data;
+            upOk[streamed] = upOk[streamed] && done && testsupport::readFileBytes(copy) == data;
         }
     }
     unsetenv("NXT_REPLIED_TRANSFERS");
@@ -108,8 +90,8 @@ bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, con
 }
 
 bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
-    std::string dir = (fs::temp_directory_path() / "quarvel-speed-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return false;
+    const testsupport::TempDir folder;
+    const std::string& dir = folder.path();
     fs::create_directory(dir + "/sim");
     fs::permissions(dir + "/sim", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directory(dir + "/config");
@@ -145,8 +127,6 @@ bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
             stopLink();
         }
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
     return ok;
 }
 
