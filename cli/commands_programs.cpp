@@ -30,7 +30,7 @@ ExitStatus stopAndWait(CliContext& context, BrickHandle brick) {
     if (current.status < 0) return failLink(context, brick, current.status, "stop");
     if (current.status == 0)
         return fail(context, ExitStatus::Busy,
-                    "stop: the program still runs: " + utf8FromBrickText(current.fileName));
+                    "stop: the program still runs: " + terminalText(utf8FromBrickText(current.fileName)));
     return ExitStatus::Ok;
 }
 
