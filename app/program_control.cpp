@@ -18,15 +18,6 @@ constexpr int32_t kProgramStateWaitMs = 1500;
 const char* const kStartItem = "Starten";
 const char* const kStopItem = "Stoppen";
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 // Waits until the brick runs a program (`running`) or runs none; the last answer.
 CurrentProgram waitForRunning(BrickHandle brick, bool running) {
     return waitForProgramState(
@@ -64,8 +55,9 @@ bool isProgramFileName(const std::string& name) {
     if (dot == std::string::npos) {
         return false;
     }
-    const std::string extension = lowerAscii(name.substr(dot + 1));
-    return extension == "rxe" || extension == "rpg" || extension == "rtm";
+    const std::string extension = name.substr(dot + 1);
+    return sameBrickFileName(extension, "rxe") || sameBrickFileName(extension, "rpg") ||
+           sameBrickFileName(extension, "rtm");
 }
 
 void brickTreeContextMenu(int32_t /*unused*/) {

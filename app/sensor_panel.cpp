@@ -35,13 +35,11 @@ const char* const kColourNames[] = {"Schwarz", "Blau", "Gr\xFCn", "Gelb", "Rot",
 // The sensor kind its list shows, as the UI thread last saw it.
 const SensorKind& chosenKind(int32_t input) {
     const int32_t item = ui::dropDownSelectionCopy(widgets::sensorTypeList(input));
-    const std::span<const SensorKind> kinds = sensorKinds();
-    return item > 0 && static_cast<size_t>(item) < kinds.size() ? kinds[static_cast<size_t>(item)] : kinds[0];
+    return item > 0 && static_cast<size_t>(item) < std::size(kSensorKinds) ? kSensorKinds[item]
+                                                                           : kSensorKinds[0];
 }
 
 }  // namespace
-
-std::span<const SensorKind> sensorKinds() { return kSensorKinds; }
 
 std::vector<std::string> sensorTypeListItems() {
     std::vector<std::string> items;

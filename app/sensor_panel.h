@@ -21,7 +21,6 @@ struct SensorKind {
 };
 
 // Item by item, the first being "--------------------".
-std::span<const SensorKind> sensorKinds();
 std::vector<std::string> sensorTypeListItems();
 
 // The action of drop-down list 18 + input: sets the chosen type on the current brick. Without a

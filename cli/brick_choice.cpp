@@ -86,13 +86,11 @@ void readFromBrick(FoundBrick& brick) {
     if (brick.attachment == "BTH") return;
     const BrickHandle handle = connectResource(brick.resourceName);
     if (handle <= 0) return;
-    if (getFreeFlash(handle) < 0) {  // not answering: its name would be a status text
-        disconnectBrick(handle);
-        return;
+    const DeviceDetails device = getDeviceDetails(handle);
+    if (device.status == 0) {  // a brick not answering keeps what its resource name told
+        brick.name = utf8FromBrickText(device.name);
+        if (!addressDigits(device.address).empty()) brick.address = device.address;
     }
-    brick.name = utf8FromBrickText(getBrickName(handle));
-    const std::string address = getBluetoothAddress(handle);
-    if (!addressDigits(address).empty()) brick.address = address;
     // Let go of it, so that the brick a command then opens is the only one held.
     disconnectBrick(handle);
 }
@@ -124,12 +122,16 @@ ChoiceKind kindOf(const std::string& choice) {
 }
 
 // The bricks of one search that match the choice. Names are read from the bricks only when
-// matching by name, since that opens every brick found.
-std::vector<FoundBrick> matching(const std::string& choice, bool includeBluetooth, int bluetoothSearchMs) {
+// matching by name, since that opens every brick found. A second search after a first without
+// Bluetooth asks only about the Bluetooth bricks, the others having been turned down already.
+enum class Searched { AllBricks, BluetoothOnly };
+std::vector<FoundBrick> matching(const std::string& choice, bool includeBluetooth, int bluetoothSearchMs,
+                                 Searched searched = Searched::AllBricks) {
     std::vector<FoundBrick> found = bricksFromSearch(includeBluetooth, bluetoothSearchMs);
     const ChoiceKind kind = kindOf(choice);
     std::vector<FoundBrick> matches;
     for (FoundBrick& brick : found) {
+        if (searched == Searched::BluetoothOnly && brick.attachment != "BTH") continue;
         bool match = false;
         switch (kind) {
             case ChoiceKind::None:
@@ -195,7 +197,7 @@ BrickHandle openChosenBrick(CliContext& context, ExitStatus* status) {
                                 (kind == ChoiceKind::Resource && classifyResource(choice) == -1);
     std::vector<FoundBrick> matches = matching(choice, bluetoothFirst, searchMs);
     if (matches.empty() && !bluetoothFirst && (kind == ChoiceKind::Address || kind == ChoiceKind::Name))
-        matches = matching(choice, true, searchMs);
+        matches = matching(choice, true, searchMs, Searched::BluetoothOnly);
 
     if (matches.empty()) {
         *status =

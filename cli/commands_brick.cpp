@@ -50,10 +50,11 @@ ExitStatus listBricks(CliContext& context) {
 }
 
 ExitStatus showInfo(CliContext& context, BrickHandle brick) {
-    const int32_t freeFlash = getFreeFlash(brick);
-    if (freeFlash < 0) return failLink(context, brick, freeFlash, "info");
-    const std::string name = utf8FromBrickText(getBrickName(brick));
-    const std::string address = getBluetoothAddress(brick);
+    const DeviceDetails device = getDeviceDetails(brick);
+    if (device.status < 0) return failLink(context, brick, device.status, "info");
+    const int32_t freeFlash = device.freeFlashBytes;
+    const std::string name = utf8FromBrickText(device.name);
+    const std::string& address = device.address;
     const FirmwareVersions versions = getFirmwareVersions(brick);
     if (versions.status < 0) return failLink(context, brick, versions.status, "info");
     const int32_t batteryMillivolts = getBatteryLevel(brick);

@@ -70,7 +70,7 @@ uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
     }
     size_t stored = 0;
     status.set(request(*brick->connection, telegram, [&](std::span<const uint8_t> reply) -> int32_t {
-        if (int32_t head = checkReplyHead(reply, command[0]); head != NXT_OK) return head;
+        // The exchange has checked the reply's head against the command.
         const size_t replyBytes = reply.size() - 1;  // without the type byte
         stored = std::min<size_t>(replyBytes, responseSize);
         std::copy_n(reply.begin() + 1, stored, response);

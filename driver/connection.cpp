@@ -53,6 +53,7 @@ int32_t BrickConnection::exchangeLong(std::span<const uint8_t> telegram, std::ve
         status = checkReplyHead(reply, telegram[1]);
         *inStep = status == NXT_OK;
     }
+    traceExchange(key_, telegram, &reply, status);
     if (status != NXT_OK && !*inStep) transport_.reset();
     return status;
 }

@@ -42,10 +42,6 @@ inline constexpr size_t kReadReplyHeadBytes = 6;
 // beyond it is a brick answering wrongly, and would have a reader wait and allocate for nothing.
 inline constexpr uint32_t kFlashBytes = 122112;
 
-// Brick status bytes the driver acts on itself.
-inline constexpr uint8_t kStatusFileNotFound = 0x87;
-inline constexpr uint8_t kStatusModuleNotFound = 0x90;
-
 std::vector<uint8_t> encodeOpenRead(std::string_view name);
 std::vector<uint8_t> encodeOpenWrite(std::string_view name, uint32_t sizeBytes);
 std::vector<uint8_t> encodeRead(uint8_t handle, uint16_t countBytes);

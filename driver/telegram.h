@@ -58,7 +58,6 @@ public:
 
     bool ok() const { return !overrun_; }
     size_t remaining() const { return overrun_ ? 0 : bytes_.size() - offset_; }
-    size_t offset() const { return offset_; }
 
 private:
     bool take(size_t count);

@@ -1,4 +1,4 @@
-// The Bluetooth address from GET DEVICE INFO, the versions from GET FIRMWARE VERSION, SET BRICK
+// Name, address and free flash from one GET DEVICE INFO, the versions from GET FIRMWARE VERSION, SET BRICK
 // NAME, and the listed size of a searched file.
 #include "link_brick_details.h"
 
@@ -8,15 +8,18 @@
 #include "detail/status_rule.h"
 #include "nxt_driver.h"
 
-std::string getBluetoothAddress(BrickHandle brick) {
+DeviceDetails getDeviceDetails(BrickHandle brick) {
+    linkdetail::NameBuffer name = {};
     uint8_t address[8] = {};
+    uint8_t signalStrength[4] = {};
+    uint32_t freeFlashBytes = 0;
     int32_t status = 0;
-    nFANTOM100_iNXT_getDeviceInfo(brick, nullptr, address, nullptr, nullptr, &status);
-    if (status != 0) return linkdetail::statusText(status);
+    nFANTOM100_iNXT_getDeviceInfo(brick, name, address, signalStrength, &freeFlashBytes, &status);
+    if (status != 0) return DeviceDetails{clampStatus(status), {}, {}, 0};
     char text[18];
     std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2],
                   address[3], address[4], address[5]);
-    return text;
+    return DeviceDetails{0, linkdetail::textFromNameBuffer(name), text, static_cast<int32_t>(freeFlashBytes)};
 }
 
 FirmwareVersions getFirmwareVersions(BrickHandle brick) {

@@ -1,6 +1,6 @@
-// More about an opened brick than the status bar shows: its Bluetooth address, its versions as
-// numbers, giving it a new name, and the size of each file a search lists. Each is one driver
-// call; nothing is cached.
+// More about an opened brick than the status bar shows: all of GET DEVICE INFO at once, its
+// versions as numbers, giving it a new name, and the size of each file a search lists. Each is
+// one driver call; nothing is cached.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,14 @@
 
 #include "link_types.h"
 
-// "00:16:53:0A:75:7B" (upper-case hex, most significant byte first), or the decimal text of a
-// LinkStatus.
-std::string getBluetoothAddress(BrickHandle brick);
+// One GET DEVICE INFO, for a caller that wants more than one of its fields.
+struct DeviceDetails {
+    int32_t status = 0;   // 0, or a negative LinkStatus (the other fields then empty)
+    std::string name;     // as the brick holds it, Windows-1252
+    std::string address;  // "00:16:53:0A:75:7B": upper-case hex, most significant byte first
+    int32_t freeFlashBytes = 0;
+};
+DeviceDetails getDeviceDetails(BrickHandle brick);
 
 struct FirmwareVersions {
     int32_t status = 0;  // 0, or a negative LinkStatus (the numbers are then 0)

@@ -7,6 +7,7 @@
 #include "detail/direct_exchange.h"
 #include "detail/link_text.h"
 #include "link_connection.h"
+#include "link_sensors.h"
 #include "nxt_driver.h"
 
 namespace {
@@ -127,8 +128,7 @@ int32_t getMotorPower(BrickHandle brick, int32_t port) {
 }
 
 int32_t getSensorValue(BrickHandle brick, int32_t port) {
-    const Telegram<2> command = {kGetInputValues, low8(port)};
-    Telegram<15> reply = {};
-    const int32_t failure = exchange(brick, command, reply);
-    return failure != 0 ? failure : static_cast<int16_t>(reply[11] | (reply[12] << 8));
+    // The scaled value whatever the reply's status byte says, as the field has always shown it.
+    const InputReading reading = getInputValues(brick, port);
+    return reading.status < 0 ? reading.status : reading.scaled;
 }

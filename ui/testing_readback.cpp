@@ -256,11 +256,6 @@ void onProgressShown(std::function<void(const std::string& text, int64_t done, i
     toolkit().progressObserver = std::move(observer);
 }
 
-std::string progressBarText() {
-    const QPointer<QProgressBar>& bar = toolkit().progressBar;
-    return isUiThread() && !bar.isNull() ? fromQt(bar->text()) : std::string();
-}
-
 bool progressBarVisible() {
     const QPointer<QProgressBar>& bar = toolkit().progressBar;
     return isUiThread() && !bar.isNull() && bar->isVisible();

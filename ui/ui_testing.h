@@ -22,8 +22,7 @@ namespace ui::testing {
 // Called with each progress the window shows (text, done, total), right after the bar changed
 // and before the window is drawn; an empty function stops it. The window still takes no input.
 void onProgressShown(std::function<void(const std::string& text, int64_t done, int64_t total)> observer);
-// The bar's text as shown, and whether it is shown at all.
-std::string progressBarText();
+// Whether the progress bar is shown at all.
 bool progressBarVisible();
 
 // ---- Acting like a user ------------------------------------------------------------------

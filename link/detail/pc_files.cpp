@@ -85,19 +85,6 @@ std::optional<uint32_t> randomNumber() {
     }
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<PcSourceFile> PcSourceFile::open(const std::string& path) {
@@ -228,7 +215,7 @@ bool PcReplacementFile::commitInPlace(const std::vector<uint8_t>& bytes) {
 bool PcReplacementFile::commitByRename(const std::vector<uint8_t>& bytes) {
     // The data must be on the disk before the rename makes it the target, or a crash could
     // leave an empty file where the old one was.
-    bool written = writeAll(fd_, bytes.data(), bytes.size());
+    bool written = pwriteAll(fd_, bytes.data(), bytes.size());
     struct stat old {};
     if (written && fstatat(folderFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(old.st_mode)) {

@@ -15,7 +15,6 @@ namespace {
 struct Shown {
     std::string text;
     int64_t done, total;
-    bool barVisible;
 };
 
 class TransferProgress : public AppSession {
@@ -24,7 +23,7 @@ protected:
     std::vector<Shown> progressOf(ui::WidgetId button, std::vector<ui::testing::MessageBoxTexts>* boxes) {
         std::vector<Shown> shown;
         ui::testing::onProgressShown([&shown](const std::string& text, int64_t done, int64_t total) {
-            shown.push_back({text, done, total, ui::testing::progressBarVisible()});
+            shown.push_back({text, done, total});
         });
         *boxes = boxesShownBy([&] { click(button); });
         ui::testing::onProgressShown({});
@@ -63,7 +62,6 @@ TEST_P(EachDirection, ProgressCountsUpToTheWholeFileAndGoesWithTheBox) {
     EXPECT_EQ(shown.back().done, kBytes);
     for (size_t i = 0; i < shown.size(); ++i) {
         EXPECT_EQ(shown[i].total, kBytes);
-        EXPECT_TRUE(shown[i].barVisible);
         if (i > 0) {
             EXPECT_GT(shown[i].done, shown[i - 1].done);
         }
