@@ -254,6 +254,9 @@ TEST_F(SimSocket, WriteRefusals) {
     EXPECT_EQ(nFANTOM100_iFile_write(small, patternBytes(20).data(), 20, &status), 10u);
     EXPECT_EQ(status, NXT_ERR_BRICK_EOF_EXPECTED);
 
+    // The WRITE went without a reply; once a replied telegram is answered the brick has taken it.
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    ASSERT_EQ(status, NXT_OK);
     const uint32_t before = brick_->telegramCount();
     const std::string twenty(20, 'n');
     EXPECT_EQ(nFANTOM100_iNXT_createFile(nxt, twenty.c_str(), &status), 0);
