@@ -7,6 +7,7 @@
 #include "link_brick_details.h"
 #include "link_commands.h"
 #include "link_connection.h"
+#include "link_failure.h"
 #include "link_files.h"
 #include "link_info.h"
 #include "link_passkey.h"

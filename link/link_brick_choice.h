@@ -15,8 +15,8 @@ std::vector<std::string> listBrickResources(bool includeBluetooth, int32_t bluet
 
 // Opens the brick of that resource name. A Bluetooth brick is paired with the Bluetooth passkey
 // first, then found again among the paired ones. The brick handle (> 0), or a negative LinkStatus
-// that connectFailureOf sorts: the pairing's own failure, the opening's, or the driver's "no
-// brick found" when the name is no longer listed.
+// that connectFailureOf (and, coarser, failureReasonOf) sorts: the pairing's own failure, the
+// opening's, or the driver's "no brick found" when the name is no longer listed.
 BrickHandle connectResource(const std::string& resourceName);
 
 // What a failed link operation ran into, for callers that tell failures apart.

@@ -88,36 +88,49 @@ int32_t closeBrickSearch(int32_t brickSearch) {
     return status;
 }
 
-ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector) {
-    if (kind != kNxtBrickKind) return {0, -1};
+namespace {
+
+ConnectOutcome connectOutcome(BrickHandle brick, LinkStatus failure) {
+    return {brick, failure, failureReasonOf(failure)};
+}
+
+ConnectOutcome searchAndOpen(PortSelector selector) {
     const bool bluetooth = selector == -1;
     int32_t status = 0;
     const int32_t search =
         nFANTOM100_createNXTIterator(bluetooth ? 1 : 0, bluetooth ? kBluetoothSearchTimeoutMs : 0, &status);
-    if (status == NXT_ERR_NO_BRICK_FOUND && bluetooth) return {0, bluetoothFailureOrNone()};
-    if (status != 0 || search <= 0) return {0, status != 0 ? clampStatus(status) : NXT_ERR_NO_BRICK_FOUND};
+    if (status == NXT_ERR_NO_BRICK_FOUND && bluetooth) return connectOutcome(0, bluetoothFailureOrNone());
+    if (status != 0 || search <= 0)
+        return connectOutcome(0, status != 0 ? clampStatus(status) : NXT_ERR_NO_BRICK_FOUND);
 
     // The first brick in the driver's order that matches wins.
     while (classifyResource(getResourceName(search)) != selector) {
         if (nextBrick(search) == 0) {
             closeBrickSearch(search);
-            return {0, bluetooth ? bluetoothFailureOrNone() : NXT_ERR_NO_BRICK_FOUND};
+            return connectOutcome(0, bluetooth ? bluetoothFailureOrNone() : NXT_ERR_NO_BRICK_FOUND);
         }
     }
     if (bluetooth) {
         if (const int32_t paired = pairWithCurrentBrick(search); paired != 0) {
             closeBrickSearch(search);
-            return {0, paired};
+            return connectOutcome(0, paired);
         }
     }
     status = 0;
     const BrickHandle brick = nFANTOM100_iNXTIterator_getNXT(search, &status);
     if (status < 0) {
         closeBrickSearch(search);
-        return {0, status};
+        return connectOutcome(0, status);
     }
     // The search stays open: the brick's handle is all the caller keeps.
-    return {brick, 0};
+    return connectOutcome(brick, 0);
+}
+
+}  // namespace
+
+ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector) {
+    if (kind != kNxtBrickKind) return connectOutcome(0, -1);
+    return searchAndOpen(selector);
 }
 
 int32_t connectBrick(int32_t kind, PortSelector selector) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link_failure.h"
 #include "link_types.h"
 
 // Starts the driver and reads the Bluetooth passkey file. Always 0.
@@ -29,6 +30,9 @@ struct ConnectOutcome {
     // gives when it cannot work), the pairing's status for a Bluetooth brick,
     // the opening's status (NXT_ERR_ACCESS_DENIED, ...) otherwise; -1 for a wrong `kind`.
     LinkStatus failure = 0;
+    // failureReasonOf(failure): NoBrick when none was found or reached, LinkLost when it was opened
+    // but did not answer; the finer causes of a connection are connectFailureOf's.
+    FailureReason reason;
 };
 ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector);
 
@@ -51,7 +55,8 @@ enum class ConnectFailure {
 ConnectFailure connectFailureOf(LinkStatus failure);
 
 // Lets go of the brick: its USB interface is released, its serial or Bluetooth link closed, and
-// every handle on it fails from now on. 0, or clampStatus of the driver's status.
+// every handle on it fails from now on. 0, or clampStatus of the driver's status (which
+// failureReasonOf sorts, as it sorts every negative LinkStatus of the link).
 int32_t disconnectBrick(BrickHandle brick);
 
 // The PortSelector a resource name stands for ("BTH..." -1, "USB..." 0, "COM<d>..." d for

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "link_failure.h"
 #include "link_types.h"
 
 // Copies the PC file to the brick under `brickFileName`, replacing a brick file of that name.
@@ -37,8 +38,19 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
                      const TransferProgress& progress);
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
                    const TransferProgress& progress);
+// The same copies, also telling why one failed: `reason` (when not null) is set on every call,
+// to no failure with the result 1. The first failure met is the one told; a Download whose old
+// brick file could not be deleted tells why it could not (the brick then refuses the new file as
+// existing). PC-side failures have no driver status: PcFileUnreadable for a PC file that cannot
+// be opened or read whole, PcFileUnwritable for one that cannot be written or named.
+int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName,
+                     const TransferProgress& progress, FailureReason* reason);
+int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
+                   const TransferProgress& progress, FailureReason* reason);
 // 1 when the brick file was removed, else a negative LinkStatus (never 0).
 int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName);
+// The same, with `reason` (when not null) set to failureReasonOf of a failure, else to none.
+int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName, FailureReason* reason);
 
 // Single steps: the value named, or clampStatus(status) when the driver reports non-zero.
 // A name holding a zero byte is refused with -1 before the driver is called.

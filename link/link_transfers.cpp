@@ -12,6 +12,7 @@
 #include "detail/link_text.h"
 #include "detail/pc_files.h"
 #include "link_connection.h"
+#include "link_failure.h"
 #include "link_files.h"
 #include "link_info.h"
 
@@ -51,14 +52,33 @@ int64_t existingBrickFileSize(BrickHandle brick, const std::string& brickFileNam
     return sizeBytes > 0 ? sizeBytes : 0;
 }
 
-// Whether the brick can take `sizeBytes` once the old file of that name is gone. The brick's own
-// sector rounding still refuses a file that does not fit after all, but by then only at its
-// creation, which is no worse than a full brick.
-bool brickHasRoomFor(BrickHandle brick, const std::string& brickFileName, int64_t sizeBytes) {
+// Whether the brick can take `sizeBytes` once the old file of that name is gone: no failure, no
+// room, or why the free flash could not be read. The brick's own sector rounding still refuses a
+// file that does not fit after all, but by then only at its creation, which is no worse than a
+// full brick.
+FailureReason roomFor(BrickHandle brick, const std::string& brickFileName, int64_t sizeBytes) {
     const int32_t freeFlashBytes = getFreeFlash(brick);
-    if (freeFlashBytes < 0) return false;
-    return sizeBytes <= int64_t{freeFlashBytes} + existingBrickFileSize(brick, brickFileName);
+    if (freeFlashBytes < 0) return failureReasonOf(freeFlashBytes);
+    if (sizeBytes <= int64_t{freeFlashBytes} + existingBrickFileSize(brick, brickFileName)) return {};
+    return failureReasonOf(FailureCause::NoRoom);
 }
+
+// The 0 result of a failed copy, with its reason stored where the caller wants it.
+class Outcome {
+public:
+    explicit Outcome(FailureReason* reason) : reason_(reason) {
+        if (reason_) *reason_ = {};
+    }
+    int32_t fail(FailureReason reason) {
+        if (reason_) *reason_ = reason;
+        return 0;
+    }
+    int32_t fail(FailureCause cause) { return fail(failureReasonOf(cause)); }
+    int32_t fail(LinkStatus status) { return fail(failureReasonOf(clampStatus(status))); }
+
+private:
+    FailureReason* reason_;
+};
 
 // A step moves a whole number of both the 61-byte WRITE and the 58-byte READ chunks, so that a
 // transfer told its progress sends the same telegrams as one made in a single step.
@@ -87,61 +107,89 @@ int32_t moveInSteps(uint32_t sizeBytes, const TransferProgress& progress, Move m
 }  // namespace
 
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName) {
-    return downloadFile(brick, pcPath, brickFileName, TransferProgress{});
+    return downloadFile(brick, pcPath, brickFileName, TransferProgress{}, nullptr);
 }
 
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath) {
-    return uploadFile(brick, brickFileName, pcPath, TransferProgress{});
+    return uploadFile(brick, brickFileName, pcPath, TransferProgress{}, nullptr);
 }
 
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName,
                      const TransferProgress& progress) {
+    return downloadFile(brick, pcPath, brickFileName, progress, nullptr);
+}
+
+int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
+                   const TransferProgress& progress) {
+    return uploadFile(brick, brickFileName, pcPath, progress, nullptr);
+}
+
+int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName,
+                     const TransferProgress& progress, FailureReason* reason) {
+    Outcome outcome(reason);
     const std::optional<linkdetail::PcSourceFile> source = linkdetail::PcSourceFile::open(pcPath);
-    if (!source) return 0;
+    if (!source) return outcome.fail(FailureCause::PcFileUnreadable);
     const int64_t sizeBytes = source->sizeBytes();
-    if (brickFileName.size() > kBrickFileNameMaxBytes || linkdetail::holdsZeroByte(brickFileName) ||
-        sizeBytes > std::numeric_limits<int32_t>::max()) {
-        return 0;
+    if (brickFileName.size() > kBrickFileNameMaxBytes) return outcome.fail(FailureCause::NameTooLong);
+    if (linkdetail::holdsZeroByte(brickFileName)) return outcome.fail(FailureCause::NameNotHeld);
+    if (sizeBytes > std::numeric_limits<int32_t>::max()) return outcome.fail(FailureCause::NoRoom);
+    if (const FailureReason room = roomFor(brick, brickFileName, sizeBytes); room.failed()) {
+        return outcome.fail(room);
     }
-    if (!brickHasRoomFor(brick, brickFileName, sizeBytes)) return 0;
     // A file that shrank since its size was taken must not reach the brick padded with zeros.
     const std::optional<std::vector<uint8_t>> content = source->readWhole();
-    if (!content) return 0;
+    if (!content) return outcome.fail(FailureCause::PcFileUnreadable);
 
-    deleteBrickFile(brick, brickFileName);  // a missing old file is no failure
+    // A missing old file is no failure; one that stays (a busy file) makes the brick refuse the
+    // new one as existing, and is the better reason to give.
+    const int32_t deleted = deleteBrickFile(brick, brickFileName);
+    const FailureReason oldFileStays =
+        deleted == 1 || failureReasonOf(deleted).cause == FailureCause::NoSuchFile ? FailureReason{}
+                                                                                   : failureReasonOf(deleted);
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
-    if (file <= 0) return 0;
+    if (file <= 0) return outcome.fail(file);
     TransferFile transfer(brick, file);
     const auto size32 = static_cast<uint32_t>(sizeBytes);
-    if (openBrickFileForWrite(file, size32) != 1) return 0;
+    if (const int32_t opened = openBrickFileForWrite(file, size32); opened != 1) {
+        return oldFileStays.failed() ? outcome.fail(oldFileStays) : outcome.fail(opened);
+    }
     const int32_t writtenBytes = moveInSteps(size32, progress, [&](uint32_t offset, uint32_t count) {
         return writeBrickFile(file, content->data() + offset, count);
     });
     // The brick keeps a written file only once it is closed (it holds the last bytes until
     // then), so a close that fails leaves no whole file there, however many bytes went out.
-    const bool closed = transfer.close() == 1;
-    return writtenBytes == sizeBytes && closed ? 1 : 0;
+    const int32_t closed = transfer.close();
+    if (writtenBytes < 0) return outcome.fail(writtenBytes);
+    if (closed != 1) return outcome.fail(closed);
+    if (writtenBytes != sizeBytes) return outcome.fail(-1);
+    return 1;
 }
 
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
-                   const TransferProgress& progress) {
-    if (!brickNameFitsPcFile(brickFileName) || !linkdetail::isPlainPcFileName(pcPath)) return 0;
+                   const TransferProgress& progress, FailureReason* reason) {
+    Outcome outcome(reason);
+    if (!brickNameFitsPcFile(brickFileName) || !linkdetail::isPlainPcFileName(pcPath)) {
+        return outcome.fail(FailureCause::PcFileUnwritable);
+    }
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
-    if (file <= 0) return 0;
+    if (file <= 0) return outcome.fail(file);
     TransferFile transfer(brick, file);
     const int32_t sizeBytes = getBrickFileSize(file);
     const int32_t opened = openBrickFileForRead(file);
-    if (sizeBytes < 0 || opened != 1) return 0;
+    if (opened != 1) return outcome.fail(opened);
+    if (sizeBytes < 0) return outcome.fail(sizeBytes);
     std::optional<linkdetail::PcReplacementFile> replacement = linkdetail::PcReplacementFile::create(pcPath);
-    if (!replacement) return 0;
+    if (!replacement) return outcome.fail(FailureCause::PcFileUnwritable);
     std::vector<uint8_t> content(static_cast<size_t>(sizeBytes), 0);
     const int32_t readBytes = moveInSteps(
         static_cast<uint32_t>(sizeBytes), progress,
         [&](uint32_t offset, uint32_t count) { return readBrickFile(file, content.data() + offset, count); });
     // A short read leaves the temporary file to be removed and the PC file untouched. A CLOSE that
     // fails says the brick's answers cannot be trusted: the reads may have been out of step.
-    if (readBytes != sizeBytes || transfer.close() != 1) return 0;
-    return replacement->commit(content) ? 1 : 0;
+    if (readBytes < 0) return outcome.fail(readBytes);
+    if (readBytes != sizeBytes) return outcome.fail(-1);
+    if (const int32_t closed = transfer.close(); closed != 1) return outcome.fail(closed);
+    return replacement->commit(content) ? 1 : outcome.fail(FailureCause::PcFileUnwritable);
 }
 
 int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName) {
@@ -150,5 +198,11 @@ int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName) {
     const int32_t removed = removeBrickFile(brick, file);
     // A failed removal leaves the object behind; it is of no further use to anyone.
     if (removed != 1) destroyBrickFile(brick, file);
+    return removed;
+}
+
+int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName, FailureReason* reason) {
+    const int32_t removed = deleteBrickFile(brick, brickFileName);
+    if (reason) *reason = removed == 1 ? FailureReason{} : failureReasonOf(removed);
     return removed;
 }

@@ -55,6 +55,7 @@ TEST_P(ConnectWalk, OpensTheFirstMatchingBrickOrNone) {
         const ConnectOutcome outcome = connectBrickWithReason(6, c.selector);
         EXPECT_EQ(outcome.brick, c.expectedResult);
         EXPECT_EQ(outcome.failure, c.expectedFailure);
+        EXPECT_EQ(outcome.reason, failureReasonOf(c.expectedFailure));
     }
 
     const auto searches = driver.callsOf("createNXTIterator");
@@ -229,6 +230,19 @@ TEST(ConnectFailure, SortsTheDriversStatusesByTheirRemedy) {
         {-1, ConnectFailure::Other},
     };
     for (const auto& [status, expected] : cases) EXPECT_EQ(connectFailureOf(status), expected) << status;
+}
+
+// The coarse causes beside a connection's finer ones: a brick not there, and one that is there
+// but does not answer, are what a user can tell apart without knowing the attachment.
+TEST(ConnectFailure, ReasonTellsAMissingBrickFromASilentOne) {
+    scripted::Driver& driver = scripted::reset();
+    EXPECT_EQ(connectBrickWithReason(6, 0).reason.cause, FailureCause::NoBrick);
+    driver.bricks = {kUsb};
+    driver.queue("iNXTIterator_getNXT", withStatus(NXT_ERR_TIMEOUT));
+    const ConnectOutcome silent = connectBrickWithReason(6, 0);
+    EXPECT_EQ(silent.reason, (FailureReason{FailureCause::LinkLost, NXT_ERR_TIMEOUT}));
+    scripted::reset().bricks = {kUsb};
+    EXPECT_FALSE(connectBrickWithReason(6, 0).reason.failed());
 }
 
 TEST(ClassifyResource, SortsNamesByTheirFirstFourCharacters) {

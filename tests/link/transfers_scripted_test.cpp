@@ -90,6 +90,46 @@ TEST_F(ScriptedTransfer, DownloadFailuresAfterTheDeletionGiveZero) {
     }
 }
 
+// Failures a simulated brick does not give on demand, and which step's failure is told.
+TEST_F(ScriptedTransfer, FailureReasonIsTheFirstFailureMet) {
+    writeFileBytes(dir_.file("a.rso"), patternBytes(200));
+    FailureReason reason;
+    // The brick refuses a write with a status of its own: the reason carries its byte.
+    driver_.queue("iFile_write", {NXT_ERR_BRICK_ILLEGAL_HANDLE, 0, {}, {}});
+    driver_.queue("iFile_close", {NXT_ERR_BRICK_HANDLE_ALREADY_CLOSED, {}, {}, {}});
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso", {}, &reason), 0);
+    EXPECT_EQ(reason.cause, FailureCause::BrickRefused);
+    EXPECT_EQ(reason.brickStatusByte(), 0x93);
+    // An old file that cannot be deleted is why the brick then refuses the new one as existing.
+    scripted::Driver& driver = scripted::reset();
+    driver.queue("iFile_remove", {NXT_ERR_BRICK_FILE_IS_BUSY, {}, {}, {}});
+    driver.queue("iFile_openForWrite", {NXT_ERR_BRICK_FILE_EXISTS, {}, {}, {}});
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso", {}, &reason), 0);
+    EXPECT_EQ(reason, (FailureReason{FailureCause::FileBusy, NXT_ERR_BRICK_FILE_IS_BUSY}));
+    // Free flash that cannot be read tells why it could not.
+    scripted::reset().queue("iNXT_getDeviceInfo", {NXT_ERR_TIMEOUT, {}, {}, {}});
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso", {}, &reason), 0);
+    EXPECT_EQ(reason.cause, FailureCause::LinkLost);
+    // A short read with no status of its own, then an upload that succeeds.
+    scripted::reset().queue("iFile_getSize", {0, 100, {}, {}});
+    scripted::driver().queue("iFile_read", {0, 40, {}, {}});
+    EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("b.rso"), {}, &reason), 0);
+    EXPECT_EQ(reason, (FailureReason{FailureCause::Other, -1}));
+    scripted::reset();
+    EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("b.rso"), {}, &reason), 1);
+    EXPECT_FALSE(reason.failed());
+}
+
+TEST(FailureReason, BrickStatusByteOnlyForTheBricksOwnStatuses) {
+    EXPECT_EQ(failureReasonOf(NXT_ERR_BRICK_STATUS_BASE - 0xFF).brickStatusByte(), 0xFF);
+    EXPECT_EQ(failureReasonOf(NXT_ERR_BRICK_STATUS_BASE - 0x81).brickStatusByte(), 0x81);
+    EXPECT_EQ(failureReasonOf(NXT_ERR_BRICK_STATUS_BASE - 0x100).brickStatusByte(), 0);
+    EXPECT_EQ(failureReasonOf(NXT_ERR_BRICK_STATUS_BASE - 0xEC).cause, FailureCause::BrickRefused);
+    EXPECT_EQ(failureReasonOf(NXT_ERR_LINK_LOST).brickStatusByte(), 0);
+    EXPECT_FALSE(failureReasonOf(0).failed());
+    EXPECT_EQ(failureReasonOf(-1).cause, FailureCause::Other);
+}
+
 TEST_F(ScriptedTransfer, DownloadKeepsTheOldBrickFileWhenTheNewOneCannotFit) {
     // 100 bytes free plus the old file's 50: 150 fits, 151 does not.
     for (const auto& [sizeBytes, expected] : std::vector<std::pair<size_t, int32_t>>{{151, 0}, {150, 1}}) {
