@@ -1,4 +1,17 @@
-// The quarvel program: no arguments, everything is in the application library.
+// The quarvel program: its options read first (--help and --version need no display), then
+// everything else is in the application library.
 #include "app/lifecycle.h"
+#include "ui/ui.h"
 
-int main() { return runQuarvel(); }
+#ifndef QUARVEL_VERSION
+#error "QUARVEL_VERSION must name the program's version"
+#endif
+
+int main(int argc, char** argv) {
+    const ui::CommandLineResult commandLine = ui::readCommandLine(
+        argc, argv, {"quarvel", QUARVEL_VERSION, "Manages a LEGO MINDSTORMS NXT brick in a window."});
+    if (!commandLine.openWindow) {
+        return commandLine.exitCode;
+    }
+    return runQuarvel();
+}

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures and writes them as PNG files beside this script: the ten 16x16
-button icons icon_NN.png (NN the image number) and the 32x32 window icon window_icon.png.
+"""Draws the program's pictures and writes them beside this script: the ten 16x16 button icons
+icon_NN.png (NN the image number), the 32x32 window icon window_icon.png, and the same mast for the
+desktop's icon theme on a transparent ground, app_icon_N.png at N = 16 to 256 pixels and
+app_icon.svg.
 
 Shapes are signed distance functions (negative inside) painted in layers; every pixel is sampled
 on an 8x8 grid, so edges come out anti-aliased. Pixels no shape touches are written as fully
@@ -140,19 +142,29 @@ class Layer:
         return self.fill(x, y)
 
 
-def render(size, layers):
-    """Returns rows of (r, g, b, alpha) tuples, 0..255; untouched pixels are (255, 255, 255, 0)."""
-    samples = SAMPLES_PER_AXIS * SAMPLES_PER_AXIS
+def render(size, layers, drawn_size=None, samples_per_axis=SAMPLES_PER_AXIS):
+    """Returns rows of (r, g, b, alpha) tuples, 0..255; untouched pixels are (255, 255, 255, 0).
+    A drawing made for drawn_size pixels is scaled to size; a pixel whose centre lies further
+    from every shape than its corners is left untouched without sampling it (the shapes' distances
+    never overstate the true one, so no sample there could land inside)."""
+    drawn_size = drawn_size or size
+    scale = drawn_size / size
+    reach = scale * math.sqrt(0.5)
+    samples = samples_per_axis * samples_per_axis
     rows = []
     for py in range(size):
         row = []
         for px in range(size):
             covered = 0
             total = [0.0, 0.0, 0.0]
-            for sy in range(SAMPLES_PER_AXIS):
-                for sx in range(SAMPLES_PER_AXIS):
-                    x = px + (sx + 0.5) / SAMPLES_PER_AXIS
-                    y = py + (sy + 0.5) / SAMPLES_PER_AXIS
+            if scale != 1 and all(layer.shape((px + 0.5) * scale, (py + 0.5) * scale) > reach
+                                  for layer in layers):
+                row.append((255, 255, 255, 0))
+                continue
+            for sy in range(samples_per_axis):
+                for sx in range(samples_per_axis):
+                    x = (px + (sx + 0.5) / samples_per_axis) * scale
+                    y = (py + (sy + 0.5) / samples_per_axis) * scale
                     colour = None
                     for layer in layers:
                         colour = layer.colour_at(x, y) or colour
@@ -323,26 +335,85 @@ def icon_loudspeaker():
             Layer(waves, (214, 36, 30))]
 
 
-def window_icon():
-    mast_grey = grey(112)
-    tip_x, tip_y = 16, 14
-    legs = union(line(8.5, 31, tip_x, tip_y, 2.0), line(23.5, 31, tip_x, tip_y, 2.0))
+WINDOW_ICON_SIZE = 32
+MAST_TIP = (16, 14)
+
+
+def window_icon_parts():
+    """The mast as (colour, primitives) from the back to the front, in the 32-pixel drawing's
+    units; a primitive is ("line", ax, ay, bx, by, width), ("circle", cx, cy, radius) or
+    ("arc", cx, cy, radius, direction_deg, half_span_deg, width). Both the pixel pictures and the
+    SVG are made from this one list."""
+    tip_x, tip_y = MAST_TIP
+    mast = [("line", 8.5, 31, tip_x, tip_y, 2.0), ("line", 23.5, 31, tip_x, tip_y, 2.0)]
 
     def leg_x(y, side):
         # x of the left (side -1) or right (+1) leg at height y
         return tip_x + side * (7.5 * (y - tip_y) / (31 - tip_y))
 
-    braces = []
     levels = [18.5, 24, 30]
     for upper, lower in zip([tip_y + 1.5] + levels, levels):
-        braces.append(line(leg_x(lower, -1), lower, leg_x(upper, 1), upper, 1.2))
-        braces.append(line(leg_x(lower, 1), lower, leg_x(upper, -1), upper, 1.2))
+        mast.append(("line", leg_x(lower, -1), lower, leg_x(upper, 1), upper, 1.2))
+        mast.append(("line", leg_x(lower, 1), lower, leg_x(upper, -1), upper, 1.2))
     for y in levels:
-        braces.append(line(leg_x(y, -1), y, leg_x(y, 1), y, 1.2))
-    waves = union(*[arc(tip_x, tip_y, radius, 0, 52, 2.2) for radius in (5.0, 9.0, 13.0)])
-    return [Layer(union(legs, *braces), mast_grey),
-            Layer(circle(tip_x, tip_y, 2.2), grey(88)),
-            Layer(waves, (245, 138, 24))]
+        mast.append(("line", leg_x(y, -1), y, leg_x(y, 1), y, 1.2))
+    waves = [("arc", tip_x, tip_y, radius, 0, 52, 2.2) for radius in (5.0, 9.0, 13.0)]
+    return [(grey(112), mast), (grey(88), [("circle", tip_x, tip_y, 2.2)]), ((245, 138, 24), waves)]
+
+
+PRIMITIVE_SHAPES = {"line": line, "circle": circle, "arc": arc}
+
+
+def window_icon():
+    return [Layer(union(*[PRIMITIVE_SHAPES[kind](*args) for kind, *args in primitives]), colour)
+            for colour, primitives in window_icon_parts()]
+
+
+def svg_number(value):
+    return ("%.3f" % value).rstrip("0").rstrip(".")
+
+
+def svg_element(kind, args, colour):
+    paint = "#%02x%02x%02x" % colour
+    stroke = 'fill="none" stroke="%s" stroke-linecap="round" stroke-width="%s"'
+    if kind == "circle":
+        cx, cy, radius = args
+        return '<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (
+            svg_number(cx), svg_number(cy), svg_number(radius), paint)
+    if kind == "line":
+        ax, ay, bx, by, width = args
+        return '<line x1="%s" y1="%s" x2="%s" y2="%s" %s/>' % (
+            svg_number(ax), svg_number(ay), svg_number(bx), svg_number(by),
+            stroke % (paint, svg_number(width)))
+    cx, cy, radius, direction_deg, half_span_deg, width = args
+    ends = [(cx + radius * math.sin(math.radians(a)), cy - radius * math.cos(math.radians(a)))
+            for a in (direction_deg - half_span_deg, direction_deg + half_span_deg)]
+    large_arc = 1 if 2 * half_span_deg > 180 else 0
+    # Sweep flag 1: clockwise on the y-down canvas, from the first end to the second.
+    path = "M%s %s A%s %s 0 %d 1 %s %s" % (
+        svg_number(ends[0][0]), svg_number(ends[0][1]), svg_number(radius), svg_number(radius),
+        large_arc, svg_number(ends[1][0]), svg_number(ends[1][1]))
+    return '<path d="%s" %s/>' % (path, stroke % (paint, svg_number(width)))
+
+
+def window_icon_svg():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<!-- Written by quarvel draw_icons.py from the same shapes as the PNG icons. -->',
+             '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+             % ((WINDOW_ICON_SIZE,) * 4)]
+    for colour, primitives in window_icon_parts():
+        lines += ["  " + svg_element(kind, args, colour) for kind, *args in primitives]
+    lines.append("</svg>")
+    return ("\n".join(lines) + "\n").encode("utf-8")
+
+
+# The desktop's icon theme asks for these; smaller ones keep the full sampling, larger ones need
+# fewer samples a pixel for the same smooth edge.
+APP_ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
+
+
+def app_icon_samples_per_axis(size):
+    return max(2, SAMPLES_PER_AXIS * WINDOW_ICON_SIZE // max(size, WINDOW_ICON_SIZE))
 
 
 ICONS = [
@@ -411,6 +482,16 @@ def main(argv):
     with open(os.path.join(folder, "window_icon.png"), "wb") as out:
         out.write(data)
     print("window_icon.png %d bytes" % len(data))
+    for size in APP_ICON_SIZES:
+        pixels = render(size, window_icon(), WINDOW_ICON_SIZE, app_icon_samples_per_axis(size))
+        name = "app_icon_%d.png" % size
+        data = encode_png(pixels, COLOUR_TYPE_RGB_ALPHA)
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+        print("%s %d bytes" % (name, len(data)))
+    with open(os.path.join(folder, "app_icon.svg"), "wb") as out:
+        out.write(window_icon_svg())
+    print("app_icon.svg")
     if preview:
         write_preview(preview, pictures)
     return 0

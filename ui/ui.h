@@ -54,6 +54,24 @@ enum class WidgetKind {
     ImageButton,  // push button showing one icon centred, or nothing
 };
 
+// ---- Command line --------------------------------------------------------------------------
+
+// What the program's options and the usage text call it.
+struct ProgramIdentity {
+    std::string name;
+    std::string version;
+    std::string description;
+};
+
+struct CommandLineResult {
+    bool openWindow = false;  // no option asked for anything else: start the window
+    int exitCode = 0;         // otherwise: end with this (0 after --help or --version, 2 when wrong)
+};
+
+// Reads the program's options (--help, --version) before the toolkit starts, without needing a
+// display; prints the help or version text to stdout and a wrong option or operand to stderr.
+CommandLineResult readCommandLine(int argumentCount, char** arguments, const ProgramIdentity& program);
+
 // ---- Toolkit and window -------------------------------------------------------------------
 
 // Starts the toolkit (the Qt application object) on the calling thread, which becomes the UI

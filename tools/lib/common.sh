@@ -9,11 +9,12 @@ QUARVEL_RUN_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libgl-dev libpng-dev zlib1g-dev libusb-1.0-0-dev libsystemd-dev
   xvfb xauth imagemagick libx11-dev
 )
-# What the tests, benchmarks and the fuzz run need on top.
+# What the tests, benchmarks, the fuzz run and the package's checks need on top.
 QUARVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbusmock dbus
   clang libclang-rt-14-dev clang-format
+  lintian desktop-file-utils appstream mandoc
 )
 QUARVEL_PACKAGES=("${QUARVEL_RUN_PACKAGES[@]}" "${QUARVEL_TEST_PACKAGES[@]}")
 
@@ -50,6 +51,37 @@ quarvel_fuzz() {
   fi
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^Done|stat::number_of_executed_units|stat::peak_rss_mb' "$log"
   rm -rf "$corpus" "$log"
+}
+
+# quarvel_check_package BUILD_DIR: makes the Debian package from the build, checks it and what
+# it carries (lintian without errors or warnings beyond dist/lintian-overrides, the desktop
+# entry, the AppStream metadata, the manual pages), then installs it with its dependencies,
+# asks the installed program its version and removes the package again, leaving none of its
+# files behind.
+quarvel_check_package() {
+  local build=$1 deb report status=0 sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  rm -f "$build"/quarvel_*.deb
+  (cd "$build" && cpack -G DEB >/dev/null)
+  deb=$(realpath "$build"/quarvel_*.deb)
+  report=$(lintian --fail-on error,warning --display-info --show-overrides "$deb" 2>&1) || status=$?
+  echo "lintian $(basename "$deb"):"
+  printf '%s\n' "$report" | grep -v '^running with root privileges' || true
+  [ "$status" -eq 0 ] || { echo "lintian found errors or warnings"; return 1; }
+  desktop-file-validate dist/quarvel.desktop
+  appstreamcli validate --no-net dist/quarvel.metainfo.xml
+  mandoc -T lint -W warning dist/*.1
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=300 "$deb" >/dev/null
+  /usr/bin/quarvel --version || status=1
+  [ -f /usr/share/man/man1/quarvel.1.gz ] && [ -f /usr/share/metainfo/org.quarvel.Quarvel.metainfo.xml ] || status=1
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get purge -y -qq -o DPkg::Lock::Timeout=300 quarvel >/dev/null
+  if [ -e /usr/bin/quarvel ] || [ -e /usr/share/doc/quarvel ] || dpkg-query -W quarvel >/dev/null 2>&1; then
+    echo "the package left files or its record behind"
+    return 1
+  fi
+  [ "$status" -eq 0 ] || { echo "the installed package lacks what it should hold"; return 1; }
+  echo "installed and removed $(basename "$deb")"
 }
 
 quarvel_jobs() {
