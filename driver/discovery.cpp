@@ -152,17 +152,23 @@ int32_t checkSimSocket(const Resource& resource) {
     return NXT_OK;
 }
 
+// A pairing is answered once the user has typed the passkey on the brick's buttons (about five
+// seconds for four digits); BlueZ gives a user a minute at most, and so does this wait. A brick
+// that runs a program never answers.
+constexpr int kSimPairingReplyTimeoutMs = 60000;
+
 int32_t pairWithSimulator(const Resource& resource, const std::string& passkey) {
     if (int32_t status = checkSimSocket(resource); status != NXT_OK) return status;
     int32_t status = NXT_OK;
     std::unique_ptr<Transport> transport =
-        openUnixSocketTransport(resource.path, kStreamReplyTimeoutMs, &status);
+        openUnixSocketTransport(resource.path, kSimPairingReplyTimeoutMs, &status);
     if (!transport) return status;
     std::vector<uint8_t> request = {kPairingFrameTag, kPairingFrameKind};
     request.insert(request.end(), passkey.begin(), passkey.end());
     std::vector<uint8_t> reply;
     status = transport->send(request);
     if (status == NXT_OK) status = transport->receive(reply);
+    if (status == NXT_ERR_TIMEOUT) return NXT_ERR_BT_AUTH_TIMEOUT;
     if (status != NXT_OK) return status;
     if (reply.size() != kPairingReplyBytes || reply[0] != kPairingFrameTag || reply[1] != kPairingFrameKind) {
         return NXT_ERR_MALFORMED_REPLY;

@@ -66,9 +66,14 @@ LowSpeedData readI2cRegisters(BrickHandle brick, int32_t port, uint8_t address, 
                               int32_t count) {
     if (count < 1 || count > kLowSpeedBufferBytes) return {-1, {}};
     const Telegram<6> write = {kLsWrite, low8(port), 2, low8(count), address, firstRegister};
-    if (const int32_t status = linkdetail::sendForStatusByte(brick, write); status != 0) return {status, {}};
-
     const auto deadline = std::chrono::steady_clock::now() + kLowSpeedWaitLimit;
+    for (;;) {
+        const int32_t status = linkdetail::sendForStatusByte(brick, write);
+        if (status == 0) break;
+        if (status != kLowSpeedNotReady || std::chrono::steady_clock::now() >= deadline) return {status, {}};
+        std::this_thread::sleep_for(kLowSpeedPollPause);
+    }
+
     for (;;) {
         int32_t ready = 0;
         const int32_t status = lowSpeedStatus(brick, port, &ready);

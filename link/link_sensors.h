@@ -22,6 +22,8 @@ constexpr int32_t kRaw = 0x00, kBoolean = 0x20, kPercent = 0x80, kCelsius = 0xA0
 
 // The brick's status byte for a low-speed transaction that has not ended yet.
 constexpr int32_t kLowSpeedPending = 0x20;
+// The brick's status byte for a port not (or not yet) set up for I2C.
+constexpr int32_t kLowSpeedNotReady = 0xE0;
 
 // SET INPUT MODE; the low 8 bits of each argument are sent. The reply's status byte.
 int32_t setInputMode(BrickHandle brick, int32_t port, int32_t type, int32_t mode);
@@ -41,9 +43,11 @@ struct LowSpeedData {
     std::vector<uint8_t> bytes;  // the bytes the device answered, when status is 0
 };
 // Reads `count` (1..16) bytes from the registers of the I2C device at `address` (the 8-bit
-// write address, 0x02 for LEGO's sensors), starting at `firstRegister`: LS WRITE, LS GET STATUS
-// until the bytes are ready (a transaction takes some milliseconds on the brick; asked again
-// every 2 ms for at most 250 ms, after which kLowSpeedPending is returned), LS READ. A count
-// outside 1..16 is refused with -1 and nothing is sent.
+// write address, 0x02 for LEGO's sensors), starting at `firstRegister`: LS WRITE (sent again
+// while it answers kLowSpeedNotReady, as a brick does for about 25 ms after a low-speed type was
+// chosen), LS GET STATUS until the bytes are ready (a transaction takes some milliseconds on the
+// brick), LS READ. Both waits ask again every 2 ms and together last at most 250 ms, after which
+// the last status (kLowSpeedNotReady or kLowSpeedPending) is returned. A count outside 1..16 is
+// refused with -1 and nothing is sent.
 LowSpeedData readI2cRegisters(BrickHandle brick, int32_t port, uint8_t address, uint8_t firstRegister,
                               int32_t count);

@@ -39,6 +39,9 @@ struct BrickState {
     SensorInputs inputs;
     std::optional<std::string> runningProgram;
     uint8_t programHandle = 0;  // the file handle the running program keeps open
+    // A second START PROGRAM let go of programHandle: the program runs on without it, and the
+    // number may now belong to another file.
+    bool programHandleReleased = false;
     std::array<std::deque<std::vector<uint8_t>>, kMailboxCount> mailboxes;
     std::vector<ToneEvent> tones;
     std::vector<SoundEvent> sounds;
@@ -50,10 +53,12 @@ struct BrickState {
     bool bootedToSamba = false;  // after BOOT the firmware no longer runs
 };
 
-// The UI's settings file, written again with its defaults whenever it is missing.
-void restoreSettingsFile(BrickState& state);
-// Ends the running program, if any: its file handle is given back and the inputs return to
-// NO_SENSOR.
+// The UI's settings file, written with its defaults at start-up when it is missing (never again
+// until the next start: a DELETE removes it for good).
+void writeSettingsFileIfMissing(BrickState& state);
+// Ends the running program, if any: its file handle is given back (or, when a second START
+// PROGRAM had let go of it, that handle number is closed, whoever holds it) and the inputs
+// return to NO_SENSOR.
 void endProgram(BrickState& state);
 
 // Both return the reply, type byte first, or nothing when the brick sends none.

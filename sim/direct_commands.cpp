@@ -145,7 +145,8 @@ bool lowSpeedReady(const BrickState& state, uint8_t port) {
 std::vector<uint8_t> lsWrite(BrickState& state, const TelegramReader& in) {
     const uint8_t port = in.u8(2), txBytes = in.u8(3), rxBytes = in.u8(4);
     if (!validInput(port)) return status(kLsWrite, status::kOutOfRange);  // before anything else
-    if (!lowSpeedReady(state, port)) return status(kLsWrite, status::kChannelNotConfigured);
+    if (!lowSpeedReady(state, port) || !state.inputs.lowSpeedChannelReady(port, state.now()))
+        return status(kLsWrite, status::kChannelNotConfigured);
     if (txBytes > SensorInputs::kLowSpeedBufferBytes || rxBytes > SensorInputs::kLowSpeedBufferBytes)
         return status(kLsWrite, status::kIllegalSize);
     state.inputs.lowSpeedWrite(port, in.bytes(5, txBytes), rxBytes, state.now());
@@ -181,12 +182,18 @@ bool isProgram(const StoredFile& file) {
 }
 
 // The request only reaches the UI, which loads the file: a file that is no program answers
-// success all the same, and nothing runs.
+// success all the same, and nothing runs. While a program runs the UI starts nothing, yet the
+// firmware lets go of the running program's file handle: its file may then be deleted, and the
+// number goes to the next file opened, which the program closes when it ends.
 std::vector<uint8_t> startProgram(BrickState& state, const TelegramReader& in) {
     const StoredFile* file = state.files.findListed(in.asciiz(2, kNameField));
     if (!file) return status(kStartProgram, status::kOutOfRange);
+    if (state.runningProgram) {
+        if (!state.programHandleReleased) state.files.releaseProgramHandle(state.programHandle);
+        state.programHandleReleased = true;
+        return status(kStartProgram, status::kSuccess);
+    }
     if (!isProgram(*file)) return status(kStartProgram, status::kSuccess);
-    endProgram(state);
     const std::optional<uint8_t> handle = state.files.holdForProgram(file);
     if (!handle) return status(kStartProgram, status::kSuccess);
     state.runningProgram = file->name;

@@ -13,7 +13,7 @@ uint64_t FlashSectors::sectorsForFileSize(uint64_t sizeBytes) {
 }
 
 uint32_t FlashSectors::reportedFreeBytes(uint32_t freeSectors) {
-    if (freeSectors == 0) return 0;
+    if (freeSectors == 0) return kFullFlashFreeBytes;
     uint32_t header = kHeaderBytes + 2 * (freeSectors - 1);
     header = (header + 3) / 4 * 4;
     uint32_t total = freeSectors * kSectorBytes;

@@ -21,7 +21,11 @@ public:
     // ceil((size + 36 + 2 * (sectors - 1)) / 256), with the sector count solved by one
     // re-iteration exactly as the firmware does it.
     static uint64_t sectorsForFileSize(uint64_t sizeBytes);
-    // Free sectors times 256 minus the header a file spanning them all would need.
+    // What the firmware reports for a flash with no free sector: its free-space figure is left
+    // as whatever lies in memory (seen: FE FE FE FE).
+    static constexpr uint32_t kFullFlashFreeBytes = 0xFEFEFEFE;
+    // Free sectors times 256 minus the header a file spanning them all would need, and
+    // kFullFlashFreeBytes for no free sector.
     static uint32_t reportedFreeBytes(uint32_t freeSectors);
 
     // Takes sectorCount sectors; a linear file needs them in one contiguous run.

@@ -98,6 +98,7 @@ void SensorInputs::setMode(int port, uint8_t type, uint8_t mode, TimePoint now) 
     input.lowSpeedReady.clear();
     input.lowSpeedFailed = false;
     input.lowSpeedDoneAt = now;
+    input.lowSpeedSetUpAt = isLowSpeed(port) ? now + kLowSpeedSetupTime : now;
 }
 
 InputValues SensorInputs::values(int port, TimePoint now) const {
@@ -180,6 +181,10 @@ void SensorInputs::resetScaledValue(int port, TimePoint now) {
 bool SensorInputs::isLowSpeed(int port) const {
     const uint8_t type = inputs_.at(static_cast<size_t>(port)).type;
     return type == kTypeLowSpeed || type == kTypeLowSpeed9V;
+}
+
+bool SensorInputs::lowSpeedChannelReady(int port, TimePoint now) const {
+    return now >= inputs_.at(static_cast<size_t>(port)).lowSpeedSetUpAt;
 }
 
 bool SensorInputs::answersI2c(int port) const {

@@ -58,6 +58,10 @@ public:
     void resetScaledValue(int port, TimePoint now);
 
     bool isLowSpeed(int port) const;
+    // Right after a low-speed type is chosen the firmware is still setting the channel up, and
+    // LS WRITE answers E0 for about kLowSpeedSetupTime.
+    static constexpr std::chrono::milliseconds kLowSpeedSetupTime{25};
+    bool lowSpeedChannelReady(int port, TimePoint now) const;
     // One I2C transaction: the first byte sent is the device address, the second the register
     // to read from; rxBytes bytes of the register file are then ready for LSREAD, once the
     // transaction has taken its time on the bus (about a millisecond a byte).
@@ -74,6 +78,7 @@ private:
         TimePoint lowSpeedDoneAt;     // the last I2C transaction ends on the bus here
         bool lowSpeedFailed = false;  // no device acknowledged the last transaction
         TimePoint validFrom;
+        TimePoint lowSpeedSetUpAt;  // LS WRITE is taken from here on
         std::vector<uint8_t> lowSpeedReady;
     };
     double signal(int port, TimePoint now) const;  // 0..1

@@ -36,10 +36,10 @@ BrickState::BrickState(BrickConfig brickConfig)
       inputs(startTime(config), config.sensors),
       lastKeepAlive(startTime(config)) {
     showHomeScreen(modules, name);
-    restoreSettingsFile(*this);
+    writeSettingsFileIfMissing(*this);
 }
 
-void restoreSettingsFile(BrickState& state) {
+void writeSettingsFileIfMissing(BrickState& state) {
     if (!state.config.settingsFile) return;
     const StoredFile* existing = state.files.findListed(kSettingsFileName);
     if (existing && sameNameIgnoringCase(existing->name, kSettingsFileName)) return;
@@ -49,7 +49,13 @@ void restoreSettingsFile(BrickState& state) {
 
 void endProgram(BrickState& state) {
     if (!state.runningProgram) return;
-    state.files.releaseProgramHandle(state.programHandle);
+    // A program whose handle was let go by a second START PROGRAM still closes that number,
+    // whoever holds it now.
+    if (state.programHandleReleased)
+        state.files.close(state.programHandle);
+    else
+        state.files.releaseProgramHandle(state.programHandle);
+    state.programHandleReleased = false;
     state.runningProgram.reset();
     state.inputs.resetAll(state.now());
 }
@@ -141,8 +147,9 @@ void Brick::countUnansweredTelegram() {
     ++state_->telegramCount;
 }
 
-bool Brick::pair(const std::string& passkey) {
+std::optional<bool> Brick::pair(const std::string& passkey) {
     std::lock_guard lock(mutex_);
+    if (state_->runningProgram) return std::nullopt;
     if (passkey != state_->config.passkey) return false;
     state_->paired = true;
     return true;

@@ -32,6 +32,9 @@ struct BrickConfig {
     uint16_t batteryMillivolts = 8000;
     AttachedSensors sensors{};         // ports 1..4; default: Matching
     uint32_t latencyMicroseconds = 0;  // added before each reply
+    // Bluetooth: how long the user takes to type the passkey on the brick's buttons before the
+    // pairing is answered (about five seconds for four digits).
+    uint32_t pairingDelayMilliseconds = 0;
     // The link's timing (link_timing.h); 0 leaves that part out.
     uint32_t usbPacketMicroseconds = 0;            // USB: one 64-byte packet per scheduler round
     uint32_t flashPageMicroseconds = 0;            // programming one 256-byte flash page
@@ -41,8 +44,8 @@ struct BrickConfig {
     // reply and more in one long reply (extended mode, with its faults); another value is the
     // most any READ reply carries, as on a brick without extended mode.
     uint16_t bluetoothReadCapBytes = 0;
-    // At its first start on an erased flash the brick's UI writes its settings file NVConfig.sys
-    // and writes it again whenever it is deleted. Off for tests that need an empty brick.
+    // At its start the brick's UI writes its settings file NVConfig.sys when it is missing (a
+    // DELETE removes it until the next start). Off for tests that need an empty brick.
     bool settingsFile = true;
     // Faults, counted in telegrams received on any connection; 0 means never.
     uint32_t dropLinkAfterTelegrams = 0;       // telegram N+1 closes the connection unanswered
@@ -101,8 +104,10 @@ public:
     std::vector<SoundEvent> soundLog() const;
     uint32_t telegramCount() const;  // telegrams received so far
 
-    // Bluetooth pairing, outside the telegram protocol: true when the passkey is the brick's.
-    bool pair(const std::string& passkey);
+    // Bluetooth pairing, outside the telegram protocol: true when the passkey is the brick's,
+    // nothing while a program runs (the brick takes a pairing only while its menu is idle, and
+    // leaves the request unanswered).
+    std::optional<bool> pair(const std::string& passkey);
     bool paired() const;
 
     const BrickConfig& config() const;  // as constructed; the current name is name()

@@ -108,6 +108,9 @@ std::string simUsage() {
            "  --bt-bytes-per-s N    Bluetooth: bytes per second each way (a brick: about 20000)\n"
            "  --brick-timing        all four as a brick: 1, 4, 30 and 20000 (estimates; the default)\n"
            "  --instant             none of the four: the brick answers as fast as the PC asks\n"
+           "  --pairing-delay-ms MS Bluetooth: time the user takes to type the passkey on the brick\n"
+           "                        before a pairing is answered (about 5000 for four digits; at\n"
+           "                        most 60000)\n"
            "  --bt-read-cap N       Bluetooth: a brick without long telegrams, whose READ replies\n"
            "                        carry at most N bytes (58..122)\n"
            "  --no-settings-file    start without the NVConfig.sys a fresh brick writes\n"
@@ -214,6 +217,11 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             (option == "--usb-packet-ms"   ? brick.usbPacketMicroseconds
              : option == "--flash-page-ms" ? brick.flashPageMicroseconds
                                            : brick.bluetoothTurnaroundMicroseconds) = *us;
+        } else if (option == "--pairing-delay-ms") {
+            if (!value(&v)) return bad("needs milliseconds");
+            auto ms = wholeNumber(v, 0, 60000);
+            if (!ms) return bad("milliseconds must be 0..60000");
+            brick.pairingDelayMilliseconds = static_cast<uint32_t>(*ms);
         } else if (option == "--bt-bytes-per-s") {
             if (!value(&v)) return bad("needs bytes per second");
             auto rate = wholeNumber(v, 100, 100000000);

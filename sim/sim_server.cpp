@@ -253,9 +253,12 @@ void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> fram
     if (frame.empty()) return;
     if (bluetooth && frame.size() >= 2 && frame[0] == kPairingFrameTag && frame[1] == kPairingFrameKind) {
         const std::string passkey(frame.begin() + 2, frame.end());
+        const std::optional<bool> accepted = brick.pair(passkey);
+        if (!accepted) return;  // a brick running a program leaves the request unanswered
         const uint8_t result[] = {kPairingFrameTag, kPairingFrameKind,
-                                  brick.pair(passkey) ? kPairingAccepted : kPairingRefused};
-        queueReply(connection, result, receivedAt);
+                                  *accepted ? kPairingAccepted : kPairingRefused};
+        queueReply(connection, result,
+                   receivedAt + std::chrono::milliseconds(brick.config().pairingDelayMilliseconds));
         return;
     }
     if (bluetooth && !brick.paired()) {

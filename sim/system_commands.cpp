@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kNameField = 20;
 constexpr size_t kUsbTelegramBytes = 64;
+constexpr size_t kBluetoothBufferBytes = 128;
 constexpr size_t kMaxFramedBytes = 0xFFFF;  // the 2-byte length prefix
 // The most a READ reply carries over Bluetooth without extended mode: one 128-byte buffer.
 constexpr size_t kLongestOrdinaryReadBytes = 122;
@@ -123,10 +124,14 @@ std::vector<uint8_t> moduleReply(uint8_t op, const FirmwareModule* module) {
     return reply.take();
 }
 
+// The firmware builds this reply in its link's own buffer, 64 bytes over USB and 128 over
+// Bluetooth (extended mode serves only READ and WRITE): it carries at most 55 or 119 bytes of
+// the map, and still echoes the count asked.
 std::vector<uint8_t> readIoMap(BrickState& state, const TelegramReader& in) {
     const uint32_t moduleId = in.u32(2);
     const uint16_t offset = in.u16(6), requested = in.u16(8);
-    const auto delivered = static_cast<uint16_t>(std::min<size_t>(requested, replyDataCap(state, 9)));
+    const size_t bufferBytes = overUsb(state) ? kUsbTelegramBytes : kBluetoothBufferBytes;
+    const auto delivered = static_cast<uint16_t>(std::min<size_t>(requested, bufferBytes - 9));
     Reply reply(kReadIoMap, 9 + delivered);
     reply.u32(3, moduleId);
     const FirmwareModule* module = state.modules.byId(moduleId);
@@ -236,7 +241,6 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state,
         case kDelete: {
             Reply reply(op, 23, state.files.remove(in.asciiz(2, kNameField)));
             reply.bytes(3, in.bytes(2, kNameField));
-            restoreSettingsFile(state);
             return reply.take();
         }
         case kFindFirst: {
@@ -294,7 +298,6 @@ std::optional<std::vector<uint8_t>> handleSystemCommand(BrickState& state,
         case kDeleteUserFlash: {
             endProgram(state);
             state.files.eraseAll();
-            restoreSettingsFile(state);
             return Reply(op, 3).take();
         }
         case kPollCommandLength: {

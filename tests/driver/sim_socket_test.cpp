@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sim_fixture.h"
+#include "transport.h"
 
 using namespace drivertest;
 
@@ -393,6 +394,20 @@ TEST_F(SimSocket, BluetoothBrickPairsOnlyWithItsPasskey) {
     nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, &protocolMinor, nullptr, nullptr, &status);
     EXPECT_EQ(status, NXT_OK);
     EXPECT_EQ(protocolMinor, 124);
+}
+
+// A user types the passkey on the brick's buttons (about five seconds for four digits): the
+// pairing waits for that, well past an ordinary reply's timeout.
+TEST_F(SimSocket, PairingWaitsForTheUserTypingThePasskeyOnTheBrick) {
+    nxtsim::BrickConfig config;
+    config.attachment = nxtsim::Attachment::Bluetooth;
+    config.pairingDelayMilliseconds = nxtdriver::kStreamReplyTimeoutMs + 500;
+    serve(config);
+    char paired[NXT_NAME_BUFFER_SIZE];
+    int32_t status = 0;
+    nFANTOM100_pairBluetooth("BTH::SIM::0016530A757B", "1234", paired, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_TRUE(brick_->paired());
 }
 
 }  // namespace

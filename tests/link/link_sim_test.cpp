@@ -219,6 +219,8 @@ TEST_F(SimLink, SensorTypesAndTheUltrasonicDistance) {
     EXPECT_EQ(readI2cRegisters(brickHandle_, 3, 0x02, 0x42, 1).status, 0xE0) << "not an I2C port yet";
     EXPECT_EQ(setInputMode(brickHandle_, 0, sensortype::kSwitch, sensormode::kBoolean), 0);
     EXPECT_EQ(setInputMode(brickHandle_, 3, sensortype::kLowSpeed9V, sensormode::kRaw), 0);
+    // The brick answers E0 while it sets the channel up; the link asks again meanwhile.
+    EXPECT_EQ(readI2cRegisters(brickHandle_, 3, 0x02, 0x42, 1).status, 0) << "read at once after the type";
     EXPECT_EQ(setInputMode(brickHandle_, 4, sensortype::kSwitch, sensormode::kBoolean), 0xC0);
 
     ASSERT_TRUE(waitUntil([this] { return getInputValues(brickHandle_, 0).valid; }));

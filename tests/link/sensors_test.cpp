@@ -97,7 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                             {kWrite, kStatus, kStatus, kStatus, kRead},
                             0,
                             "FF"},
-                    I2cCase{"PortNotSetUp", {"0F E0"}, {kWrite}, 0xE0, ""},
+                    // Right after the type was set the brick answers E0 for a moment.
+                    I2cCase{"ChannelNotReadyYet",
+                            {"0F E0", "0F E0", "0F 00", "0E 00 01",
+                             "10 00 01 2A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+                            {kWrite, kWrite, kWrite, kStatus, kRead},
+                            0,
+                            "2A"},
                     I2cCase{"BusError", {"0F 00", "0E DD 00"}, {kWrite, kStatus}, 0xDD, ""},
                     I2cCase{"ReadRefused",
                             {"0F 00", "0E 00 01", "10 DD 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
@@ -106,6 +112,22 @@ INSTANTIATE_TEST_SUITE_P(
                             ""},
                     I2cCase{"WrongEchoOnStatus", {"0F 00", "0F 00 01"}, {kWrite, kStatus}, -1, ""}),
     [](const testing::TestParamInfo<I2cCase>& info) { return std::string(info.param.name); });
+
+// A port that is not set up for I2C keeps answering E0: the retries end within the wait's
+// bound, and the brick's status is the result.
+TEST(I2cRead, APortNeverSetUpEndsWithItsStatus) {
+    scripted::Driver& driver = scripted::reset();
+    driver.beforeCall = [&driver](const std::string&) {
+        driver.queue("iNXT_sendDirectCommand", {0, {}, {}, hex("0F E0")});
+    };
+    const LowSpeedData data = readI2cRegisters(kBrick, 3, 0x02, 0x42, 1);
+    driver.beforeCall = nullptr;
+    EXPECT_EQ(data.status, kLowSpeedNotReady);
+    EXPECT_TRUE(data.bytes.empty());
+    const std::vector<scripted::DriverCall> calls = driver.callsOf("iNXT_sendDirectCommand");
+    EXPECT_GT(calls.size(), 1u);
+    for (const scripted::DriverCall& call : calls) EXPECT_EQ(toHex(call.bytes), kWrite);
+}
 
 TEST(I2cRead, RefusesACountTheBufferCannotHoldAndSendsNothing) {
     scripted::Driver& driver = scripted::reset();

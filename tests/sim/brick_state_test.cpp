@@ -78,12 +78,16 @@ struct FlashCase {
 TEST(BrickFlash, FreeFlashFollowsSectorRule) {
     // Free = n * 256 - (36 + 2 * (n - 1), rounded up to 4) for n free sectors; 477 when empty.
     const std::vector<FlashCase> cases = {
-        {{}, 121124},         {{0}, 120868},  // even an empty file takes a sector
-        {{220}, 120868},                      // 220 + 36 header = exactly one sector
-        {{221}, 120616},                      // one byte more: two sectors
-        {{474}, 120616},                      // 474 + 36 + 2 still fits two sectors
-        {{475}, 120360},                      // the extra sector's 2 header bytes push it to three
-        {{220, 220}, 120616}, {{121124}, 0},  // the reported free space holds a file of exactly that size
+        {{}, 121124},
+        {{0}, 120868},    // even an empty file takes a sector
+        {{220}, 120868},  // 220 + 36 header = exactly one sector
+        {{221}, 120616},  // one byte more: two sectors
+        {{474}, 120616},  // 474 + 36 + 2 still fits two sectors
+        {{475}, 120360},  // the extra sector's 2 header bytes push it to three
+        {{220, 220}, 120616},
+        // The reported free space holds a file of exactly that size; a flash left with no free
+        // sector reports whatever lies in the firmware's memory, FE FE FE FE.
+        {{121124}, 0xFEFEFEFE},
     };
     for (const FlashCase& c : cases) {
         Brick brick(erasedFlash());
@@ -100,27 +104,33 @@ TEST(BrickFlash, FreshBrickHoldsItsSettingsFile) {
     EXPECT_EQ(listing(brick, "*.*"), std::vector<std::string>{"NVConfig.sys"});
     EXPECT_EQ(brick.file("NVConfig.sys")->data.size(), 6u);
     EXPECT_EQ(reportedFree(brick), 120868u);
-    // Deleted, it is written again at once, and the erased flash gets it back as well.
+    // The UI writes it only at start-up: deleted, it stays gone until the next start, and so
+    // does an erased flash.
     EXPECT_EQ(statusOf(brick, "01 85 'nvconfig.SYS'/20"), 0x00);
-    EXPECT_EQ(listing(brick, "*.*"), std::vector<std::string>{"NVConfig.sys"});
+    EXPECT_EQ(listing(brick, "*.*"), std::vector<std::string>{});
+    EXPECT_EQ(reportedFree(brick), 121124u);
     ASSERT_TRUE(brick.addFile("a.txt", {1}));
     EXPECT_EQ(statusOf(brick, "01 A0"), 0x00);
-    EXPECT_EQ(listing(brick, "*.*"), std::vector<std::string>{"NVConfig.sys"});
-    EXPECT_EQ(reportedFree(brick), 120868u);
+    EXPECT_EQ(listing(brick, "*.*"), std::vector<std::string>{});
+    EXPECT_EQ(reportedFree(brick), 121124u);
+    Brick restarted;  // the next start writes it again
+    EXPECT_EQ(listing(restarted, "*.*"), std::vector<std::string>{"NVConfig.sys"});
 }
 
 TEST(BrickFlash, FullFlashRefusesWithNoSpaceAndFreesOnDiscard) {
     Brick brick(erasedFlash());
     EXPECT_EQ(statusOf(brick, openWrite("huge.dat", 121125 + 300)), 0x82);
     EXPECT_EQ(statusOf(brick, openWrite("big.dat", 121000)), 0x00);
-    EXPECT_LT(brick.freeFlashBytes(), 200u);  // reserved while being written
+    // Every sector is reserved while it is being written: the figure is then undefined.
+    constexpr uint32_t kUndefinedFree = 0xFEFEFEFE;
+    EXPECT_EQ(brick.freeFlashBytes(), kUndefinedFree);
     EXPECT_EQ(statusOf(brick, openWrite("more.dat", 1000)), 0x82);
-    // Closed short: discarded and its sectors free, but the brick reports the lower figure
-    // until the next OPEN WRITE or DELETE.
+    // Closed short: discarded and its sectors free, but the brick reports the old figure until
+    // the next OPEN WRITE or DELETE.
     EXPECT_EQ(statusOf(brick, "01 84 00"), 0x00);
-    EXPECT_LT(reportedFree(brick), 200u);
+    EXPECT_EQ(reportedFree(brick), kUndefinedFree);
     EXPECT_EQ(statusOf(brick, "01 85 'none.dat'/20"), 0x87);
-    EXPECT_LT(reportedFree(brick), 200u);
+    EXPECT_EQ(reportedFree(brick), kUndefinedFree);
     EXPECT_EQ(statusOf(brick, openWrite("more.dat", 1000)), 0x00);
     EXPECT_EQ(reportedFree(brick), 119852u);  // the 5 sectors of more.dat taken
     EXPECT_FALSE(brick.addFile("x.dat", std::vector<uint8_t>(121200)));
@@ -434,13 +444,23 @@ TEST(BrickState, BatteryPairingAndTelegramCount) {
     brick.setBatteryMillivolts(6900);
     EXPECT_EQ(toHex(*brick.handleTelegram(hex("00 0B"))), "02 0B 00 F4 1A");
     EXPECT_FALSE(brick.paired());
-    EXPECT_FALSE(brick.pair("0000"));
+    EXPECT_EQ(brick.pair("0000"), false);
     EXPECT_FALSE(brick.paired());
-    EXPECT_TRUE(brick.pair("1234"));
+    EXPECT_EQ(brick.pair("1234"), true);
     EXPECT_TRUE(brick.paired());
     brick.handleTelegram(hex("80 0B"));
     brick.handleTelegram(hex("03 00"));
     EXPECT_EQ(brick.telegramCount(), 3u);
+}
+
+TEST(BrickState, PairingGoesUnansweredWhileAProgramRuns) {
+    Brick brick;
+    ASSERT_TRUE(brick.addFile("p.rxe", hex("'MindstormsNXT' 00")));
+    ASSERT_EQ(toHex(*brick.handleTelegram(hex("00 00 'p.rxe'/20"))), "02 00 00");
+    EXPECT_EQ(brick.pair("1234"), std::nullopt);
+    EXPECT_FALSE(brick.paired());
+    ASSERT_EQ(toHex(*brick.handleTelegram(hex("00 01"))), "02 01 00");
+    EXPECT_EQ(brick.pair("1234"), true);
 }
 
 TEST(BrickDemo, HoldsEveryKindAndTheLegoDefaults) {

@@ -1,8 +1,9 @@
 // The simulated brick's answers, telegram by telegram: each case is a script of telegrams in hex
 // and the exact reply expected (empty: no reply at all), run through Brick::handleTelegram on a
-// brick whose clock stands still. Grouped by area; each row catches a distinct driver-facing fault.
+// brick whose clock stands still unless a step moves it on. Grouped by area; each row catches a distinct driver-facing fault.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -18,7 +19,8 @@ using simtest::toHex;
 
 struct Exchange {
     std::string telegram;
-    std::string reply;  // "" when the brick must stay silent
+    std::string reply;                        // "" when the brick must stay silent
+    std::chrono::milliseconds waitBefore{0};  // the brick's clock moves on this much first
 };
 
 struct ScriptCase {
@@ -29,11 +31,11 @@ struct ScriptCase {
 
 // a.txt = 01 02 03, prog.rxe = 17 bytes (a program), Foo.RXE = 4 bytes (none), snd.rso = 8
 // bytes; listed newest first. No settings file.
-std::unique_ptr<nxtsim::Brick> scriptBrick(const ScriptCase& c) {
+std::unique_ptr<nxtsim::Brick> scriptBrick(
+    const ScriptCase& c, const std::shared_ptr<std::chrono::steady_clock::time_point>& now) {
     BrickConfig config;
     config.settingsFile = false;
-    const auto frozen = std::chrono::steady_clock::now();
-    config.clock = [frozen] { return frozen; };
+    config.clock = [now] { return *now; };
     c.configure(config);
     auto brick = std::make_unique<nxtsim::Brick>(config);
     brick->addFile("a.txt", {1, 2, 3});
@@ -46,9 +48,12 @@ std::unique_ptr<nxtsim::Brick> scriptBrick(const ScriptCase& c) {
 class TelegramScript : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(TelegramScript, RepliesExactly) {
-    auto brick = scriptBrick(GetParam());
+    const auto now =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    auto brick = scriptBrick(GetParam(), now);
     for (size_t i = 0; i < GetParam().script.size(); ++i) {
         const Exchange& step = GetParam().script[i];
+        *now += step.waitBefore;
         auto reply = brick->handleTelegram(hex(step.telegram));
         if (step.reply.empty()) {
             EXPECT_FALSE(reply.has_value())
@@ -284,6 +289,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"00 01", "02 01 00"},
                     {"00 01", "02 01 EC"},
                     {"01 85 'prog.rxe'/20", "02 85 00 'prog.rxe'/20"}}},
+        // The running program runs on, but its handle (0) is let go: its file can go, the number
+        // goes to the next file opened, and the program closes that one when it ends.
+        ScriptCase{"SecondStartLetsGoOfTheRunningProgramsHandle",
+                   {{"00 00 'prog.rxe'/20", "02 00 00"},
+                    {"00 00 'prog.rxe'/20", "02 00 00"},
+                    {"00 11", "02 11 00 'prog.rxe'/20"},
+                    {"01 85 'prog.rxe'/20", "02 85 00 'prog.rxe'/20"},
+                    {"01 81 'new.txt'/20 02 00 00 00", "02 81 00 00"},
+                    {"00 01", "02 01 00"},
+                    {"01 83 00 01 02", "02 83 93 00 00 00"},
+                    {"01 84 00", "02 84 88 00"},
+                    {"01 86 'new.txt'/20", "02 86 87 00 ''/20 00 00 00 00"}}},
         ScriptCase{"StartOfAFileThatIsNoProgramRunsNothing",
                    {{"00 00 'Foo.RXE'/20", "02 00 00"},
                     {"00 11", "02 11 EC ''/20"},
@@ -310,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"00 0E 00", "02 0E E0 00"},
                     {"00 0F 00 02 04 02 00", "02 0F E0"},
                     {"00 05 00 0B 00", "02 05 00"},
+                    // The channel is still being set up (25 ms): a client tries again.
+                    {"00 0F 00 02 04 02 00", "02 0F E0"},
                     {"00 0F 00 11 01", "02 0F ED"},
                     {"00 0F 00 02 04 02 00", "02 0F 00"},
                     {"00 0E 00", "02 0E 00 04"},
@@ -320,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kSteppingClock},
         ScriptCase{"LowSpeedTransactionTakesItsTimeOnTheBus",
                    {{"00 05 03 0B 00", "02 05 00"},
-                    {"00 0F 03 02 01 02 42", "02 0F 00"},
+                    {"00 0F 03 02 01 02 42", "02 0F E0", std::chrono::milliseconds(24)},
+                    {"00 0F 03 02 01 02 42", "02 0F 00", std::chrono::milliseconds(1)},
                     {"00 0E 03", "02 0E 20 00"},
                     {"00 10 03", "02 10 20 ''/17"}}},
         ScriptCase{
@@ -369,5 +389,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"01 A2 00 3C", "02 A2 8A 00 00"},
                     {"01 A2 01 3C", "02 A2 8A 01 00"}}}),
     caseName);
+
+// READ IO MAP is answered from the link's own buffer: 55 bytes of the map over USB, 119 over
+// Bluetooth, the count asked echoed either way.
+TEST(TelegramLimits, ReadIoMapCarriesWhatOneBufferHolds) {
+    for (const Attachment attachment : {Attachment::Usb, Attachment::Bluetooth}) {
+        BrickConfig config;
+        config.attachment = attachment;
+        nxtsim::Brick brick(config);
+        const auto reply = brick.handleTelegram(hex("01 94 01 00 05 00 00 00 C8 00"));  // Comm.mod, 200
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->size(), attachment == Attachment::Usb ? 64u : 128u);
+        EXPECT_EQ(toHex(std::vector<uint8_t>(reply->begin(), reply->begin() + 9)),
+                  toHex(hex("02 94 00 01 00 05 00 C8 00")));
+    }
+}
 
 }  // namespace
