@@ -1,18 +1,13 @@
-// Strict conversion over the widget layer's Qt-free converter: its two directions are inverse
-// for every byte string, so a name converts losslessly exactly when converting it back gives
-// the original. Anything it replaced by '?' fails that test.
+// Brick names and PC names through the link's one code page, strict in the direction that makes
+// a brick name.
 #include "app/text_encoding.h"
 
-#include "ui/ui.h"
+#include "link/code_page.h"
 
 std::optional<std::string> brickNameFromPcName(const std::string& utf8Name) {
-    std::string converted = ui::utf8ToWindows1252(utf8Name);
-    if (ui::windows1252ToUtf8(converted) != utf8Name) {
-        return std::nullopt;
-    }
-    return converted;
+    return codepage::windows1252FromUtf8(utf8Name);
 }
 
 std::string pcNameFromBrickName(const std::string& windows1252Name) {
-    return ui::windows1252ToUtf8(windows1252Name);
+    return codepage::utf8FromWindows1252(windows1252Name);
 }

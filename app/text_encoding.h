@@ -10,6 +10,6 @@
 // character that Windows-1252 lacks.
 std::optional<std::string> brickNameFromPcName(const std::string& utf8Name);
 
-// The UTF-8 form of a Windows-1252 name. Every byte has one (the five unassigned bytes map to the
-// C1 controls of the same number), so this never fails.
+// The UTF-8 form of a Windows-1252 name. Every byte has one (link/code_page.h), so this never
+// fails.
 std::string pcNameFromBrickName(const std::string& windows1252Name);

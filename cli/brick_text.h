@@ -8,8 +8,7 @@
 // The Windows-1252 form of UTF-8 text; nothing when the text is not valid UTF-8 or holds a
 // character the brick's code page lacks.
 std::optional<std::string> brickTextFromUtf8(const std::string& utf8);
-// The UTF-8 form of brick text; the five bytes Windows-1252 leaves unassigned stand for the C1
-// controls of the same number, so every byte has one.
+// The UTF-8 form of brick text; every byte has one (link/code_page.h).
 std::string utf8FromBrickText(const std::string& brickText);
 
 // UTF-8 text with every control character (U+0000..U+001F, U+007F, U+0080..U+009F) shown as

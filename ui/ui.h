@@ -236,9 +236,8 @@ void post(std::function<void()> work);
 bool isUiThread();
 
 // ---- Text conversion (no Qt; usable by anyone) ---------------------------------------------
-// Windows-1252 <-> UTF-8. The five bytes that Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F,
-// 0x90, 0x9D) map to the C1 controls of the same number, so every byte string goes through and
-// back unchanged. Characters outside Windows-1252, and malformed UTF-8, become '?'.
+// Windows-1252 <-> UTF-8 by the link's code page (link/code_page.h), so every byte string goes
+// through and back unchanged. Characters outside Windows-1252, and malformed UTF-8, become '?'.
 std::string windows1252ToUtf8(const std::string& text);
 std::string utf8ToWindows1252(const std::string& text);
 
