@@ -70,12 +70,13 @@ void BrickConnection::close() {
 // a leftover's number may well be the program's, so nothing is closed and the leftovers are kept
 // for a later open; with none running, nobody but us can hold a handle.
 void BrickConnection::releaseLeftoverHandles() {
+    openHandles_->takeOverRecorded();
     if (openHandles_->empty()) return;
     const std::vector<uint8_t> askProgram = {kDirectCommand, kGetCurrentProgramName};
     std::vector<uint8_t> programReply;
     if (exchange(askProgram, &programReply) != NXT_OK) return;
     if (programReply.size() < 3 || programReply[2] != kStatusNoActiveProgram) return;
-    for (const std::vector<uint8_t>& telegram : openHandles_->releaseTelegrams()) {
+    for (const std::vector<uint8_t>& telegram : openHandles_->takeReleaseTelegrams()) {
         std::vector<uint8_t> reply;
         if (exchange(telegram, &reply) != NXT_OK && lost()) return;
     }

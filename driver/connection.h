@@ -43,7 +43,8 @@ public:
     bool lost() const;
     // What identifies the device, so that a second open of it shares this connection.
     const std::string& key() const { return key_; }
-    // Gives back the brick handles an earlier connection to the device left taken, unless a
+    // Gives back the brick handles an earlier connection to the device left taken (in this
+    // process, or in one that has ended, by the brick's record on disk), unless a
     // program runs on the brick (the handles may be its own now). Their replies do not matter (a
     // brick switched off meanwhile has forgotten them). A failing exchange loses the connection
     // (lost() tells).

@@ -35,10 +35,22 @@ std::string simSocketPath(const std::string& dir, const SimSocket& socket) {
     return dir + "/" + socket.fileName;
 }
 
+// A short name for a path, fit for a file name (FNV-1a, 64 bits, in hex).
+std::string pathDigest(const std::string& path) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 60; shift >= 0; shift -= 4) text += kDigits[(hash >> shift) & 0xF];
+    return text;
+}
+
 Resource simResource(const std::string& dir, const SimSocket& socket) {
     Resource resource;
     resource.path = simSocketPath(dir, socket);
     resource.connectionKey = "sim:" + resource.path;
+    // Two simulators of the same address in different folders are different bricks.
+    resource.brickKey = "sim-" + pathDigest(resource.path);
     switch (socket.attachment) {
         case SimAttachment::Usb:
             resource.kind = ResourceKind::SimUsb;
@@ -70,7 +82,8 @@ void addUsbBricks(BrickSearch& search, const std::shared_ptr<UsbContext>& usb) {
             "usb:" + std::to_string(brick.busNumber) + "." + std::to_string(brick.deviceAddress);
         // The serial number (the brick's Bluetooth address) survives a replug, which gives the
         // brick a new device address: the handles a pulled cable left taken are found again.
-        if (brick.serial != "UNKNOWN") resource.brickKey = "usb-serial:" + brick.serial;
+        // It names the brick's handle record on disk too, so it is used only in its own form.
+        if (isSimAddress(brick.serial)) resource.brickKey = "usb-" + brick.serial;
         search.resources.push_back(std::move(resource));
     }
 }
@@ -110,6 +123,9 @@ Resource realBluetoothResource(const std::string& address, const std::string& al
     resource.name = "BTH::" + address + "::" + alias;
     resource.btAddress = address;
     resource.connectionKey = "bt:" + address;
+    resource.brickKey = "bt-";
+    for (char c : address)
+        if (c != ':') resource.brickKey += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return resource;
 }
 

@@ -130,7 +130,7 @@ std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
         }
         std::shared_ptr<OpenBrickHandles>& handlesOfDevice =
             openHandles_[resource.brickKey.empty() ? resource.connectionKey : resource.brickKey];
-        if (!handlesOfDevice) handlesOfDevice = std::make_shared<OpenBrickHandles>();
+        if (!handlesOfDevice) handlesOfDevice = std::make_shared<OpenBrickHandles>(resource.brickKey);
         openHandles = handlesOfDevice;
     }
     int32_t openStatus = NXT_OK;

@@ -13,12 +13,21 @@ constexpr uint8_t kOpenWriteLinear = 0x89;
 constexpr uint8_t kOpenWriteData = 0x8B;
 constexpr uint8_t kOpenAppendData = 0x8C;
 
+bool isSystemCommand(std::span<const uint8_t> telegram) {
+    return telegram.size() >= 2 && (telegram[0] & ~kNoReplyFlag) == kSystemCommand;
+}
+
 }  // namespace
 
+OpenBrickHandles::OpenBrickHandles(std::string recordName) : record_(std::move(recordName)) {}
+
+void OpenBrickHandles::changed() { record_.store(held_); }
+
 void OpenBrickHandles::noteExchange(std::span<const uint8_t> telegram, std::span<const uint8_t> reply) {
-    if (telegram.size() < 2 || (telegram[0] & ~kNoReplyFlag) != kSystemCommand) return;
+    if (!isSystemCommand(telegram)) return;
     const bool tookHandle = reply.size() >= 4 && reply[2] == 0;
     std::lock_guard lock(mutex_);
+    const BrickHandleSet before = held_;
     switch (telegram[1]) {
         case syscmd::kOpenRead:
         case syscmd::kOpenWrite:
@@ -26,33 +35,56 @@ void OpenBrickHandles::noteExchange(std::span<const uint8_t> telegram, std::span
         case kOpenWriteLinear:
         case kOpenWriteData:
         case kOpenAppendData:
-            if (tookHandle) fileHandles_.insert(reply[3]);
+            if (tookHandle) held_.fileHandles.insert(reply[3]);
             break;
         case syscmd::kRequestFirstModule:
-            if (tookHandle) moduleSearch_ = reply[3];
+            if (tookHandle) held_.moduleSearch = reply[3];
+            break;
+        // Answered, whatever the status: the brick has taken the CLOSE, and a refused one
+        // (handle already closed) means the brick no longer holds it for anyone.
+        case syscmd::kClose:
+            if (telegram.size() >= 3) held_.fileHandles.erase(telegram[2]);
+            break;
+        case syscmd::kCloseModuleHandle:
+            held_.moduleSearch.reset();
             break;
         default:
             break;
     }
+    if (!(held_ == before)) changed();
 }
 
 void OpenBrickHandles::noteSent(std::span<const uint8_t> telegram) {
-    if (telegram.size() < 2 || (telegram[0] & ~kNoReplyFlag) != kSystemCommand) return;
+    if (!isSystemCommand(telegram) || (telegram[0] & kNoReplyFlag) == 0) return;
     std::lock_guard lock(mutex_);
-    if (telegram[1] == syscmd::kClose && telegram.size() >= 3) fileHandles_.erase(telegram[2]);
-    if (telegram[1] == syscmd::kCloseModuleHandle) moduleSearch_.reset();
+    const BrickHandleSet before = held_;
+    if (telegram[1] == syscmd::kClose && telegram.size() >= 3) held_.fileHandles.erase(telegram[2]);
+    if (telegram[1] == syscmd::kCloseModuleHandle) held_.moduleSearch.reset();
+    if (!(held_ == before)) changed();
 }
 
 bool OpenBrickHandles::empty() const {
     std::lock_guard lock(mutex_);
-    return fileHandles_.empty() && !moduleSearch_;
+    return held_.empty();
 }
 
-std::vector<std::vector<uint8_t>> OpenBrickHandles::releaseTelegrams() const {
+void OpenBrickHandles::takeOverRecorded() {
+    std::lock_guard lock(mutex_);
+    const BrickHandleSet recorded = record_.takeOver();
+    held_.fileHandles.insert(recorded.fileHandles.begin(), recorded.fileHandles.end());
+    if (recorded.moduleSearch) held_.moduleSearch = recorded.moduleSearch;
+    if (!recorded.empty()) changed();
+}
+
+std::vector<std::vector<uint8_t>> OpenBrickHandles::takeReleaseTelegrams() {
     std::lock_guard lock(mutex_);
     std::vector<std::vector<uint8_t>> telegrams;
-    for (uint8_t handle : fileHandles_) telegrams.push_back(syscmd::encodeClose(handle));
-    if (moduleSearch_) telegrams.push_back(syscmd::encodeCloseModuleHandle(*moduleSearch_));
+    for (uint8_t handle : held_.fileHandles) telegrams.push_back(syscmd::encodeClose(handle));
+    if (held_.moduleSearch) telegrams.push_back(syscmd::encodeCloseModuleHandle(*held_.moduleSearch));
+    if (!held_.empty()) {
+        held_ = {};
+        changed();
+    }
     return telegrams;
 }
 

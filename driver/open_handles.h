@@ -2,36 +2,50 @@
 // (files open, file searches, the one module search), learnt from the telegrams and replies
 // themselves. A connection lost in the middle of a transfer leaves them taken on the brick, which
 // has only 16 handles and 4 write buffers; the next connection to that brick gives them back
-// before anything else.
+// before anything else. Every change is also written to the brick's record on disk
+// (handle_record.h), so that the next process gives back what this one left.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
-#include <set>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "handle_record.h"
 
 namespace nxtdriver {
 
 class OpenBrickHandles {
 public:
-    // Notes a telegram that has gone out to the brick, answered or not: a CLOSE or CLOSE MODULE
-    // HANDLE gives its handle up here, so that each is sent once and never repeated at every open.
-    // A brick that took it has freed the handle; a brick whose reply never came is gone, and once
-    // back it may have restarted and handed the number to someone else, so a second try would
-    // risk closing another's file for the gain of one handle.
+    // recordName: the brick's name for its record on disk (handle_record.h); empty keeps the
+    // handles in memory only.
+    explicit OpenBrickHandles(std::string recordName = {});
+
+    // Notes a telegram that has gone out to the brick. Only a CLOSE or CLOSE MODULE HANDLE sent
+    // without the reply bit gives its handle up here; one that wants a reply keeps the handle
+    // taken until the reply has come (noteExchange): a link that drops at the CLOSE leaves it
+    // unknown whether the brick freed the handle.
     void noteSent(std::span<const uint8_t> telegram);
-    // Notes what an answered telegram took (a reply whose head matched it).
+    // Notes what an answered telegram took or gave back (a reply whose head matched it).
     void noteExchange(std::span<const uint8_t> telegram, std::span<const uint8_t> reply);
     bool empty() const;
-    // The telegrams that give back every handle still noted (CLOSE, CLOSE MODULE HANDLE).
-    std::vector<std::vector<uint8_t>> releaseTelegrams() const;
+    // Reads the record on disk for handles that ended processes (or an earlier start of the
+    // driver in this one) left taken, and takes them on.
+    void takeOverRecorded();
+    // The telegrams that give back every handle still noted (CLOSE, CLOSE MODULE HANDLE); the
+    // handles are forgotten here, so that each is sent once. A brick that took it has freed the
+    // handle; a brick whose reply never came is gone, and once back it may have restarted and
+    // handed the number to someone else, so a second try would risk closing another's file for
+    // the gain of one handle.
+    std::vector<std::vector<uint8_t>> takeReleaseTelegrams();
 
 private:
+    void changed();  // under mutex_: the record on disk follows
+
     mutable std::mutex mutex_;
-    std::set<uint8_t> fileHandles_;  // files and file searches
-    std::optional<uint8_t> moduleSearch_;
+    BrickHandleSet held_;
+    const HandleRecord record_;
 };
 
 }  // namespace nxtdriver

@@ -116,6 +116,8 @@ std::string simUsage() {
            "  --no-settings-file    start without the NVConfig.sys a fresh brick writes\n"
            "  --drop-after N        unplug after N telegrams (telegram N+1 is not answered)\n"
            "  --drop-after-bytes N  unplug at the WRITE that would take the data written past N bytes\n"
+           "  --cut-after N         once: telegram N+1 is not answered and its connection closed; the\n"
+           "                        brick keeps its open handles and takes the next connection\n"
            "  --silent-after N      answer nothing after N telegrams, keeping the link\n"
            "  --wrong-opcode        answer every telegram with a wrong opcode\n"
            "  --pty                 also serve on a pseudo-terminal\n"
@@ -244,6 +246,11 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             auto count = wholeNumber(v, 1, 0xFFFFFFFF);
             if (!count) return bad("count must be a positive number");
             brick.dropLinkAfterWrittenBytes = static_cast<uint32_t>(*count);
+        } else if (option == "--cut-after") {
+            if (!value(&v)) return bad("needs a telegram count");
+            auto count = wholeNumber(v, 1, 0xFFFFFFFE);
+            if (!count) return bad("count must be a positive number");
+            options->server.cutAfterTelegrams = static_cast<uint32_t>(*count);
         } else if (option == "--drop-after" || option == "--silent-after") {
             if (!value(&v)) return bad("needs a telegram count");
             auto count = wholeNumber(v, 1, 0xFFFFFFFF);

@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -74,6 +75,8 @@ struct Server::Impl {
     std::function<void()> afterTelegram;
     LinkTiming timing;
     uint64_t writtenDataBytes = 0;  // WRITE data received, for the drop-after-bytes fault
+    // The brick's telegram number (counted from 1) whose connection is cut; 0: none armed.
+    std::atomic<uint32_t> cutAtTelegram{0};
     std::string socketPath, ptyPath;
     int listenFd = -1, ptyKeepSlaveFd = -1, wakeFd = -1;
     bool socketFileOwned = false;
@@ -218,6 +221,16 @@ void Server::Impl::answer(Connection& connection, std::span<const uint8_t> teleg
     if (config.dropLinkAfterTelegrams != 0 && number > config.dropLinkAfterTelegrams) {
         brick.countUnansweredTelegram();
         unplugNow();
+        return;
+    }
+    if (uint32_t cutAt = number; cutAtTelegram.compare_exchange_strong(cutAt, 0)) {
+        brick.countUnansweredTelegram();
+        // This link alone goes, as a cable pulled or a radio link lost; the brick keeps its
+        // state and takes the next connection. A pseudo-terminal stays: its telegram is lost.
+        if (!connection.isPty) {
+            closeFd(connection.fd);
+            connection.closing = true;
+        }
         return;
     }
     if (config.stopAnsweringAfterTelegrams != 0 && number > config.stopAnsweringAfterTelegrams) {
@@ -402,6 +415,7 @@ std::unique_ptr<Server> Server::start(Brick& brick, const ServerOptions& options
     server->impl_ = std::make_unique<Impl>(brick);
     Impl& impl = *server->impl_;
     impl.afterTelegram = options.afterTelegram;
+    if (options.cutAfterTelegrams != 0) impl.cutAtTelegram = options.cutAfterTelegrams + 1;
     impl.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl.wakeFd < 0) {
         *error = errnoText("eventfd");
@@ -439,6 +453,10 @@ void Server::unplug() {
     impl_->unplugRequested = true;
     impl_->wake();
     impl_->changed.wait(lock, [this] { return impl_->unplugged || !impl_->running; });
+}
+
+void Server::cutLinkAfter(uint32_t telegrams) {
+    impl_->cutAtTelegram = impl_->brick.telegramCount() + telegrams + 1;
 }
 
 const std::string& Server::socketPath() const { return impl_->socketPath; }

@@ -33,6 +33,8 @@ struct ServerOptions {
     bool pty = false;
     // Called on the server's thread after the brick has handled each telegram.
     std::function<void()> afterTelegram;
+    // Once: telegram N+1 is not carried out and its connection is closed (cutLinkAfter).
+    uint32_t cutAfterTelegrams = 0;
 };
 
 class Server {
@@ -44,6 +46,10 @@ public:
     void stop();
     // Closes every open connection, as if the brick had been unplugged, and stops accepting.
     void unplug();
+    // Once: the telegram `telegrams`+1 from now (on any connection) is not carried out and its
+    // connection is closed unanswered, as a link lost there; the brick keeps its state (its
+    // handles taken stay taken) and takes new connections. Replaces a cut armed before.
+    void cutLinkAfter(uint32_t telegrams);
     const std::string& socketPath() const;
     const std::string& ptyPath() const;  // the slave side, e.g. /dev/pts/7; empty without pty
 

@@ -7,6 +7,9 @@ CliTest::CliTest() : root_(rootDir_.path()) {
     simDir_ = root_ / "sim";
     workDir_ = root_ / "work";
     configDir_ = root_ / "config";
+    runtimeDir_ = root_ / "run";
+    std::filesystem::create_directory(runtimeDir_);
+    std::filesystem::permissions(runtimeDir_, std::filesystem::perms::owner_all);
     std::filesystem::create_directory(simDir_);
     std::filesystem::permissions(simDir_, std::filesystem::perms::owner_all);
     std::filesystem::create_directory(workDir_);
@@ -33,6 +36,7 @@ ChildProcess::Options CliTest::cliOptions(const std::vector<std::string>& args) 
     options.env = {{"NXT_SIM_DIR", simDir_.string()},
                    {"NXT_RFCOMM_PREFIX", (root_ / "no-rfcomm").string()},
                    {"XDG_CONFIG_HOME", configDir_.string()},
+                   {"XDG_RUNTIME_DIR", runtimeDir_.string()},
                    {"HOME", root_.string()}};
     options.workDir = workDir_.string();
     return options;

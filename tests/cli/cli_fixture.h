@@ -36,6 +36,8 @@ protected:
 
     // A brick served until the test ends.
     nxtsim::Brick& addBrick(nxtsim::BrickConfig config = {});
+    // The server of the brick added `index`-th (from 0).
+    nxtsim::Server& server(size_t index = 0) { return *servers_.at(index); }
     CliResult run(const std::vector<std::string>& args);
     // The options to start quarvel-cli with, for a test that runs it itself.
     ChildProcess::Options cliOptions(const std::vector<std::string>& args) const;
@@ -43,6 +45,7 @@ protected:
     testsupport::TempDir rootDir_;
     std::filesystem::path root_;
     std::filesystem::path simDir_, workDir_, configDir_;
+    std::filesystem::path runtimeDir_;  // $XDG_RUNTIME_DIR of the runs
 
 private:
     std::vector<std::unique_ptr<nxtsim::Brick>> bricks_;

@@ -70,6 +70,52 @@ TEST_F(CliTest, AKilledSimulatorLeavesTheExistingPcFileAsItWas) {
     EXPECT_EQ(entriesIn(outDir), 1u);
 }
 
+// Every quarvel-cli run is a process of its own: what a run cut off at some telegram left taken
+// on the brick is known to the next run only from the brick's record on disk. Each run is cut at
+// each telegram of a put and of a get in turn, and the clean run after it is whole; then a hundred
+// cut runs in a row, more than the brick has handles, and a clean get still succeeds.
+TEST_F(CliTest, RunsCutAtAnyTelegramLeaveNothingTakenForTheNextRun) {
+    nxtsim::Brick& brick = addBrick();
+    const std::vector<uint8_t> log = patternBytes(300, 30), fresh = patternBytes(300, 31);
+    ASSERT_TRUE(brick.addFile("Messung.dat", log));
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "Neu.dat", fresh));
+    const std::vector<std::string> put = {"put", "Neu.dat"}, get = {"get", "Messung.dat"};
+    const auto telegramsOf = [&](const std::vector<std::string>& args) {
+        const uint32_t before = brick.telegramCount();
+        const CliResult clean = run(args);
+        EXPECT_EQ(clean.exitCode, 0) << clean.err;
+        return brick.telegramCount() - before;
+    };
+    const auto checkClean = [&](const std::vector<std::string>& args) {
+        const CliResult clean = run(args);
+        EXPECT_EQ(clean.exitCode, 0) << clean.err;
+        if (args == put) {
+            ASSERT_TRUE(brick.file("Neu.dat"));
+            EXPECT_EQ(brick.file("Neu.dat")->data, fresh);
+        } else {
+            EXPECT_EQ(readFileBytes(workDir_ / "Messung.dat"), log);
+        }
+    };
+    const uint32_t putTelegrams = telegramsOf(put), getTelegrams = telegramsOf(get);
+    for (const auto* args : {&put, &get}) {
+        for (uint32_t cut = 0; cut < (args == &put ? putTelegrams : getTelegrams); ++cut) {
+            SCOPED_TRACE((*args)[0] + " cut after " + std::to_string(cut) + " telegrams");
+            server().cutLinkAfter(cut);
+            const CliResult cutRun = run(*args);
+            if (args == &put && cutRun.exitCode == 0) {
+                EXPECT_EQ(brick.file("Neu.dat")->data, fresh) << "a success is a whole file";
+            }
+            checkClean(*args);
+        }
+    }
+    for (uint32_t run = 0; run < 100; ++run) {
+        const bool putRun = run % 2 == 0;
+        server().cutLinkAfter(run % (putRun ? putTelegrams : getTelegrams));
+        this->run(putRun ? put : get);
+    }
+    checkClean(get);
+}
+
 struct ProgressCase {
     const char* label;
     bool onTerminal;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "sim_fixture.h"
 
@@ -28,6 +29,37 @@ TEST_F(SimFaults, LinkDroppedMidTransferLosesTheConnection) {
     int32_t status = 0;
     nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
     EXPECT_EQ(status, NXT_ERR_LINK_LOST);
+}
+
+// With its WRITEs unanswered, a Download learns that the link is gone at its CLOSE. The handle
+// stays taken on the brick (four such, and every write buffer is used up) unless the next
+// connection gives it back: in the same process from memory, after a restart of the driver (as
+// in a new process) from the brick's record on disk. (That CLOSE completes the file: all its
+// bytes had arrived.)
+TEST_F(SimFaults, AHandleWhoseCloseWasNotAnsweredIsGivenBackByTheNextConnection) {
+    serve();
+    const std::vector<uint8_t> data = patternBytes(100);
+    for (bool restartDriver : {false, true}) {
+        SCOPED_TRACE(restartDriver ? "the driver restarted between the cuts" : "one driver session");
+        for (int cut = 0; cut < 5; ++cut) {
+            const int32_t nxt = openFirstBrick();
+            ASSERT_GT(nxt, 0);
+            server_->cutLinkAfter(3);  // OPEN WRITE and two WRITEs, then the CLOSE is cut
+            const std::string name = "cut" + std::to_string(restartDriver) + std::to_string(cut) + ".bin";
+            const Transfer written = writeBrickFile(nxt, name, data);
+            EXPECT_EQ(written.status, NXT_ERR_LINK_LOST) << nxtStatusName(written.status);
+            if (restartDriver) {
+                sdk_close();
+                sdk_init();
+            }
+        }
+        const int32_t nxt = openFirstBrick();
+        ASSERT_GT(nxt, 0);
+        const std::string whole = "whole" + std::to_string(restartDriver) + ".bin";
+        EXPECT_EQ(writeBrickFile(nxt, whole, data).status, NXT_OK);
+        EXPECT_EQ(readBrickFile(nxt, whole).data, data);
+        EXPECT_TRUE(std::filesystem::is_empty(temp_.path() + "/quarvel")) << "nothing left to give back";
+    }
 }
 
 TEST_F(SimFaults, WrongEchoIsAMismatchThatLosesTheConnection) {

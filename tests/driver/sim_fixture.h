@@ -30,6 +30,8 @@ protected:
 
     TempDir temp_;
     ScopedEnv simDir_{"NXT_SIM_DIR", temp_.path()};
+    // The handle records of the bricks (in quarvel/) stay inside the test's folder.
+    ScopedEnv runtimeDir_{"XDG_RUNTIME_DIR", temp_.path()};
     ScopedEnv rfcomm_{"NXT_RFCOMM_PREFIX", temp_.path() + "/no-rfcomm"};
     FakeUsb usb_;
     std::unique_ptr<nxtsim::Brick> brick_;

@@ -485,6 +485,50 @@ TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
     }
 }
 
+// One brick, whose state lives on, is cut off at each telegram of a Download that replaces a file
+// and of an Upload in turn. Whatever the cut left taken on the brick, the next connection gives
+// back, and the transfers after it are whole; the brick never holds a part of a file.
+TEST_F(SimLink, ACutAtAnyTelegramLeavesTheNextTransfersWhole) {
+    start();
+    const auto first = patternBytes(300, 20), second = patternBytes(300, 21);
+    ASSERT_TRUE(brick_->addFile("data.bin", first));
+    writeFileBytes(pcDir_.file("second.bin"), second);
+    writeFileBytes(pcDir_.file("first.bin"), first);
+    const uint32_t beforeDownload = brick_->telegramCount();
+    ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("second.bin"), "data.bin"), 1);
+    const uint32_t downloadTelegrams = brick_->telegramCount() - beforeDownload;
+    const uint32_t beforeUpload = brick_->telegramCount();
+    ASSERT_EQ(uploadFile(brickHandle_, "data.bin", pcDir_.file("back.bin")), 1);
+    const uint32_t uploadTelegrams = brick_->telegramCount() - beforeUpload;
+
+    const auto reconnect = [&] {
+        disconnectBrick(brickHandle_);
+        brickHandle_ = connectBrick(6, 0);
+        ASSERT_GT(brickHandle_, 0);
+    };
+    for (bool download : {true, false}) {
+        for (uint32_t cut = 0; cut < (download ? downloadTelegrams : uploadTelegrams); ++cut) {
+            SCOPED_TRACE(std::string(download ? "download" : "upload") + " cut after " + std::to_string(cut));
+            // data.bin holds `second` here: the cut Download sends `first` over it.
+            server_->cutLinkAfter(cut);
+            const int32_t result = download ? downloadFile(brickHandle_, pcDir_.file("first.bin"), "data.bin")
+                                            : uploadFile(brickHandle_, "data.bin", pcDir_.file("back.bin"));
+            const auto onBrick = brick_->file("data.bin");
+            if (onBrick) {
+                EXPECT_TRUE(onBrick->data == first || onBrick->data == second);
+            }
+            if (download && result == 1) {
+                EXPECT_EQ(onBrick->data, first);
+            }
+            reconnect();
+            ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("second.bin"), "data.bin"), 1);
+            EXPECT_EQ(brick_->file("data.bin")->data, second);
+            ASSERT_EQ(uploadFile(brickHandle_, "data.bin", pcDir_.file("back.bin")), 1);
+            EXPECT_EQ(readFileBytes(pcDir_.file("back.bin")), second);
+        }
+    }
+}
+
 // The brick is unplugged fifty telegrams into a large upload, which takes over a thousand.
 TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {
     start();

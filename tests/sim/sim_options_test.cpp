@@ -84,14 +84,16 @@ TEST(SimOptions, ValuesReachTheConfiguration) {
 }
 
 TEST(SimOptions, LinkTimingAndItsFaultsReachTheConfiguration) {
-    SimOptions o = parsed({"--usb-packet-ms", "0.5", "--flash-page-ms=4", "--bt-turnaround-ms", "30",
-                           "--bt-bytes-per-s", "20000", "--bt-read-cap", "122", "--drop-after-bytes", "999"});
+    SimOptions o =
+        parsed({"--usb-packet-ms", "0.5", "--flash-page-ms=4", "--bt-turnaround-ms", "30", "--bt-bytes-per-s",
+                "20000", "--bt-read-cap", "122", "--drop-after-bytes", "999", "--cut-after", "7"});
     EXPECT_EQ(o.brick.usbPacketMicroseconds, 500u);
     EXPECT_EQ(o.brick.flashPageMicroseconds, 4000u);
     EXPECT_EQ(o.brick.bluetoothTurnaroundMicroseconds, 30000u);
     EXPECT_EQ(o.brick.bluetoothBytesPerSecond, 20000u);
     EXPECT_EQ(o.brick.bluetoothReadCapBytes, 122u);
     EXPECT_EQ(o.brick.dropLinkAfterWrittenBytes, 999u);
+    EXPECT_EQ(o.server.cutAfterTelegrams, 7u);
     const SimOptions brickLike = parsed({"--brick-timing"});
     EXPECT_EQ(brickLike.brick.usbPacketMicroseconds, nxtsim::kBrickUsbPacketMicroseconds);
     EXPECT_EQ(brickLike.brick.flashPageMicroseconds, nxtsim::kBrickFlashPageMicroseconds);
@@ -139,6 +141,7 @@ TEST(SimOptions, BadValuesAreRefused) {
         {"--latency-ms", "fast"},
         {"--drop-after", "0"},
         {"--drop-after-bytes", "0"},
+        {"--cut-after", "0"},
         {"--usb-packet-ms", "-1"},
         {"--bt-bytes-per-s", "0"},
         {"--bt-read-cap", "57"},
