@@ -1,6 +1,8 @@
 // Failure reporting shared by the subcommands.
 #include "cli_context.h"
 
+#include <cstdio>
+
 #include "link/link_commands.h"
 
 ExitStatus fail(CliContext& context, ExitStatus status, const std::string& message) {
@@ -9,7 +11,11 @@ ExitStatus fail(CliContext& context, ExitStatus status, const std::string& messa
 }
 
 void note(CliContext& context, const std::string& message) {
-    context.err << "quarvel-cli: " << message << '\n';
+    if (!context.options.quiet) context.err << "quarvel-cli: " << message << '\n';
+}
+
+void verbose(CliContext& context, const std::string& message) {
+    if (context.options.verbose) context.err << "quarvel-cli: " << message << '\n';
 }
 
 ExitStatus exitStatusFor(LinkFailure failure) {
@@ -53,4 +59,47 @@ ExitStatus failLink(CliContext& context, BrickHandle brick, LinkStatus status, c
             return fail(context, exitStatusFor(failure), message);
         }
     }
+}
+
+ExitStatus failReason(CliContext& context, const FailureReason& reason, const std::string& doing) {
+    switch (reason.cause) {
+        case FailureCause::None:
+            return ExitStatus::Ok;
+        case FailureCause::NameTooLong:
+            return fail(context, ExitStatus::Refused,
+                        doing + ": a brick file name has at most 19 characters");
+        case FailureCause::NameNotHeld:
+            return fail(context, ExitStatus::Refused,
+                        doing + ": the brick cannot hold a character of the name (Windows-1252, no '*')");
+        case FailureCause::NoRoom:
+            return fail(context, ExitStatus::BrickFull,
+                        doing + ": not enough room on the brick; delete files on it (quarvel-cli rm) first");
+        case FailureCause::FileBusy:
+            return fail(
+                context, ExitStatus::Busy,
+                doing + ": the file or the brick is busy (a running program holds it: quarvel-cli stop)");
+        case FailureCause::NoSuchFile:
+            return fail(context, ExitStatus::NoSuchFile, doing + ": no such file on the brick");
+        case FailureCause::NoBrick:
+            return fail(context, ExitStatus::NoBrick, doing + ": no brick is connected");
+        case FailureCause::LinkLost:
+            return fail(context, ExitStatus::LinkLost,
+                        doing + ": the brick stopped answering (switched off, unplugged or out of reach)");
+        case FailureCause::PcFileUnreadable:
+            return fail(context, ExitStatus::PcFileError, doing + ": the PC file cannot be read whole");
+        case FailureCause::PcFileUnwritable:
+            return fail(context, ExitStatus::PcFileError,
+                        doing + ": the PC file cannot be written (folder rights, a full disk, or its name)");
+        case FailureCause::BrickRefused: {
+            char status[8];
+            std::snprintf(status, sizeof status, "0x%02X", reason.brickStatusByte());
+            return fail(context, ExitStatus::Refused,
+                        doing + ": the brick refused it (status " + status + ")");
+        }
+        case FailureCause::Other:
+            break;
+    }
+    return fail(
+        context, ExitStatus::Failed,
+        doing + ": failed" + (reason.status < -1 ? " (status " + std::to_string(reason.status) + ")" : ""));
 }

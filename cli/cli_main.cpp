@@ -4,7 +4,11 @@
 
 #include "brick_choice.h"
 #include "cli_commands.h"
+#include "interrupts.h"
 #include "link/link_connection.h"
+
+#include <csignal>
+#include <optional>
 
 #ifndef QUARVEL_VERSION
 #error "QUARVEL_VERSION must name the program's version"
@@ -45,6 +49,15 @@ ExitStatus dispatch(CliContext& context) {
     return fail(context, ExitStatus::Usage, "unknown subcommand " + context.options.command);
 }
 
+// Data that never reached stdout (a full disk, a closed pipe) is a failure, whatever the command
+// itself made of it.
+int finishOutput(std::ostream& out, std::ostream& err, ExitStatus status) {
+    out.flush();
+    if (out) return exitCode(status);
+    err << "quarvel-cli: writing to stdout failed\n";
+    return exitCode(status == ExitStatus::Ok ? ExitStatus::Failed : status);
+}
+
 }  // namespace
 
 int runQuarvelCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -55,18 +68,35 @@ int runQuarvelCli(const std::vector<std::string>& args, std::ostream& out, std::
         err << "quarvel-cli: " << error << "\nTry 'quarvel-cli --help'.\n";
         return exitCode(ExitStatus::Usage);
     }
-    if (options.help) {
-        out << cliUsage();
-        return exitCode(ExitStatus::Ok);
+    if (options.help || options.command == "help") {
+        const std::string topic = options.command == "help"
+                                      ? (options.operands.empty() ? "" : options.operands[0])
+                                      : options.command;
+        const std::optional<std::string> usage = topic.empty() ? cliUsage() : commandUsage(topic);
+        if (!usage) {
+            err << "quarvel-cli: help: unknown subcommand " << topic << "\nTry 'quarvel-cli --help'.\n";
+            return exitCode(ExitStatus::Usage);
+        }
+        out << *usage;
+        return finishOutput(out, err, ExitStatus::Ok);
     }
     if (options.version) {
         out << "quarvel-cli " << QUARVEL_VERSION << '\n';
-        return exitCode(ExitStatus::Ok);
+        return finishOutput(out, err, ExitStatus::Ok);
     }
     CliContext context{options, out, err, progressOnTerminal};
+    const InterruptHandlers handlers;
     startLink();
     const ExitStatus status = dispatch(context);
-    out.flush();
     stopLink();
-    return exitCode(status);
+    const int code = finishOutput(out, err, status);
+    if (const int signal = interruptSignal(); signal != 0) {
+        err << "quarvel-cli: interrupted ("
+            << (signal == SIGINT    ? "SIGINT"
+                : signal == SIGTERM ? "SIGTERM"
+                                    : "SIGHUP")
+            << ")\n";
+        return 128 + signal;
+    }
+    return code;
 }

@@ -16,8 +16,14 @@ struct CliOptions {
     bool bluetooth = false;         // list: search over Bluetooth too
     int bluetoothSearchMs = 10000;  // --timeout, in seconds on the command line
     int scale = 1;                  // screenshot: each display pixel as scale x scale
-    std::string outputDir = ".";    // get: -o DIR
-    bool help = false;
+    std::string outputDir = ".";    // get: -o DIR, or "-" for stdout
+    bool quiet = false;             // -q: no line for each file touched, no notes
+    bool verbose = false;           // -v: a line on stderr for each exchange with the brick
+    bool dryRun = false;            // rm, get: tell what would be touched, touch nothing
+    bool watch = false;             // sensor, status: a line a second until interrupted
+    std::optional<int> forMs;       // motor: run this long, then stop
+    bool coast = false;             // motor: stop by letting the motor run free (default: brake)
+    bool help = false;              // with a command: that command's help
     bool version = false;
 };
 
@@ -29,3 +35,7 @@ std::optional<int> parseWholeNumber(const std::string& text, int min, int max);
 
 // The --help text.
 std::string cliUsage();
+// The help of one subcommand; nothing for a name that is none.
+std::optional<std::string> commandUsage(const std::string& command);
+// The subcommands, in the order --help lists them (for completion and the help command).
+std::vector<std::string> commandNames();

@@ -1,8 +1,10 @@
 // The subcommands over the brick's files: ls, put, get and rm. Names given on the command line
-// may be patterns as the brick knows them (*.*, NAME.*, *.EXT); each is expanded by the brick's
-// own listing into exact names first, so a pattern never reaches a command that would act on
-// one match only. Several operands are worked through one by one; the first failure gives the
-// exit status, and a brick that stops answering ends the command at once.
+// may be shell patterns; each is matched on the PC against the brick's whole listing (see
+// brick_listing.h), so only names the brick itself listed are sent back to it. rm and get tell
+// each file they touch on stdout (on stderr when get writes the file itself to stdout), -n tells
+// them and touches nothing. Several operands are worked through one by one; the first failure
+// gives the exit status, and a brick that stops answering, or an interrupt, ends the command at
+// once.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,46 +12,19 @@
 #include <cctype>
 #include <cstdio>
 
+#include "brick_listing.h"
 #include "brick_text.h"
 #include "cli_commands.h"
+#include "interrupts.h"
 #include "link/link_brick_details.h"
 #include "link/link_commands.h"
 #include "link/link_files.h"
 #include "link/link_info.h"
 #include "link/link_programs.h"
-#include "link/link_searches.h"
 #include "progress_bar.h"
+#include "scratch_folder.h"
 
 namespace {
-
-struct ListedFile {
-    std::string name;  // brick text
-    int32_t sizeBytes;
-};
-
-// The files the brick lists for the pattern, in its order; empty when none matches.
-std::optional<std::vector<ListedFile>> listMatching(CliContext& context, BrickHandle brick,
-                                                    const std::string& pattern, const std::string& doing,
-                                                    ExitStatus* status) {
-    std::vector<ListedFile> files;
-    const FileSearchHandle search = createFileSearch(brick, pattern);
-    if (search < 0 && classifyLinkStatus(search) == LinkFailure::FileNotFound) return files;
-    if (search <= 0) {
-        *status = failLink(context, brick, search < 0 ? search : -1, doing);
-        return std::nullopt;
-    }
-    do {
-        const int32_t sizeBytes = getFileSize(search);
-        if (sizeBytes < 0) {
-            closeFileSearch(brick, search);
-            *status = failLink(context, brick, sizeBytes, doing);
-            return std::nullopt;
-        }
-        files.push_back({getFileName(search), sizeBytes});
-    } while (nextFile(search) != 0);
-    closeFileSearch(brick, search);
-    return files;
-}
 
 std::string baseName(const std::string& path) {
     std::string trimmed = path;
@@ -69,24 +44,44 @@ bool record(ExitStatus result, ExitStatus* first) {
     return result != ExitStatus::LinkLost;
 }
 
-ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcPath) {
-    const std::string doing = "put " + pcPath;
+// The transfers end at their next step once a signal asked the command to end.
+bool transferCancelled() { return interrupted(); }
+
+// A line for a file touched, where the data does not go.
+std::ostream& touchedStream(CliContext& context) {
+    return context.options.outputDir == "-" && context.options.command == "get" ? context.err : context.out;
+}
+
+void tellTouched(CliContext& context, const ListedFile& file) {
+    if (!context.options.quiet) touchedStream(context) << terminalText(utf8FromBrickText(file.name)) << '\n';
+}
+
+// `pcPath` is read; `shownPath` names it in messages, `brickName` (UTF-8) is the brick file made.
+ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcPath,
+                  const std::string& shownPath, const std::string& brickName) {
+    const std::string doing = "put " + terminalText(shownPath);
     struct stat info {};
     if (stat(pcPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(pcPath.c_str(), R_OK) != 0)
         return fail(context, ExitStatus::PcFileError, doing + ": no readable regular file");
     ExitStatus status = ExitStatus::Ok;
-    const std::optional<std::string> name = brickNameOperand(context, baseName(pcPath), &status);
+    const std::optional<std::string> name = brickNameOperand(context, brickName, &status);
     if (!name) return status;
-    if (name->empty() || name->size() > kBrickFileNameMaxBytes || name->find('*') != std::string::npos)
+    // '*' makes a name a pattern to the brick; '?' one to every command here that reads names.
+    if (name->empty() || name->size() > kBrickFileNameMaxBytes ||
+        name->find_first_of("*?") != std::string::npos)
         return fail(context, ExitStatus::Refused,
-                    doing + ": a brick file name has 1 to 19 characters and no '*'");
+                    doing + ": a brick file name has 1 to 19 characters and no '*' or '?'");
+    // What get could not copy back unchanged is not put either, before anything is sent.
+    if (!brickNameFitsPcFile(*name))
+        return fail(context, ExitStatus::Refused, doing + ": the name cannot be a PC file name");
 
-    const std::optional<std::vector<ListedFile>> existing =
-        listMatching(context, brick, *name, doing, &status);
-    if (!existing) return status;
+    const std::optional<std::vector<ListedFile>> listing = listBrickFiles(context, brick, doing, &status);
+    if (!listing) return status;
+    const auto existing = std::find_if(listing->begin(), listing->end(),
+                                       [&](const ListedFile& f) { return sameBrickFileName(f.name, *name); });
     const int32_t freeFlash = getFreeFlash(brick);
     if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
-    const int64_t roomBytes = int64_t{freeFlash} + (existing->empty() ? 0 : existing->front().sizeBytes);
+    const int64_t roomBytes = int64_t{freeFlash} + (existing == listing->end() ? 0 : existing->sizeBytes);
     if (info.st_size > roomBytes)
         return fail(context, ExitStatus::BrickFull,
                     doing + ": not enough room on the brick (" + std::to_string(info.st_size) + " bytes, " +
@@ -102,36 +97,51 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
         if (ExitStatus stopped = stopAndWait(context, brick); stopped != ExitStatus::Ok) return stopped;
     }
 
-    ProgressBar bar(context.err, context.showProgress, "put " + baseName(pcPath));
-    const int32_t done = downloadFile(brick, pcPath, *name, [&](int64_t doneBytes, int64_t totalBytes) {
-        bar.update(doneBytes, totalBytes);
-    });
+    verbose(context, "OPEN WRITE, WRITE, CLOSE " + terminalText(brickName) + " (" +
+                         std::to_string(info.st_size) + " bytes)");
+    ProgressBar bar(context.err, context.showProgress, "put " + terminalText(brickName));
+    FailureReason reason;
+    const int32_t done = downloadFile(
+        brick, pcPath, *name,
+        [&](int64_t doneBytes, int64_t totalBytes) { bar.update(doneBytes, totalBytes); }, &reason,
+        transferCancelled);
     bar.finish();
     if (done == 1) return ExitStatus::Ok;
-    // The brick's sector rounding can refuse a file the free-flash figure let through.
-    const int32_t freeAfter = getFreeFlash(brick);
-    if (freeAfter >= 0 && info.st_size > freeAfter)
-        return fail(context, ExitStatus::BrickFull, doing + ": not enough room on the brick");
-    return failLink(context, brick, -1, doing + ": the copy failed and is not on the brick");
+    if (interrupted()) return ExitStatus::Failed;  // the caller tells the interrupt
+    return failReason(context, reason, doing + ": the copy failed and is not on the brick");
 }
 
-ExitStatus getOne(CliContext& context, BrickHandle brick, const ListedFile& file) {
+ExitStatus getOne(CliContext& context, BrickHandle brick, const ListedFile& file, const std::string& folder) {
     const std::string utf8Name = utf8FromBrickText(file.name);
     const std::string doing = "get " + terminalText(utf8Name);
     if (!brickNameFitsPcFile(file.name))
         return fail(context, ExitStatus::PcFileError, doing + ": the name cannot be a PC file name");
-    const std::string target = context.options.outputDir + "/" + utf8Name;
+    const std::string target = folder + "/" + utf8Name;
+    verbose(context, "OPEN READ, READ, CLOSE " + terminalText(utf8Name) + " (" +
+                         std::to_string(file.sizeBytes) + " bytes)");
     ProgressBar bar(context.err, context.showProgress, doing);
-    const int32_t done = uploadFile(brick, file.name, target, [&](int64_t doneBytes, int64_t totalBytes) {
-        bar.update(doneBytes, totalBytes);
-    });
+    FailureReason reason;
+    const int32_t done = uploadFile(
+        brick, file.name, target,
+        [&](int64_t doneBytes, int64_t totalBytes) { bar.update(doneBytes, totalBytes); }, &reason,
+        transferCancelled);
     bar.finish();
     if (done == 1) return ExitStatus::Ok;
-    if (keepAlive(brick) >= 0 && !writableFolder(context.options.outputDir))
-        return fail(context, ExitStatus::PcFileError,
-                    doing + ": " + context.options.outputDir + " cannot be written");
-    return failLink(context, brick, -1,
-                    doing + ": the copy failed; " + terminalText(target) + " is unchanged");
+    if (interrupted()) return ExitStatus::Failed;
+    return failReason(context, reason,
+                      doing + ": the copy failed; " + terminalText(target) + " is unchanged");
+}
+
+// get NAME -o -: the one file through a scratch folder to stdout.
+ExitStatus getToStdout(CliContext& context, BrickHandle brick, const ListedFile& file) {
+    std::string error;
+    std::optional<ScratchFolder> scratch = ScratchFolder::create(&error);
+    if (!scratch) return fail(context, ExitStatus::PcFileError, "get: " + error);
+    const ExitStatus status = getOne(context, brick, file, scratch->path());
+    if (status != ExitStatus::Ok) return status;
+    if (!copyFileToStream(scratch->path() + "/" + utf8FromBrickText(file.name), context.out, &error))
+        return fail(context, ExitStatus::PcFileError, "get: " + error);
+    return ExitStatus::Ok;
 }
 
 }  // namespace
@@ -141,20 +151,16 @@ std::optional<std::string> brickNameOperand(CliContext& context, const std::stri
     std::optional<std::string> name = brickTextFromUtf8(utf8Name);
     if (!name)
         *status = fail(context, ExitStatus::Refused,
-                       utf8Name + ": the brick cannot write this name (Windows-1252)");
+                       terminalText(utf8Name) + ": the brick cannot write this name (Windows-1252)");
     return name;
 }
 
 ExitStatus listFiles(CliContext& context, BrickHandle brick) {
     ExitStatus status = ExitStatus::Ok;
-    std::string pattern = "*.*";
-    if (!context.options.operands.empty()) {
-        const std::optional<std::string> typed =
-            brickNameOperand(context, context.options.operands[0], &status);
-        if (!typed) return status;
-        pattern = *typed;
-    }
-    const std::optional<std::vector<ListedFile>> files = listMatching(context, brick, pattern, "ls", &status);
+    const std::optional<std::vector<ListedFile>> files =
+        context.options.operands.empty()
+            ? listBrickFiles(context, brick, "ls", &status)
+            : filesNamed(context, brick, context.options.operands, "ls", &status);
     if (!files) return status;
     if (context.options.json) {
         context.out << "[";
@@ -174,50 +180,75 @@ ExitStatus listFiles(CliContext& context, BrickHandle brick) {
 }
 
 ExitStatus putFiles(CliContext& context, BrickHandle brick) {
+    const std::vector<std::string>& operands = context.options.operands;
+    if (!operands.empty() && operands[0] == "-") {
+        if (operands.size() != 2)
+            return fail(context, ExitStatus::Usage, "put - NAME: stdin goes to one brick file, NAME");
+        std::string error;
+        std::optional<ScratchFolder> scratch = ScratchFolder::create(&error);
+        if (!scratch) return fail(context, ExitStatus::PcFileError, "put -: " + error);
+        const std::string copy = scratch->path() + "/stdin";
+        if (!copyStdinToFile(copy, interrupted, &error)) {
+            if (interrupted()) return ExitStatus::Failed;
+            return fail(context, ExitStatus::PcFileError, "put -: " + error);
+        }
+        return putOne(context, brick, copy, "-", operands[1]);
+    }
     ExitStatus first = ExitStatus::Ok;
-    for (const std::string& path : context.options.operands)
-        if (!record(putOne(context, brick, path), &first)) break;
+    for (const std::string& path : operands)
+        if (!record(putOne(context, brick, path, path, baseName(path)), &first) || interrupted()) break;
     return first;
 }
 
 ExitStatus getFiles(CliContext& context, BrickHandle brick) {
-    if (!writableFolder(context.options.outputDir))
+    const std::string& folder = context.options.outputDir;
+    const bool toStdout = folder == "-";
+    if (!toStdout && !writableFolder(folder))
         return fail(context, ExitStatus::PcFileError,
-                    "get: " + context.options.outputDir + " is no folder this user can write");
+                    "get: " + terminalText(folder) + " is no folder this user can write");
+    ExitStatus status = ExitStatus::Ok;
+    const std::optional<std::vector<ListedFile>> files =
+        filesNamed(context, brick, context.options.operands, "get", &status);
+    if (!files) return status;
+    if (toStdout && files->size() != 1)
+        return fail(
+            context, ExitStatus::Usage,
+            "get -o -: the names match " + std::to_string(files->size()) + " files; stdout takes one");
     ExitStatus first = ExitStatus::Ok;
-    for (const std::string& operand : context.options.operands) {
-        ExitStatus status = ExitStatus::Ok;
-        const std::optional<std::string> pattern = brickNameOperand(context, operand, &status);
-        std::optional<std::vector<ListedFile>> files;
-        if (pattern) files = listMatching(context, brick, *pattern, "get " + operand, &status);
-        if (files && files->empty())
-            status = fail(context, ExitStatus::NoSuchFile, "get " + operand + ": no such file on the brick");
-        if (!record(status, &first)) return first;
-        if (!files) continue;
-        for (const ListedFile& file : *files)
-            if (!record(getOne(context, brick, file), &first)) return first;
+    for (const ListedFile& file : *files) {
+        if (context.options.dryRun) {
+            tellTouched(context, file);
+            continue;
+        }
+        const ExitStatus result =
+            toStdout ? getToStdout(context, brick, file) : getOne(context, brick, file, folder);
+        if (result == ExitStatus::Ok) tellTouched(context, file);
+        if (!record(result, &first) || interrupted()) break;
     }
     return first;
 }
 
 ExitStatus removeFiles(CliContext& context, BrickHandle brick) {
+    ExitStatus status = ExitStatus::Ok;
+    const std::optional<std::vector<ListedFile>> files =
+        filesNamed(context, brick, context.options.operands, "rm", &status);
+    if (!files) return status;
     ExitStatus first = ExitStatus::Ok;
-    for (const std::string& operand : context.options.operands) {
-        ExitStatus status = ExitStatus::Ok;
-        const std::optional<std::string> pattern = brickNameOperand(context, operand, &status);
-        std::optional<std::vector<ListedFile>> files;
-        if (pattern) files = listMatching(context, brick, *pattern, "rm " + operand, &status);
-        if (files && files->empty())
-            status = fail(context, ExitStatus::NoSuchFile, "rm " + operand + ": no such file on the brick");
-        if (!record(status, &first)) return first;
-        if (!files) continue;
-        for (const ListedFile& file : *files) {
-            const int32_t removed = deleteBrickFile(brick, file.name);
-            if (removed == 1) continue;
-            if (!record(failLink(context, brick, removed, "rm " + terminalText(utf8FromBrickText(file.name))),
-                        &first))
-                return first;
+    for (const ListedFile& file : *files) {
+        if (interrupted()) break;
+        if (context.options.dryRun) {
+            tellTouched(context, file);
+            continue;
         }
+        verbose(context, "DELETE " + terminalText(utf8FromBrickText(file.name)));
+        const int32_t removed = deleteBrickFile(brick, file.name);
+        if (removed == 1) {
+            tellTouched(context, file);
+            continue;
+        }
+        if (!record(failLink(context, brick, removed, "rm " + terminalText(utf8FromBrickText(file.name))),
+                    &first))
+            break;
     }
     return first;
 }

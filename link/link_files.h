@@ -43,10 +43,18 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
 // brick file could not be deleted tells why it could not (the brick then refuses the new file as
 // existing). PC-side failures have no driver status: PcFileUnreadable for a PC file that cannot
 // be opened or read whole, PcFileUnwritable for one that cannot be written or named.
+//
+// `cancelled` is asked before each step of a transfer that is told its progress; true ends the
+// transfer there as a failed one: the brick's handle is closed (a brick frees the sectors of a
+// file closed before its last byte, so no half file stays), and an Upload's temporary PC file is
+// deleted, leaving an existing PC file as it was.
+using TransferCancelled = std::function<bool()>;
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName,
-                     const TransferProgress& progress, FailureReason* reason);
+                     const TransferProgress& progress, FailureReason* reason,
+                     const TransferCancelled& cancelled = {});
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
-                   const TransferProgress& progress, FailureReason* reason);
+                   const TransferProgress& progress, FailureReason* reason,
+                   const TransferCancelled& cancelled = {});
 // 1 when the brick file was removed, else a negative LinkStatus (never 0).
 int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName);
 // The same, with `reason` (when not null) set to failureReasonOf of a failure, else to none.

@@ -85,15 +85,17 @@ private:
 constexpr uint32_t kProgressStepBytes = 61 * 58;
 
 // Moves `sizeBytes` through `move` (a driver write or read at the file's current position), in
-// one step without a progress, else in steps told to it. The bytes moved, or the negative
-// LinkStatus of the step that failed.
+// one step without a progress, else in steps told to it until `cancelled` says so. The bytes
+// moved, or the negative LinkStatus of the step that failed.
 template <typename Move>
-int32_t moveInSteps(uint32_t sizeBytes, const TransferProgress& progress, Move move) {
+int32_t moveInSteps(uint32_t sizeBytes, const TransferProgress& progress, const TransferCancelled& cancelled,
+                    Move move) {
     if (!progress) return move(0, sizeBytes);
     progress(0, sizeBytes);
     if (sizeBytes == 0) return move(0, 0);
     uint32_t doneBytes = 0;
     while (doneBytes < sizeBytes) {
+        if (cancelled && cancelled()) break;
         const uint32_t step = std::min(sizeBytes - doneBytes, kProgressStepBytes);
         const int32_t moved = move(doneBytes, step);
         if (moved < 0) return moved;
@@ -125,7 +127,8 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
 }
 
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName,
-                     const TransferProgress& progress, FailureReason* reason) {
+                     const TransferProgress& progress, FailureReason* reason,
+                     const TransferCancelled& cancelled) {
     Outcome outcome(reason);
     const std::optional<linkdetail::PcSourceFile> source = linkdetail::PcSourceFile::open(pcPath);
     if (!source) return outcome.fail(FailureCause::PcFileUnreadable);
@@ -153,9 +156,10 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
     if (const int32_t opened = openBrickFileForWrite(file, size32); opened != 1) {
         return oldFileStays.failed() ? outcome.fail(oldFileStays) : outcome.fail(opened);
     }
-    const int32_t writtenBytes = moveInSteps(size32, progress, [&](uint32_t offset, uint32_t count) {
-        return writeBrickFile(file, content->data() + offset, count);
-    });
+    const int32_t writtenBytes =
+        moveInSteps(size32, progress, cancelled, [&](uint32_t offset, uint32_t count) {
+            return writeBrickFile(file, content->data() + offset, count);
+        });
     // The brick keeps a written file only once it is closed (it holds the last bytes until
     // then), so a close that fails leaves no whole file there, however many bytes went out.
     const int32_t closed = transfer.close();
@@ -166,7 +170,8 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
 }
 
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
-                   const TransferProgress& progress, FailureReason* reason) {
+                   const TransferProgress& progress, FailureReason* reason,
+                   const TransferCancelled& cancelled) {
     Outcome outcome(reason);
     if (!brickNameFitsPcFile(brickFileName) || !linkdetail::isPlainPcFileName(pcPath)) {
         return outcome.fail(FailureCause::PcFileUnwritable);
@@ -182,7 +187,7 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
     if (!replacement) return outcome.fail(FailureCause::PcFileUnwritable);
     std::vector<uint8_t> content(static_cast<size_t>(sizeBytes), 0);
     const int32_t readBytes = moveInSteps(
-        static_cast<uint32_t>(sizeBytes), progress,
+        static_cast<uint32_t>(sizeBytes), progress, cancelled,
         [&](uint32_t offset, uint32_t count) { return readBrickFile(file, content.data() + offset, count); });
     // A short read leaves the temporary file to be removed and the PC file untouched. A CLOSE that
     // fails says the brick's answers cannot be trusted: the reads may have been out of step.

@@ -153,9 +153,10 @@ TEST_F(CliTest, LsListsNamesAndSizesInTheBricksOrder) {
     const CliResult json = run({"ls", "--json", "Notizen.txt"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out, "[\n {\"name\": \"Notizen.txt\", \"size\": 733}\n]\n");
+    // As in a shell with failglob, a pattern that matches nothing is an error.
     const CliResult none = run({"ls", "*.rxe", "--json"});
-    EXPECT_EQ(none.exitCode, 0) << none.err;
-    EXPECT_EQ(none.out, "[]\n");
+    EXPECT_EQ(none.exitCode, 8) << none.err;
+    EXPECT_EQ(none.out, "");
 }
 
 // Brick names reach the terminal with their control characters shown, not acted on; --json

@@ -135,7 +135,9 @@ TEST_P(CliProgress, TheBarShowsOnATerminalOnly) {
         EXPECT_NE(shown.find("get Messung.dat ["), std::string::npos) << shown;
         EXPECT_NE(shown.find("100%  20000/20000 bytes"), std::string::npos) << shown;
     } else {
-        EXPECT_EQ(shown, "");
+        // Only the name of the file copied, on stdout.
+        EXPECT_EQ(cli.out(), "Messung.dat\n");
+        EXPECT_EQ(cli.err(), "");
     }
 }
 

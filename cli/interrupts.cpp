@@ -1,0 +1,41 @@
+// The handlers keep one flag, the only state a signal handler may share with the program: a
+// lock-free atomic written by the handler and read by the command between its steps. The
+// handlers use SA_RESTART, so the driver's reads and writes go on undisturbed; the waits that
+// must end on a signal (poll, the pauses of --watch) return with EINTR whatever that flag says.
+#include "interrupts.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<int> firstSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+struct sigaction previous[std::size(kSignals)];
+
+void onSignal(int signal) {
+    int none = 0;
+    if (!firstSignal.compare_exchange_strong(none, signal)) _exit(128 + none);
+}
+
+}  // namespace
+
+InterruptHandlers::InterruptHandlers() {
+    firstSignal.store(0);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous[i]);
+}
+
+InterruptHandlers::~InterruptHandlers() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous[i], nullptr);
+}
+
+int interruptSignal() { return firstSignal.load(); }

@@ -1,0 +1,69 @@
+// The command line as shell users write it: clustered short options, -bUSB, --opt=value, --
+// ending the options, help for one command both ways, and a failed write to stdout.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+#include "support/file_bytes.h"
+
+namespace {
+
+using clitest::CliResult;
+using clitest::CliTest;
+using testsupport::patternBytes;
+
+struct SpellingCase {
+    const char* label;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;  // a part of stdout
+    const char* err;  // a part of stderr
+};
+
+class CliSpellings : public CliTest, public testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(CliSpellings, EachSpellingIsTakenAsTheShellToolsTakeIt) {
+    const SpellingCase& c = GetParam();
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("-odd.txt", patternBytes(10)));
+    ASSERT_TRUE(brick.addFile("Notizen.txt", patternBytes(10)));
+    const CliResult result = run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+}
+
+const SpellingCase kSpellings[] = {
+    {"BrickGluedToItsOption", {"-bUSB", "info"}, 0, "name:", ""},
+    {"BrickWithEquals", {"info", "--brick=USB"}, 0, "name:", ""},
+    {"ClusteredDryRunAndQuiet", {"rm", "-nq", "*.txt"}, 0, "", ""},
+    {"ClusteredWithValue", {"get", "-no.", "Notizen.txt"}, 0, "Notizen.txt\n", ""},
+    {"DoubleDashEndsOptions", {"ls", "--", "-odd.txt"}, 0, "-odd.txt\n", ""},
+    {"DashNameIsTakenForOptions", {"ls", "-odd.txt"}, 2, "", "--output applies to get only"},
+    {"UnknownLongOption", {"ls", "--colour"}, 2, "", "unknown option --colour"},
+    {"ValueToAFlag", {"ls", "--json=yes"}, 2, "", "--json: takes no value"},
+    {"MissingValue", {"ls", "--brick"}, 2, "", "--brick: needs a value"},
+    {"OptionForAnotherCommand", {"ls", "--watch"}, 2, "", "--watch applies to sensor, status only"},
+    {"CommandHelp", {"put", "--help"}, 0, "Usage: quarvel-cli [options] put FILE...", ""},
+    {"HelpCommand", {"help", "get"}, 0, "-n, --dry-run", ""},
+    {"HelpOfNoCommand", {"help", "frob"}, 2, "", "unknown subcommand frob"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliSpellings, testing::ValuesIn(kSpellings),
+                         [](const testing::TestParamInfo<SpellingCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST_F(CliTest, AFailedWriteToStdoutFailsTheCommand) {
+    addBrick();
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"info"}, {"ls"}, {"--help"}, {"info", "--json"}}) {
+        ChildProcess::Options options = cliOptions({});
+        options.args = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", QUARVEL_CLI_PATH};
+        options.args.insert(options.args.end(), command.begin(), command.end());
+        ChildProcess cli(options);
+        EXPECT_EQ(cli.finish(), 1) << command.front();
+        EXPECT_NE(cli.err().find("writing to stdout failed"), std::string::npos) << cli.err();
+    }
+}
+
+}  // namespace
