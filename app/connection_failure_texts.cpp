@@ -26,6 +26,9 @@ std::string connectFailureLine(ConnectFailure failure, PortSelector selector) {
             }
             return "Keine Zugriffsrechte auf " + rfcommDevice(selector) +
                    ": den Benutzer in die Gruppe dialout aufnehmen und neu anmelden.";
+        case ConnectFailure::Busy:
+            return "Der NXT ist belegt: ein anderes Programm h\xE4lt ihn. Dort die Verbindung trennen "
+                   "oder das Programm beenden, dann erneut verbinden.";
         case ConnectFailure::FirmwareUpdateMode:
             return "Der NXT ist im Firmware-Update-Modus (USB 03eb:6124, er tickt nur): es l\xE4uft keine "
                    "NXT-Firmware, die antworten k\xF6nnte. Erst mit einem Flash-Programm eine Firmware "

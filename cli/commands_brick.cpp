@@ -22,26 +22,31 @@ std::string versionText(int major, int minor, bool twoDigitMinor) {
 }  // namespace
 
 ExitStatus listBricks(CliContext& context) {
-    const std::vector<FoundBrick> bricks =
+    const std::vector<BrickEntry> bricks =
         describeBricks(context.options.bluetooth, context.options.bluetoothSearchMs);
     if (context.options.json) {
         context.out << "[";
         for (size_t i = 0; i < bricks.size(); ++i) {
-            const FoundBrick& b = bricks[i];
-            context.out << (i ? ",\n " : "\n ") << "{\"name\": " << jsonString(b.name)
+            const BrickEntry& b = bricks[i];
+            context.out << (i ? ",\n " : "\n ") << "{\"name\": " << jsonString(utf8FromBrickText(b.name))
                         << ", \"attachment\": " << jsonString(b.attachment)
                         << ", \"address\": " << jsonString(b.address)
+                        << ", \"paired\": " << (b.paired ? "true" : "false")
+                        << ", \"busy\": " << (b.busy ? "true" : "false")
                         << ", \"simulated\": " << (b.simulated ? "true" : "false")
                         << ", \"resource\": " << jsonString(b.resourceName) << "}";
         }
         context.out << (bricks.empty() ? "]\n" : "\n]\n");
     } else {
-        for (const FoundBrick& b : bricks) {
+        for (const BrickEntry& b : bricks) {
             char line[64];
-            std::snprintf(line, sizeof line, "%-5s %-17s ", b.attachment.c_str(),
-                          b.address.empty() ? "-" : b.address.c_str());
-            context.out << line << (b.name.empty() ? "-" : terminalText(b.name)) << "\t" << b.resourceName
-                        << '\n';
+            std::snprintf(line, sizeof line, "%-5s %-17s %-6s ", b.attachment.c_str(),
+                          b.address.empty() ? "-" : b.address.c_str(),
+                          b.busy     ? "busy"
+                          : b.paired ? "paired"
+                                     : "-");
+            context.out << line << (b.name.empty() ? "-" : terminalText(utf8FromBrickText(b.name))) << "\t"
+                        << b.resourceName << '\n';
         }
     }
     // An empty list is an answer, not a failure; the note keeps stdout clean for scripts.

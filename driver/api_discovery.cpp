@@ -1,6 +1,7 @@
 // The driver's start and stop, the NXT iterator over a brick search, opening and letting go of
 // a brick, and Bluetooth pairing.
 #include <cstring>
+#include <optional>
 
 #include "bluetooth.h"
 #include "discovery.h"
@@ -11,6 +12,20 @@
 using namespace nxtdriver;
 
 namespace {
+
+// The brick a search stands on, copied out under the search's lock, with the USB context to open
+// it through.
+struct CurrentResource {
+    Resource resource;
+    std::shared_ptr<UsbContext> usb;
+};
+std::optional<CurrentResource> currentResource(int32_t nxtIterator, StatusSlot& status) {
+    auto iterator =
+        DriverState::instance().get<NxtIteratorObject>(nxtIterator, HandleKind::NxtIterator, status.get());
+    if (!iterator) return std::nullopt;
+    std::lock_guard lock(iterator->mutex);
+    return CurrentResource{iterator->search.resources[iterator->index], iterator->search.usb};
+}
 
 int32_t addBrick(std::shared_ptr<BrickConnection> connection, StatusSlot& status) {
     auto brick = std::make_shared<BrickObject>();
@@ -69,19 +84,21 @@ void nFANTOM100_iNXTIterator_advance(int32_t nxtIterator, int32_t* statusOut) {
 
 int32_t nFANTOM100_iNXTIterator_getNXT(int32_t nxtIterator, int32_t* statusOut) {
     StatusSlot status(statusOut);
-    DriverState& state = DriverState::instance();
-    auto iterator = state.get<NxtIteratorObject>(nxtIterator, HandleKind::NxtIterator, status.get());
-    if (!iterator) return 0;
-    Resource resource;
-    std::shared_ptr<UsbContext> usb;
-    {
-        std::lock_guard lock(iterator->mutex);
-        resource = iterator->search.resources[iterator->index];
-        usb = iterator->search.usb;
-    }
-    std::shared_ptr<BrickConnection> connection = state.connect(resource, usb, status.get());
+    const std::optional<CurrentResource> current = currentResource(nxtIterator, status);
+    if (!current) return 0;
+    std::shared_ptr<BrickConnection> connection =
+        DriverState::instance().connect(current->resource, current->usb, status.get());
     if (!connection) return 0;
     return addBrick(std::move(connection), status);
+}
+
+uint32_t nFANTOM100_iNXTIterator_getFlags(int32_t nxtIterator, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    const std::optional<CurrentResource> current = currentResource(nxtIterator, status);
+    if (!current) return 0;
+    uint32_t flags = current->resource.paired ? NXT_RESOURCE_PAIRED : 0;
+    if (DriverState::instance().isConnected(current->resource.connectionKey)) flags |= NXT_RESOURCE_OPEN;
+    return flags;
 }
 
 void nFANTOM100_destroyNXTIterator(int32_t nxtIterator, int32_t* statusOut) {

@@ -63,6 +63,7 @@ Resource simResource(const std::string& dir, const SimSocket& socket) {
         case SimAttachment::Bluetooth:
             resource.kind = ResourceKind::SimBluetooth;
             resource.name = "BTH::SIM::" + socket.address;
+            resource.paired = hasSimMark(resource.path, SimMark::Paired);
             break;
     }
     return resource;
@@ -117,8 +118,9 @@ void addSerialPorts(BrickSearch& search) {
     }
 }
 
-Resource realBluetoothResource(const std::string& address, const std::string& alias) {
+Resource realBluetoothResource(const std::string& address, const std::string& alias, bool paired) {
     Resource resource;
+    resource.paired = paired;
     resource.kind = ResourceKind::Bluetooth;
     resource.name = "BTH::" + address + "::" + alias;
     resource.btAddress = address;
@@ -131,7 +133,7 @@ Resource realBluetoothResource(const std::string& address, const std::string& al
 
 void addBluetoothBricks(BrickSearch& search, uint32_t timeoutMs) {
     for (const bluetooth::FoundBrick& brick : bluetooth::searchBricks(timeoutMs)) {
-        search.resources.push_back(realBluetoothResource(brick.address, brick.alias));
+        search.resources.push_back(realBluetoothResource(brick.address, brick.alias, brick.paired));
     }
 }
 
@@ -165,6 +167,7 @@ int32_t checkSimSocket(const Resource& resource) {
     if (resource.path.compare(0, dir.size() + 1, dir + "/") != 0) return NXT_ERR_OPEN_FAILED;
     struct stat info {};
     if (lstat(resource.path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return NXT_ERR_OPEN_FAILED;
+    if (hasSimMark(resource.path, SimMark::Held)) return NXT_ERR_DEVICE_BUSY;
     return NXT_OK;
 }
 
@@ -223,7 +226,7 @@ std::optional<Resource> bluetoothResourceFromName(const std::string& resourceNam
     if (!isBluetoothAddress(address)) return std::nullopt;
     const size_t aliasStart = rest.find("::");
     const std::string alias = aliasStart == std::string::npos ? "" : rest.substr(aliasStart + 2);
-    return realBluetoothResource(address, alias);
+    return realBluetoothResource(address, alias, false);
 }
 
 std::unique_ptr<Transport> openResourceTransport(const Resource& resource,

@@ -28,6 +28,7 @@ struct Resource {
     uint8_t usbBusNumber = 0, usbDeviceAddress = 0;
     std::string path;       // the serial device, or the simulator's socket
     std::string btAddress;  // "00:16:53:0A:75:7B" for real Bluetooth bricks
+    bool paired = false;    // a Bluetooth brick paired with this PC, as the search found it
 };
 
 struct BrickSearch {

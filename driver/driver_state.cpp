@@ -107,6 +107,14 @@ bool DriverState::remove(int32_t handle) {
     return true;
 }
 
+bool DriverState::isConnected(const std::string& connectionKey) {
+    std::lock_guard lock(mutex_);
+    const auto known = connections_.find(connectionKey);
+    if (known == connections_.end()) return false;
+    const std::shared_ptr<BrickConnection> connection = known->second.lock();
+    return connection && !connection->lost();
+}
+
 std::shared_ptr<BrickConnection> DriverState::connect(const Resource& resource,
                                                       const std::shared_ptr<UsbContext>& usb,
                                                       int32_t* status) {

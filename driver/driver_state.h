@@ -103,6 +103,8 @@ public:
     // device is never claimed twice. nullptr with *status on failure.
     std::shared_ptr<BrickConnection> connect(const Resource& resource, const std::shared_ptr<UsbContext>& usb,
                                              int32_t* status);
+    // Whether connect would share a live connection to that device rather than open one.
+    bool isConnected(const std::string& connectionKey);
     // The driver's one libusb context, made at the first call after start; null without USB
     // (asked again at the next call).
     std::shared_ptr<UsbContext> usbContext();

@@ -16,6 +16,8 @@ int32_t openStatus(int err) {
             return NXT_ERR_ACCESS_DENIED;
         case ETIMEDOUT:
             return NXT_ERR_TIMEOUT;
+        case EBUSY:  // a tty another program holds in exclusive mode
+            return NXT_ERR_DEVICE_BUSY;
         default:
             return NXT_ERR_OPEN_FAILED;
     }

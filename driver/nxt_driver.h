@@ -65,6 +65,7 @@ enum NxtDriverStatus {
     NXT_ERR_IO = -118,                   /* any other read or write failure of the transport */
     NXT_ERR_REPLY_TOO_LARGE = -119,      /* the reply does not fit the caller's buffer */
     NXT_ERR_FIRMWARE_UPDATE_MODE = -120, /* a brick in firmware-update (SAM-BA) mode: no NXT firmware runs */
+    NXT_ERR_DEVICE_BUSY = -121, /* another program holds it: USB interface claimed, serial port in use */
 
     NXT_ERR_BT_UNAVAILABLE = -130,  /* no BlueZ service (pairing: or no adapter switched on) */
     NXT_ERR_BT_NOT_PAIRED = -131,   /* connecting to a brick that is not paired */
@@ -130,6 +131,13 @@ void nFANTOM100_iNXTIterator_advance(int32_t nxtIterator, int32_t* status);
  * shares its connection. */
 int32_t nFANTOM100_iNXTIterator_getNXT(int32_t nxtIterator, int32_t* status);
 void nFANTOM100_destroyNXTIterator(int32_t nxtIterator, int32_t* status);
+/* What the search knows of the current brick besides its name, without any exchange: a set of
+ * NXT_RESOURCE_* bits. */
+enum {
+    NXT_RESOURCE_PAIRED = 1, /* a Bluetooth brick paired with this PC */
+    NXT_RESOURCE_OPEN = 2    /* open in this process: getNXT shares that connection */
+};
+uint32_t nFANTOM100_iNXTIterator_getFlags(int32_t nxtIterator, int32_t* status);
 
 /* Lets go of an opened brick: its connection is closed after any exchange in flight (a USB
  * brick's interface is released and its device closed, a serial or Bluetooth link is closed), so

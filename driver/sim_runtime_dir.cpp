@@ -19,6 +19,8 @@ constexpr std::string_view kUsbSocketKind = "usb";
 constexpr std::string_view kSerialSocketKind = "com";
 constexpr std::string_view kBluetoothSocketKind = "bth";
 constexpr std::string_view kSocketSuffix = ".sock";
+constexpr std::string_view kHeldMarkSuffix = ".held";
+constexpr std::string_view kPairedMarkSuffix = ".paired";
 
 std::string envOrEmpty(const char* name) {
     const char* value = std::getenv(name);
@@ -139,6 +141,14 @@ std::vector<SimSocket> listSimSockets(const std::string& dir) {
     std::sort(sockets.begin(), sockets.end(),
               [](const SimSocket& a, const SimSocket& b) { return a.fileName < b.fileName; });
     return sockets;
+}
+
+bool hasSimMark(const std::string& socketPath, SimMark mark) {
+    if (!endsWith(socketPath, kSocketSuffix)) return false;
+    const std::string path = socketPath.substr(0, socketPath.size() - kSocketSuffix.size()) +
+                             std::string(mark == SimMark::Held ? kHeldMarkSuffix : kPairedMarkSuffix);
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace nxtdriver

@@ -33,4 +33,10 @@ std::vector<SimSocket> listSimSockets(const std::string& dir);
 // Twelve upper-case hex digits.
 bool isSimAddress(std::string_view text);
 
+// Marks a simulator leaves beside its socket, standing for what the PC itself would know of the
+// device: another program holds it (as a claimed USB interface or a tty in use), or it is paired.
+enum class SimMark { Held, Paired };
+// Whether the mark stands beside the socket at that path.
+bool hasSimMark(const std::string& socketPath, SimMark mark);
+
 }  // namespace nxtdriver

@@ -177,7 +177,8 @@ std::unique_ptr<Transport> openUsbTransport(std::shared_ptr<UsbContext> context,
     result = api.claimInterface(handle, kNxtInterface);
     if (result != 0) {
         api.close(handle);
-        *status = result == LIBUSB_ERROR_BUSY ? NXT_ERR_OPEN_FAILED : statusFromLibusb(result);
+        // Another program (or another process of ours) has claimed the interface.
+        *status = result == LIBUSB_ERROR_BUSY ? NXT_ERR_DEVICE_BUSY : statusFromLibusb(result);
         return nullptr;
     }
     auto transport = std::make_unique<UsbTransport>(std::move(context), handle, replyTimeoutMs);

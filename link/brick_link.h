@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link_brick_choice.h"
+#include "link_brick_list.h"
 #include "link_brick_details.h"
 #include "link_commands.h"
 #include "link_connection.h"
@@ -12,6 +13,7 @@
 #include "link_info.h"
 #include "link_passkey.h"
 #include "link_programs.h"
+#include "link_resource_name.h"
 #include "link_screen.h"
 #include "link_searches.h"
 #include "link_sensors.h"

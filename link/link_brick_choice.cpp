@@ -1,66 +1,7 @@
-// Listing resource names, opening a brick by its resource name, and sorting LinkStatus values
-// by kind.
+// Sorting LinkStatus values by kind.
 #include "link_brick_choice.h"
 
-#include "link_connection.h"
-#include "link_passkey.h"
 #include "nxt_driver.h"
-
-namespace {
-
-// Paired bricks are listed at once; this short window is only for the search to complete.
-constexpr int32_t kPairedSearchMs = 200;
-
-// Bluetooth resource names end in the name BlueZ gives the device, which pairing may change:
-// such bricks are the same when their address parts agree.
-std::string identityOf(const std::string& resourceName) {
-    if (classifyResource(resourceName) != -1) return resourceName;
-    const size_t addressEnd = resourceName.find("::", 5);
-    return addressEnd == std::string::npos ? resourceName : resourceName.substr(0, addressEnd);
-}
-
-LinkStatus pairByName(const std::string& resourceName) {
-    const std::string passkey = bluetoothPasskey();
-    char pairedResourceName[NXT_NAME_BUFFER_SIZE] = {};
-    int32_t status = 0;
-    nFANTOM100_pairBluetooth(resourceName.c_str(), passkey.c_str(), pairedResourceName, &status);
-    return status == 0 ? 0 : clampStatus(status);
-}
-
-}  // namespace
-
-std::vector<std::string> listBrickResources(bool includeBluetooth, int32_t bluetoothSearchMs) {
-    std::vector<std::string> names;
-    const int32_t search =
-        createBrickSearch(includeBluetooth ? 1 : 0, includeBluetooth ? bluetoothSearchMs : 0);
-    if (search <= 0) return names;
-    do {
-        names.push_back(getResourceName(search));
-    } while (nextBrick(search) != 0);
-    closeBrickSearch(search);
-    return names;
-}
-
-BrickHandle connectResource(const std::string& resourceName) {
-    const bool bluetooth = classifyResource(resourceName) == -1;
-    if (bluetooth) {
-        if (const LinkStatus paired = pairByName(resourceName); paired != 0) return paired;
-    }
-    const int32_t search = createBrickSearch(bluetooth ? 1 : 0, bluetooth ? kPairedSearchMs : 0);
-    if (search <= 0) return search < 0 ? search : NXT_ERR_NO_BRICK_FOUND;
-    const std::string wanted = identityOf(resourceName);
-    while (identityOf(getResourceName(search)) != wanted) {
-        if (nextBrick(search) == 0) {
-            closeBrickSearch(search);
-            return NXT_ERR_NO_BRICK_FOUND;
-        }
-    }
-    int32_t status = 0;
-    const BrickHandle brick = nFANTOM100_iNXTIterator_getNXT(search, &status);
-    closeBrickSearch(search);
-    if (status < 0 || brick <= 0) return clampStatus(status);
-    return brick;
-}
 
 LinkFailure classifyLinkStatus(LinkStatus status) {
     switch (status) {

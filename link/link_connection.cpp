@@ -14,18 +14,14 @@ namespace {
 
 constexpr int32_t kBluetoothSearchTimeoutMs = 10000;
 
-// Pairs with the brick the search stands on. Its resource name is read afresh for the pairing.
-// 0 when paired, else the status of the failed step.
+// Pairs with the brick the search stands on. Its resource name is read afresh for the pairing,
+// and a failed read pairs with nothing. 0 when paired, else the status of the failed step.
 int32_t pairWithCurrentBrick(int32_t brickSearch) {
     linkdetail::NameBuffer resourceName = {};
     int32_t status = 0;
     nFANTOM100_iNXTIterator_getName(brickSearch, resourceName, &status);
     if (status != 0) return clampStatus(status);
-    const std::string passkey = bluetoothPasskey();
-    char pairedResourceName[NXT_NAME_BUFFER_SIZE] = {};
-    status = 0;
-    nFANTOM100_pairBluetooth(resourceName, passkey.c_str(), pairedResourceName, &status);
-    return status == 0 ? 0 : clampStatus(status);
+    return linkdetail::pairBrick(linkdetail::textFromNameBuffer(resourceName), bluetoothPasskey());
 }
 
 // Why a Bluetooth search found no brick, when Bluetooth itself is the reason.
@@ -90,9 +86,7 @@ int32_t closeBrickSearch(int32_t brickSearch) {
 
 namespace {
 
-ConnectOutcome connectOutcome(BrickHandle brick, LinkStatus failure) {
-    return {brick, failure, failureReasonOf(failure)};
-}
+using linkdetail::connectOutcome;
 
 ConnectOutcome searchAndOpen(PortSelector selector) {
     const bool bluetooth = selector == -1;
@@ -111,19 +105,15 @@ ConnectOutcome searchAndOpen(PortSelector selector) {
         }
     }
     if (bluetooth) {
-        if (const int32_t paired = pairWithCurrentBrick(search); paired != 0) {
+        if (const LinkStatus paired = pairWithCurrentBrick(search); paired != 0) {
             closeBrickSearch(search);
             return connectOutcome(0, paired);
         }
     }
-    status = 0;
-    const BrickHandle brick = nFANTOM100_iNXTIterator_getNXT(search, &status);
-    if (status < 0) {
-        closeBrickSearch(search);
-        return connectOutcome(0, status);
-    }
-    // The search stays open: the brick's handle is all the caller keeps.
-    return connectOutcome(brick, 0);
+    const ConnectOutcome outcome = linkdetail::openCurrentBrick(search);
+    // On success the search stays open: the brick's handle is all the caller keeps.
+    if (outcome.failure != 0) closeBrickSearch(search);
+    return outcome;
 }
 
 }  // namespace
@@ -132,6 +122,28 @@ ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector) {
     if (kind != kNxtBrickKind) return connectOutcome(0, -1);
     return searchAndOpen(selector);
 }
+
+namespace linkdetail {
+
+ConnectOutcome connectOutcome(BrickHandle brick, LinkStatus failure) {
+    return {brick, failure, failureReasonOf(failure)};
+}
+
+LinkStatus pairBrick(const std::string& resourceName, const std::string& passkey) {
+    char pairedResourceName[NXT_NAME_BUFFER_SIZE] = {};
+    int32_t status = 0;
+    nFANTOM100_pairBluetooth(resourceName.c_str(), passkey.c_str(), pairedResourceName, &status);
+    return status == 0 ? 0 : clampStatus(status);
+}
+
+ConnectOutcome openCurrentBrick(int32_t brickSearch) {
+    int32_t status = 0;
+    const BrickHandle brick = nFANTOM100_iNXTIterator_getNXT(brickSearch, &status);
+    if (status < 0) return connectOutcome(0, status);
+    return connectOutcome(brick, 0);
+}
+
+}  // namespace linkdetail
 
 int32_t connectBrick(int32_t kind, PortSelector selector) {
     if (kind != kNxtBrickKind) return -1;
@@ -152,6 +164,8 @@ ConnectFailure connectFailureOf(LinkStatus failure) {
             return ConnectFailure::NoBrickFound;
         case NXT_ERR_ACCESS_DENIED:
             return ConnectFailure::AccessDenied;
+        case NXT_ERR_DEVICE_BUSY:
+            return ConnectFailure::Busy;
         case NXT_ERR_FIRMWARE_UPDATE_MODE:
             return ConnectFailure::FirmwareUpdateMode;
         case NXT_ERR_BT_UNAVAILABLE:

@@ -42,6 +42,7 @@ enum class ConnectFailure {
     None,                  // connected
     NoBrickFound,          // nothing of that attachment was listed
     AccessDenied,          // the device exists, but this user may not open it
+    Busy,                  // another program holds it (its USB interface, the serial port)
     FirmwareUpdateMode,    // a brick in firmware-update mode, running no NXT firmware
     BluetoothUnavailable,  // BlueZ does not run (or, while pairing, no adapter is on)
     NoBluetoothAdapter,    // BlueZ runs but has no adapter
@@ -65,6 +66,16 @@ PortSelector classifyResource(const std::string& resourceName);
 
 // The smaller of `status` and -1: errors pass unchanged, warnings and 0 become -1.
 LinkStatus clampStatus(int32_t status);
+
+namespace linkdetail {
+// The outcome with its reason filled in from the failure.
+ConnectOutcome connectOutcome(BrickHandle brick, LinkStatus failure);
+// The steps every connection takes once its brick is chosen, shared by connectBrickWithReason
+// and connectEntry. Pairing: 0 when paired, else clampStatus of the driver's status.
+LinkStatus pairBrick(const std::string& resourceName, const std::string& passkey);
+// Opens the brick the search stands on; the search stays open.
+ConnectOutcome openCurrentBrick(int32_t brickSearch);
+}  // namespace linkdetail
 
 // The driver's brick search, used by connectBrick. The iterator, or clampStatus(status).
 int32_t createBrickSearch(uint8_t includeBluetooth, int32_t searchTimeoutMs);

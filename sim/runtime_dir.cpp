@@ -23,6 +23,8 @@ constexpr const char* kUsbSocketKind = "usb";
 constexpr const char* kSerialSocketKind = "com";
 constexpr const char* kBluetoothSocketKind = "bth";
 constexpr const char* kSocketSuffix = ".sock";
+constexpr const char* kHeldMarkSuffix = ".held";
+constexpr const char* kPairedMarkSuffix = ".paired";
 
 }  // namespace
 
@@ -67,6 +69,18 @@ std::string socketFileName(const BrickConfig& config) {
             return std::string(kBluetoothSocketKind) + "-" + address + kSocketSuffix;
     }
     return {};
+}
+
+}  // namespace nxtsim
+
+namespace nxtsim {
+
+std::string markPath(const std::string& socketPath, Mark mark) {
+    const std::string suffix = kSocketSuffix;
+    std::string stem = socketPath;
+    if (stem.size() >= suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
+        stem.resize(stem.size() - suffix.size());
+    return stem + (mark == Mark::Held ? kHeldMarkSuffix : kPairedMarkSuffix);
 }
 
 }  // namespace nxtsim

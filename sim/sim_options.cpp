@@ -121,6 +121,7 @@ std::string simUsage() {
            "  --silent-after N      answer nothing after N telegrams, keeping the link\n"
            "  --wrong-opcode        answer every telegram with a wrong opcode\n"
            "  --pty                 also serve on a pseudo-terminal\n"
+           "  --held                a brick another program holds: found, but it cannot be opened\n"
            "  --dir DIR             runtime folder (default $NXT_SIM_DIR, else $XDG_RUNTIME_DIR/nxt-sim,\n"
            "                        else /tmp/nxt-sim-<uid>)\n"
            "  --help                show this text\n"
@@ -261,6 +262,8 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             brick.wrongOpcode = true;
         } else if (option == "--pty" && flag()) {
             options->server.pty = true;
+        } else if (option == "--held" && flag()) {
+            options->server.held = true;
         } else if (option == "--dir") {
             if (!value(&v) || v.empty()) return bad("needs a folder");
             options->server.runtimeDir = v;

@@ -80,6 +80,7 @@ struct Server::Impl {
     std::string socketPath, ptyPath;
     int listenFd = -1, ptyKeepSlaveFd = -1, wakeFd = -1;
     bool socketFileOwned = false;
+    bool held = false;
     std::vector<Connection> connections;
     std::thread thread;
 
@@ -88,6 +89,7 @@ struct Server::Impl {
     bool stopRequested = false, unplugRequested = false, unplugged = false, running = false;
 
     bool openSocket(const std::string& dir, std::string* error);
+    bool createMark(Mark mark);
     bool openPty(std::string* error);
     void run();
     void wake() {
@@ -148,6 +150,22 @@ bool Server::Impl::openSocket(const std::string& dir, std::string* error) {
         return false;
     }
     socketFileOwned = true;
+    // Marks left by a simulator that died under this name are not ours to keep.
+    ::unlink(markPath(socketPath, Mark::Paired).c_str());
+    ::unlink(markPath(socketPath, Mark::Held).c_str());
+    if (held && !createMark(Mark::Held)) {
+        *error = errnoText(markPath(socketPath, Mark::Held));
+        removeSocketFile();
+        closeFd(listenFd);
+        return false;
+    }
+    return true;
+}
+
+bool Server::Impl::createMark(Mark mark) {
+    int fd = ::open(markPath(socketPath, mark).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    closeFd(fd);
     return true;
 }
 
@@ -180,7 +198,11 @@ bool Server::Impl::openPty(std::string* error) {
 }
 
 void Server::Impl::removeSocketFile() {
-    if (socketFileOwned) ::unlink(socketPath.c_str());
+    if (socketFileOwned) {
+        ::unlink(markPath(socketPath, Mark::Paired).c_str());
+        ::unlink(markPath(socketPath, Mark::Held).c_str());
+        ::unlink(socketPath.c_str());
+    }
     socketFileOwned = false;
 }
 
@@ -268,6 +290,8 @@ void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> fram
         const std::string passkey(frame.begin() + 2, frame.end());
         const std::optional<bool> accepted = brick.pair(passkey);
         if (!accepted) return;  // a brick running a program leaves the request unanswered
+        // The PC's side of a pairing outlives the connection it was made on.
+        if (*accepted && socketFileOwned) createMark(Mark::Paired);
         const uint8_t result[] = {kPairingFrameTag, kPairingFrameKind,
                                   *accepted ? kPairingAccepted : kPairingRefused};
         queueReply(connection, result,
@@ -416,6 +440,7 @@ std::unique_ptr<Server> Server::start(Brick& brick, const ServerOptions& options
     Impl& impl = *server->impl_;
     impl.afterTelegram = options.afterTelegram;
     if (options.cutAfterTelegrams != 0) impl.cutAtTelegram = options.cutAfterTelegrams + 1;
+    impl.held = options.held;
     impl.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl.wakeFd < 0) {
         *error = errnoText("eventfd");

@@ -26,11 +26,17 @@ std::string defaultRuntimeDir();
 // another user or is open to others.
 bool prepareRuntimeDir(const std::string& dir, std::string* error);
 std::string socketFileName(const BrickConfig& config);
+// The marks a simulator keeps beside its socket for what the PC would know of a real device:
+// another program holds it (a claimed USB interface, a tty in use), or it is paired with this PC.
+enum class Mark { Held, Paired };
+std::string markPath(const std::string& socketPath, Mark mark);
 
 struct ServerOptions {
     std::string runtimeDir;  // empty: defaultRuntimeDir()
     bool socket = true;
     bool pty = false;
+    // Served as a brick another program holds: the driver finds it, but may not open it.
+    bool held = false;
     // Called on the server's thread after the brick has handled each telegram.
     std::function<void()> afterTelegram;
     // Once: telegram N+1 is not carried out and its connection is closed (cutLinkAfter).

@@ -65,22 +65,26 @@ TEST_F(CliTest, ListTellsEveryBrickFound) {
     addBrick(namedBrick("Blauer", 0x03, nxtsim::Attachment::Bluetooth));
     const CliResult text = run({"list"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("USB   00:16:53:12:34:01 Erster\tUSB::SIM::001653123401\n"), std::string::npos)
+    EXPECT_NE(text.out.find("USB1  00:16:53:12:34:01 -      Erster\tUSB::SIM::001653123401\n"),
+              std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("COM3  00:16:53:12:34:02 Größer\tCOM3::SIM::001653123402\n"), std::string::npos)
+    EXPECT_NE(text.out.find("COM3  00:16:53:12:34:02 -      Größer\tCOM3::SIM::001653123402\n"),
+              std::string::npos)
         << text.out;
     const CliResult json = run({"list", "--json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_NE(
         json.out.find("{\"name\": \"Größer\", \"attachment\": \"COM3\", \"address\": \"00:16:53:12:34:02\", "
-                      "\"simulated\": true, \"resource\": \"COM3::SIM::001653123402\"}"),
+                      "\"paired\": false, \"busy\": false, \"simulated\": true, \"resource\": "
+                      "\"COM3::SIM::001653123402\"}"),
         std::string::npos)
         << json.out;
     // Bluetooth bricks only when asked; their names would need pairing, so none is shown.
     EXPECT_EQ(text.out.find("BTH"), std::string::npos) << text.out;
     const CliResult bluetooth = run({"list", "--bluetooth", "--timeout", "1"});
     EXPECT_EQ(bluetooth.exitCode, 0) << bluetooth.err;
-    EXPECT_NE(bluetooth.out.find("BTH   00:16:53:12:34:03 -\tBTH::SIM::001653123403\n"), std::string::npos)
+    EXPECT_NE(bluetooth.out.find("BTH   00:16:53:12:34:03 -      -\tBTH::SIM::001653123403\n"),
+              std::string::npos)
         << bluetooth.out;
 }
 

@@ -18,10 +18,11 @@ CliTest::CliTest() : root_(rootDir_.path()) {
 
 CliTest::~CliTest() { servers_.clear(); }
 
-nxtsim::Brick& CliTest::addBrick(nxtsim::BrickConfig config) {
+nxtsim::Brick& CliTest::addBrick(nxtsim::BrickConfig config, bool held) {
     bricks_.push_back(std::make_unique<nxtsim::Brick>(std::move(config)));
     nxtsim::ServerOptions options;
     options.runtimeDir = simDir_.string();
+    options.held = held;
     std::string error;
     servers_.push_back(nxtsim::Server::start(*bricks_.back(), options, &error));
     EXPECT_NE(servers_.back(), nullptr) << error;

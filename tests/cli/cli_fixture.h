@@ -34,8 +34,8 @@ protected:
     CliTest();
     ~CliTest() override;
 
-    // A brick served until the test ends.
-    nxtsim::Brick& addBrick(nxtsim::BrickConfig config = {});
+    // A brick served until the test ends; a held one as if another program held it.
+    nxtsim::Brick& addBrick(nxtsim::BrickConfig config = {}, bool held = false);
     // The server of the brick added `index`-th (from 0).
     nxtsim::Server& server(size_t index = 0) { return *servers_.at(index); }
     CliResult run(const std::vector<std::string>& args);

@@ -215,6 +215,7 @@ TEST(ConnectFailure, SortsTheDriversStatusesByTheirRemedy) {
         {0, ConnectFailure::None},
         {NXT_ERR_NO_BRICK_FOUND, ConnectFailure::NoBrickFound},
         {NXT_ERR_ACCESS_DENIED, ConnectFailure::AccessDenied},
+        {NXT_ERR_DEVICE_BUSY, ConnectFailure::Busy},
         {NXT_ERR_FIRMWARE_UPDATE_MODE, ConnectFailure::FirmwareUpdateMode},
         {NXT_ERR_BT_UNAVAILABLE, ConnectFailure::BluetoothUnavailable},
         {NXT_ERR_BT_NO_ADAPTER, ConnectFailure::NoBluetoothAdapter},

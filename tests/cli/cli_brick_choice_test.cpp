@@ -1,0 +1,114 @@
+// quarvel-cli against a class set of simulated bricks: --brick (and QUARVEL_BRICK) open the brick
+// named by resource name, brick name, address or attachment, and list tells them apart.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+
+namespace {
+
+using clitest::CliResult;
+using clitest::CliTest;
+
+nxtsim::BrickConfig classBrick(const std::string& name, uint8_t lastAddressByte,
+                               nxtsim::Attachment attachment) {
+    nxtsim::BrickConfig config;
+    config.name = name;
+    config.btAddress = {0x00, 0x16, 0x53, 0x4B, 0x4C, lastAddressByte};
+    config.attachment = attachment;
+    config.passkey = "6093";  // Quarvel's default passkey
+    return config;
+}
+
+class ClassSetCli : public CliTest {
+protected:
+    void serveFour() {
+        addBrick(classBrick("Klasse 1", 0x01, nxtsim::Attachment::Usb));
+        addBrick(classBrick("Klasse 2", 0x02, nxtsim::Attachment::Usb));
+        addBrick(classBrick("Klasse 3", 0x03, nxtsim::Attachment::Bluetooth));
+        addBrick(classBrick("Klasse 4", 0x04, nxtsim::Attachment::Bluetooth));
+    }
+    // The name `info` reports for the brick the arguments choose.
+    std::string nameOfChosen(std::vector<std::string> args,
+                             const std::map<std::string, std::string>& env = {}) {
+        args.insert(args.end(), {"--timeout", "1", "info", "--json"});
+        ChildProcess::Options options = cliOptions(args);
+        options.env.insert(env.begin(), env.end());
+        ChildProcess child(options);
+        const int exitCode = child.finish();
+        EXPECT_EQ(exitCode, 0) << child.err();
+        const std::string prefix = "{\"name\": \"";
+        if (child.out().rfind(prefix, 0) != 0) return "(" + child.out() + child.err() + ")";
+        return child.out().substr(prefix.size(), child.out().find('"', prefix.size()) - prefix.size());
+    }
+};
+
+// The fault this guards against took the first simulated Bluetooth brick for any name of that
+// form.
+TEST_F(ClassSetCli, TheSecondOfTwoBluetoothBricksByItsResourceName) {
+    addBrick(classBrick("Klasse 3", 0x03, nxtsim::Attachment::Bluetooth));
+    addBrick(classBrick("Klasse 4", 0x04, nxtsim::Attachment::Bluetooth));
+    EXPECT_EQ(nameOfChosen({"--brick", "BTH::SIM::0016534B4C04"}), "Klasse 4");
+    EXPECT_EQ(nameOfChosen({"--brick", "BTH::SIM::0016534B4C03"}), "Klasse 3");
+}
+
+struct Choice {
+    const char* label;
+    std::vector<std::string> args;
+    const char* expectedName;
+};
+
+class ClassSetChoice : public ClassSetCli, public testing::WithParamInterface<Choice> {};
+
+TEST_P(ClassSetChoice, OpensTheBrickNamed) {
+    serveFour();
+    EXPECT_EQ(nameOfChosen(GetParam().args), GetParam().expectedName);
+}
+
+const Choice kClassSetChoices[] = {
+    {"FirstUsbResource", {"--brick", "USB::SIM::0016534B4C01"}, "Klasse 1"},
+    {"SecondUsbResource", {"--brick", "USB::SIM::0016534B4C02"}, "Klasse 2"},
+    {"FirstBluetoothResource", {"--brick", "BTH::SIM::0016534B4C03"}, "Klasse 3"},
+    {"SecondBluetoothResource", {"--brick", "BTH::SIM::0016534B4C04"}, "Klasse 4"},
+    {"UsbByName", {"--brick", "Klasse 2"}, "Klasse 2"},
+    {"UsbByAddress", {"--brick", "00:16:53:4b:4c:01"}, "Klasse 1"},
+    {"BluetoothByAddress", {"--brick", "0016534B4C04"}, "Klasse 4"},
+    {"SecondUsbAsListed", {"--brick", "usb2"}, "Klasse 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachWay, ClassSetChoice, testing::ValuesIn(kClassSetChoices),
+                         [](const testing::TestParamInfo<Choice>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST_F(ClassSetCli, TheEnvironmentNamesTheDefaultBrickAndTheOptionWins) {
+    serveFour();
+    EXPECT_EQ(nameOfChosen({}, {{"QUARVEL_BRICK", "Klasse 2"}}), "Klasse 2");
+    EXPECT_EQ(nameOfChosen({"--brick", "USB1"}, {{"QUARVEL_BRICK", "Klasse 2"}}), "Klasse 1");
+}
+
+TEST_F(ClassSetCli, AnAmbiguousChoiceNamesEveryCandidate) {
+    serveFour();
+    const CliResult result = run({"--brick", "USB", "info"});
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_NE(result.err.find("USB1 00:16:53:4B:4C:01"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("USB2 00:16:53:4B:4C:02"), std::string::npos) << result.err;
+}
+
+TEST_F(ClassSetCli, ListTellsPairedAndBusy) {
+    serveFour();
+    addBrick(classBrick("Klasse 5", 0x05, nxtsim::Attachment::Usb), true);
+    ASSERT_EQ(run({"--brick", "BTH::SIM::0016534B4C04", "info"}).exitCode, 0);  // pairs it
+    const CliResult text = run({"list", "--bluetooth", "--timeout", "1"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("USB1  00:16:53:4B:4C:01 -      Klasse 1\tUSB::SIM::0016534B4C01\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("BTH   00:16:53:4B:4C:03 -      -\tBTH::SIM::0016534B4C03\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("BTH   00:16:53:4B:4C:04 paired -\tBTH::SIM::0016534B4C04\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("USB3  00:16:53:4B:4C:05 busy   -\tUSB::SIM::0016534B4C05\n"), std::string::npos)
+        << text.out;
+}
+
+}  // namespace
