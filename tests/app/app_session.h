@@ -28,10 +28,14 @@
 using testsupport::TempDir;
 
 // A simulated brick on a socket in a runtime folder; stopped (unplugged for good) on destruction.
+// `afterTelegram` runs on the brick's server thread after each telegram, before its reply leaves.
 struct SimulatedBrick {
-    SimulatedBrick(const std::string& runtimeDir, nxtsim::BrickConfig config) : brick(std::move(config)) {
+    SimulatedBrick(const std::string& runtimeDir, nxtsim::BrickConfig config,
+                   std::function<void()> afterTelegram = {})
+        : brick(std::move(config)) {
         nxtsim::ServerOptions options;
         options.runtimeDir = runtimeDir;
+        options.afterTelegram = std::move(afterTelegram);
         std::string error;
         server = nxtsim::Server::start(brick, options, &error);
         if (!server) ADD_FAILURE() << "simulated brick did not start: " << error;
@@ -68,8 +72,9 @@ protected:
     }
 
     // Adds a brick to the runtime folder, where the driver's next search finds it.
-    SimulatedBrick& addBrick(nxtsim::BrickConfig config = {}) {
-        bricks_.push_back(std::make_unique<SimulatedBrick>(runtimeDir_.path(), std::move(config)));
+    SimulatedBrick& addBrick(nxtsim::BrickConfig config = {}, std::function<void()> afterTelegram = {}) {
+        bricks_.push_back(std::make_unique<SimulatedBrick>(runtimeDir_.path(), std::move(config),
+                                                           std::move(afterTelegram)));
         return *bricks_.back();
     }
 

@@ -4,6 +4,9 @@
 // unguarded.
 #include "app_session.h"
 
+#include <atomic>
+#include <memory>
+
 #include "app/content_view.h"
 #include "app/quit.h"
 #include "app/status_poller.h"
@@ -105,6 +108,36 @@ TEST_F(AppSession, APassDropsOnlyTheHandleItFoundLost) {
     const std::atomic<bool> stop{true};
     EXPECT_FALSE(collectPass(stop).has_value());
     EXPECT_EQ(currentBrickHandle.load(), connected);
+}
+
+// A connection made while a pass reads the battery of the brick it then finds lost: the pass
+// drops only the handle it tested, never the new one. The new handle is stored from the brick's
+// own thread after it has taken the battery telegram and before its reply leaves, so the store
+// always falls between the pass's read of the handle and its drop.
+TEST_F(AppSession, APassThatFindsItsBrickLostKeepsAHandleStoredMeanwhile) {
+    // Shared with the brick's thread, which outlives this body until the fixture's tear-down.
+    struct StoreOnTelegram {
+        std::atomic<uint32_t> seen{0};
+        std::atomic<uint32_t> storeAt{0};
+        std::atomic<BrickHandle> handle{0};
+    };
+    const auto interposer = std::make_shared<StoreOnTelegram>();
+    SimulatedBrick& sim = addBrick({}, [interposer] {
+        if (++interposer->seen == interposer->storeAt.load())
+            currentBrickHandle.store(interposer->handle.load());
+    });
+    connectUsb();
+    stopStatusPollers();
+    const BrickHandle connected = currentBrickHandle.load();
+    sim.brick.setBatteryMillivolts(0);  // a battery reading below 1 mV counts as the brick lost
+    interposer->handle.store(connected + 1000);
+    interposer->storeAt.store(interposer->seen.load() +
+                              2);  // the pass's keep-alive, then its battery reading
+
+    const std::atomic<bool> noStop{false};
+    collectPass(noStop);
+    ASSERT_GE(interposer->seen.load(), interposer->storeAt.load()) << "the pass never read the battery";
+    EXPECT_EQ(currentBrickHandle.load(), connected + 1000);
 }
 
 TEST_F(AppSession, TheCloseBoxDuringAPassEndsTheProgramWithThePollersJoined) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 #include "brick_link.h"
@@ -264,23 +265,29 @@ TEST(RemoveBrickFile, DestroysTheObjectOnlyAfterARemoval) {
 TEST(DeleteBrickFile, GivesOneOrANegativeStatusNeverZero) {
     struct Case {
         int32_t createStatus;
+        std::optional<int64_t> createdFile;  // empty: the scripted driver's file handle
         int32_t removeStatus;
         int32_t expected;
     };
     const std::vector<Case> cases = {
-        {0, 0, 1},  {0, NXT_ERR_BRICK_FILE_NOT_FOUND, NXT_ERR_BRICK_FILE_NOT_FOUND},
-        {0, 1, -1}, {NXT_ERR_INVALID_HANDLE, 0, NXT_ERR_INVALID_HANDLE},
-        {5, 0, -1},
+        {0, {}, 0, 1},
+        {0, {}, NXT_ERR_BRICK_FILE_NOT_FOUND, NXT_ERR_BRICK_FILE_NOT_FOUND},
+        {0, {}, 1, -1},
+        {NXT_ERR_INVALID_HANDLE, {}, 0, NXT_ERR_INVALID_HANDLE},
+        {5, {}, 0, -1},
+        // No file object, yet no failure status: nothing to remove, and no 0 to pass for success.
+        {0, 0, 0, -1},
     };
     for (const Case& c : cases) {
         scripted::Driver& driver = scripted::reset();
-        driver.queue("iNXT_createFile", {c.createStatus, {}, {}, {}});
+        driver.queue("iNXT_createFile", {c.createStatus, c.createdFile, {}, {}});
         driver.queue("iFile_remove", {c.removeStatus, {}, {}, {}});
-        EXPECT_EQ(deleteBrickFile(100, "Woops.rso"), c.expected) << c.createStatus << "/" << c.removeStatus;
+        EXPECT_EQ(deleteBrickFile(100, "Woops.rso"), c.expected)
+            << c.createStatus << "/" << c.createdFile.value_or(-1) << "/" << c.removeStatus;
         const auto creates = driver.callsOf("iNXT_createFile");
         ASSERT_EQ(creates.size(), 1u);
         EXPECT_EQ(creates[0].texts, std::vector<std::string>{"Woops.rso"});
-        if (c.createStatus != 0) {
+        if (c.createStatus != 0 || c.createdFile == 0) {
             EXPECT_TRUE(driver.callsOf("iFile_remove").empty());
         }
     }
