@@ -2,7 +2,8 @@
 // and a file that is no program is taken without complaint but never runs, so a start counts only
 // once GET CURRENT PROGRAM NAME names it; STOP PROGRAM likewise takes effect a moment after its
 // reply. Both are waited for, a short bounded time, so that the status bar and a following
-// Download see the brick as it is.
+// Download see the brick as it is. While a program runs, the link starts no other (the brick
+// would let go of the running program's file); the user may stop it first.
 #include "app/program_control.h"
 
 #include "app/app_state.h"
@@ -29,8 +30,32 @@ void showRunningProgram(const CurrentProgram& program) {
     ui::setStatusText(statusFields::kRunningProgram, program.status == 0 ? program.fileName : std::string());
 }
 
+// Asks whether the running program is to make way for `name`, and on Yes stops it and waits until
+// it has ended. False when the user said No, or the program could not be stopped.
+bool stopForStart(BrickHandle brick, const std::string& name) {
+    const CurrentProgram running = getCurrentProgramName(brick);
+    showRunningProgram(running);
+    if (running.status != 0) {
+        return running.status > 0;  // it ended meanwhile
+    }
+    if (!ui::askYesNo("Programm l\xE4uft",
+                      "Das Programm " + running.fileName + " l\xE4uft. Anhalten und " + name + " starten?")) {
+        return false;
+    }
+    stopProgram(brick);
+    const CurrentProgram after = waitForRunning(brick, false);
+    showRunningProgram(after);
+    return after.status > 0;
+}
+
 void startSelectedProgram(BrickHandle brick, const std::string& name) {
-    const int32_t status = startProgram(brick, name);
+    int32_t status = startProgram(brick, name);
+    if (status == kAProgramRuns) {
+        if (!stopForStart(brick, name)) {
+            return;
+        }
+        status = startProgram(brick, name);
+    }
     const CurrentProgram program = status == 0 ? waitForRunning(brick, true) : CurrentProgram{status, {}};
     showRunningProgram(program);
     if (program.status != 0) {
@@ -70,8 +95,15 @@ void brickTreeContextMenu(int32_t /*unused*/) {
     const bool programFile = ui::treeItemLevel(widgets::kBrickFileTree, item) == 1 && isProgramFileName(name);
     const CurrentProgram running = getCurrentProgramName(brick);
     showRunningProgram(running);
-    // One program runs at a time: while one runs, it can only be stopped.
-    if (running.status == 0) {
+    // One program runs at a time: while one runs, another starts only once it is stopped.
+    if (running.status == 0 && programFile) {
+        const int32_t chosen = ui::showPopupMenu({kStartItem, kStopItem});
+        if (chosen == 0) {
+            startSelectedProgram(brick, name);
+        } else if (chosen == 1) {
+            stopRunningProgram(brick);
+        }
+    } else if (running.status == 0) {
         if (ui::showPopupMenu({kStopItem}) == 0) {
             stopRunningProgram(brick);
         }

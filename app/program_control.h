@@ -1,5 +1,6 @@
-// Programs on the brick: the brick file tree's context menu ("Starten" on a program file while
-// none runs, "Stoppen" while one runs), and the question a Download or Delete asks before it
+// Programs on the brick: the brick file tree's context menu ("Starten" on a program file,
+// "Stoppen" while a program runs; "Starten" over a running program first asks "Das Programm ...
+// läuft. Anhalten und ... starten?"), and the question a Download or Delete asks before it
 // replaces or removes the running program's file, which the brick keeps busy while it runs.
 #pragma once
 

@@ -51,7 +51,8 @@ constexpr CommandRule kCommands[] = {
      "  -n, --dry-run tells the files that would be copied and copies nothing.\n"},
     {"rm", 1, kMany, kDryRun, "rm NAME...", "delete brick files (names or patterns)",
      "  -n, --dry-run tells the files that would be deleted and deletes nothing.\n"},
-    {"run", 1, 1, 0, "run NAME", "start a program", ""},
+    {"run", 1, 1, kForce, "run NAME", "start a program (while another runs, only with --force)",
+     "  -f, --force stops the running program first; without it, run is busy while one runs.\n"},
     {"stop", 0, 0, 0, "stop", "stop the running program", ""},
     {"tone", 2, 2, 0, "tone HZ MS", "play a tone", ""},
     {"play", 1, 1, 0, "play NAME", "play a sound file (.rso) on the brick", ""},
@@ -344,7 +345,8 @@ std::string cliUsage() {
         "      --bluetooth       list: search over Bluetooth too\n"
         "      --timeout SECONDS how long a Bluetooth search lasts (default 10)\n"
         "      --json            list, info, ls, sensor, msg read, status: print JSON\n"
-        "  -f, --force           put: stop the running program when it is to be replaced\n"
+        "  -f, --force           put: stop the running program when it is to be replaced;\n"
+        "                        run: stop the running program first\n"
         "  -o, --output DIR      get: the folder to copy into (- for stdout)\n"
         "  -n, --dry-run         rm, get: tell what would be touched and touch nothing\n"
         "      --scale N         screenshot: N x N PNG pixels per display pixel (1..16)\n"

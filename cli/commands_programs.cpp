@@ -1,6 +1,7 @@
 // The subcommands over programs: run and stop, and the running-program checks put relies on.
 // The brick only takes a start or stop request and acts on it a moment later, so both wait,
-// within a bound, until the brick reports the program running or gone.
+// within a bound, until the brick reports the program running or gone. While a program runs,
+// run starts no other unless --force stops the running one first.
 #include "brick_text.h"
 #include "cli_commands.h"
 #include "link/link_programs.h"
@@ -39,7 +40,20 @@ ExitStatus runProgramCommand(CliContext& context, BrickHandle brick) {
     ExitStatus status = ExitStatus::Ok;
     const std::optional<std::string> name = brickNameOperand(context, operand, &status);
     if (!name) return status;
-    const int32_t result = startProgram(brick, *name);
+    int32_t result = startProgram(brick, *name);
+    if (result == kAProgramRuns) {
+        // Asked to start another, a brick would keep the running program but let go of its file.
+        const std::optional<std::string> running = runningProgram(context, brick, &status);
+        if (status != ExitStatus::Ok) return status;
+        if (running && !context.options.force)
+            return fail(context, ExitStatus::Busy,
+                        "run " + operand + ": " + terminalText(utf8FromBrickText(*running)) +
+                            " is running; stop it or use --force");
+        if (running && (status = stopAndWait(context, brick)) != ExitStatus::Ok) return status;
+        result = startProgram(brick, *name);
+    }
+    if (result == kAProgramRuns)
+        return fail(context, ExitStatus::Busy, "run " + operand + ": another program started meanwhile");
     if (result < 0) return failLink(context, brick, result, "run " + operand);
     if (result == kNoSuchFile)
         return fail(context, ExitStatus::NoSuchFile, "run " + operand + ": no such file on the brick");

@@ -27,6 +27,9 @@ int32_t startProgram(BrickHandle brick, const std::string& fileName) {
     if (fileName.size() > kBrickFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
     // The brick takes the name as a pattern, and would start the newest file it matches.
     if (fileName.find('*') != std::string::npos) return NXT_ERR_PATTERN_NAME;
+    const CurrentProgram running = getCurrentProgramName(brick);
+    if (running.status < 0) return running.status;
+    if (running.status == 0) return kAProgramRuns;
     Telegram<1 + kNameFieldBytes> command = {};
     command[0] = kStartProgram;
     std::memcpy(&command[1], fileName.data(), fileName.size());

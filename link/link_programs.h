@@ -13,11 +13,18 @@
 // The brick's status byte for the brick status "no active program".
 constexpr int32_t kNoActiveProgram = 0xEC;
 
-// Asks the brick to start the program file. The reply's status byte: 0 when the brick took the
-// request (the program may start a moment later, and a file that is no program is taken as
-// well), 0xC0 when no such file exists. A name of more than 19 bytes, or one holding a zero
-// byte, is refused with -1, one holding a '*' (a pattern to the brick) with NXT_ERR_PATTERN_NAME,
-// and nothing is sent.
+// startProgram's result while a program runs: START PROGRAM was not sent. (A brick asked to
+// start one then keeps the old program running but lets go of its file handle; when the program
+// ends it closes that handle number, whoever holds it by then, which can cut short a transfer.)
+// No brick status byte has this value.
+constexpr int32_t kAProgramRuns = 0x100;
+
+// Asks the brick to start the program file, once GET CURRENT PROGRAM NAME has said that no
+// program runs: kAProgramRuns when one does, or the failure of that question. Else the reply's
+// status byte: 0 when the brick took the request (the program may start a moment later, and a
+// file that is no program is taken as well), 0xC0 when no such file exists. A name of more than
+// 19 bytes, or one holding a zero byte, is refused with -1, one holding a '*' (a pattern to the
+// brick) with NXT_ERR_PATTERN_NAME, and nothing is sent.
 int32_t startProgram(BrickHandle brick, const std::string& fileName);
 // Stops the running program. The reply's status byte: 0, or 0xEC when no program runs.
 int32_t stopProgram(BrickHandle brick);

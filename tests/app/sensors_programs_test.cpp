@@ -7,6 +7,7 @@
 #include "app/sensor_panel.h"
 #include "link/brick_link.h"
 #include "support/file_bytes.h"
+#include "support/hex.h"
 
 #include <fstream>
 
@@ -154,6 +155,34 @@ TEST_F(SensorsAndPrograms, AProgramStartsAndStopsFromTheContextMenu) {
     EXPECT_EQ(contextMenuOf("song.rso", "Stoppen"), std::vector<std::string>{"Stoppen"});
     EXPECT_FALSE(sim_->brick.runningProgram().has_value());
     EXPECT_EQ(runningProgramField(), "");
+}
+
+// A brick asked to start a program while one runs keeps the old one running but lets go of its
+// file: the window sends no START PROGRAM then unless the user chose to stop the running one.
+TEST_F(SensorsAndPrograms, StartingOverARunningProgramAsksToStopItFirst) {
+    sim_->brick.addFile("Other.rxe", testsupport::programBytes(60));
+    click(widgets::kRefreshButton);
+    ASSERT_EQ(contextMenuOf("Demo.rxe", "Starten"), std::vector<std::string>{"Starten"});
+    ASSERT_EQ(sim_->brick.runningProgram(), "Demo.rxe");
+    const auto runningFileDeleted = [this] {
+        return sim_->brick.handleTelegram(testsupport::hex("01 85 'Demo.rxe'/20"))->at(2) == 0x00;
+    };
+
+    std::vector<std::string> offered;
+    const auto refused = boxesShownBy([&] { offered = contextMenuOf("Other.rxe", "Starten"); }, {Answer::No});
+    EXPECT_EQ(offered, (std::vector<std::string>{"Starten", "Stoppen"}));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].title, "Programm l\xE4uft");
+    EXPECT_EQ(refused[0].text, "Das Programm Demo.rxe l\xE4uft. Anhalten und Other.rxe starten?");
+    EXPECT_EQ(refused[0].buttons, (std::vector<std::string>{"Ja", "Nein"}));
+    EXPECT_EQ(sim_->brick.runningProgram(), "Demo.rxe");
+    EXPECT_FALSE(runningFileDeleted()) << "no START PROGRAM reached the brick: it still holds the file";
+
+    const auto stopped = boxesShownBy([&] { contextMenuOf("Other.rxe", "Starten"); }, {Answer::Yes});
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(sim_->brick.runningProgram(), "Other.rxe");
+    EXPECT_EQ(runningProgramField(), "Other.rxe");
+    EXPECT_TRUE(runningFileDeleted()) << "the stopped program let go of its file";
 }
 
 TEST_F(SensorsAndPrograms, ADownloadOverTheRunningProgramAsksAndStopsItFirst) {

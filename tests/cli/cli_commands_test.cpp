@@ -7,6 +7,7 @@
 
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
+#include "support/hex.h"
 
 namespace {
 
@@ -249,6 +250,29 @@ TEST_F(CliTest, RunStopAndReplacingTheRunningProgram) {
     const CliResult again = run({"stop"});
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_NE(again.err.find("no program is running"), std::string::npos);
+}
+
+// A brick asked to start a program while one runs keeps the old one but lets go of its file:
+// run sends no START PROGRAM then, unless --force stops the running one first.
+TEST_F(CliTest, RunWhileAProgramRunsIsBusyUnlessForced) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("Linie.rxe", testsupport::programBytes(400, 6)));
+    ASSERT_TRUE(brick.addFile("Zweit.rxe", testsupport::programBytes(300, 7)));
+    ASSERT_EQ(run({"run", "Linie.rxe"}).exitCode, 0);
+    const auto runningFileDeleted = [&brick] {
+        return brick.handleTelegram(testsupport::hex("01 85 'Linie.rxe'/20"))->at(2) == 0x00;
+    };
+
+    const CliResult busy = run({"run", "Zweit.rxe"});
+    EXPECT_EQ(busy.exitCode, 11) << busy.err;
+    EXPECT_NE(busy.err.find("Linie.rxe is running; stop it or use --force"), std::string::npos) << busy.err;
+    EXPECT_EQ(brick.runningProgram(), "Linie.rxe");
+    EXPECT_FALSE(runningFileDeleted()) << "no START PROGRAM reached the brick: it still holds the file";
+
+    const CliResult forced = run({"run", "--force", "Zweit.rxe"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(brick.runningProgram(), "Zweit.rxe");
+    EXPECT_TRUE(runningFileDeleted()) << "the stopped program let go of its file";
 }
 
 TEST_F(CliTest, ToneAndRenameReachTheBrick) {

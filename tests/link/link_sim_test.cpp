@@ -211,6 +211,50 @@ TEST_F(SimLink, ProgramsStartAndStopOnTheBrick) {
     EXPECT_EQ(stopped.fileName, "");
 }
 
+// A program runs, a second start of a program is asked, and the program ends while a Download
+// runs beside it. Sent to the brick, that START PROGRAM lets go of the program's file handle, the
+// Download's file gets the number, and the program's end closes it: the file is lost. The link
+// sends no START PROGRAM while a program runs, and the Download keeps its file.
+TEST_F(SimLink, ADownloadBesideAProgramStartedTwiceKeepsItsFile) {
+    start();
+    ASSERT_TRUE(brick_->addFile("Demo.rxe", testsupport::programBytes(40)));
+    ASSERT_TRUE(brick_->addFile("Other.rxe", testsupport::programBytes(40)));
+    const std::vector<uint8_t> data = patternBytes(20000);
+    const std::string pcPath = pcDir_.path() + "/big.bin";
+    ASSERT_TRUE(writeFileBytes(pcPath, data));
+    for (const bool throughTheLink : {false, true}) {
+        SCOPED_TRACE(throughTheLink ? "started through the link" : "START PROGRAM sent as it is");
+        ASSERT_EQ(startProgram(brickHandle_, "Demo.rxe"), 0);
+        ASSERT_TRUE(waitUntil([this] { return brick_->runningProgram().has_value(); }));
+        if (throughTheLink) {
+            EXPECT_EQ(startProgram(brickHandle_, "Other.rxe"), kAProgramRuns);
+        } else {
+            uint8_t command[21] = {0x00, 'O', 't', 'h', 'e', 'r', '.', 'r', 'x', 'e'};
+            uint8_t reply[2] = {};
+            int32_t status = 0;
+            nFANTOM100_iNXT_sendDirectCommand(brickHandle_, 1, command, sizeof command, reply, sizeof reply,
+                                              &status);
+            ASSERT_EQ(status, 0);
+            ASSERT_EQ(reply[1], 0x00);
+        }
+        EXPECT_EQ(brick_->runningProgram(), "Demo.rxe") << "the old program runs on";
+        bool stopped = false;
+        const int32_t done = downloadFile(brickHandle_, pcPath, "big.bin", [&](int64_t doneBytes, int64_t) {
+            if (stopped || doneBytes == 0) return;
+            stopped = true;
+            EXPECT_EQ(stopProgram(brickHandle_), 0);
+        });
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(done == 1, throughTheLink);
+        const auto onBrick = brick_->file("big.bin");
+        ASSERT_EQ(onBrick.has_value(), throughTheLink);
+        if (onBrick) {
+            EXPECT_EQ(onBrick->data, data);
+        }
+        deleteBrickFile(brickHandle_, "big.bin");
+    }
+}
+
 TEST_F(SimLink, SensorTypesAndTheUltrasonicDistance) {
     nxtsim::BrickConfig config = defaultConfig();
     config.sensors = {nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::None,
