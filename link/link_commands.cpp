@@ -1,8 +1,6 @@
-// The direct commands: each builds its zero-filled telegram, exchanges it with a reply requested,
-// and reads its one value from the reply. Lengths are those of the published telegrams.
+// The direct commands: each writes its telegram field by field at its layout's length,
+// exchanges it with a reply requested, and reads its value from the reply's fields.
 #include "link_commands.h"
-
-#include <cstring>
 
 #include "detail/direct_exchange.h"
 #include "detail/link_text.h"
@@ -25,27 +23,57 @@ constexpr uint8_t kRegulationMotorSpeed = 1;
 constexpr uint8_t kRunStateIdle = 0x00;
 constexpr uint8_t kRunStateRunning = 0x20;
 
+// Telegram lengths, opcode included; replies from the opcode echo on.
+constexpr size_t kPlaySoundFileBytes = 22;
+constexpr size_t kPlayToneBytes = 5;
+constexpr size_t kSetOutputStateBytes = 12;
+constexpr size_t kGetOutputStateReplyBytes = 24;
+constexpr size_t kKeepAliveReplyBytes = 6;
+constexpr size_t kBatteryReplyBytes = 4;
+constexpr size_t kNameFieldBytes = kBrickFileNameMaxBytes + 1;
+
+using linkdetail::DirectCommandWriter;
+using linkdetail::DirectReplyReader;
 using linkdetail::exchange;
-using linkdetail::kGetInputValues;
-using linkdetail::low8;
 using linkdetail::sendForStatusByte;
 using linkdetail::Telegram;
 
-void putUint16(uint8_t* field, int32_t value) {
-    field[0] = low8(value);
-    field[1] = low8(value >> 8);
+// What SET OUTPUT STATE sets and GET OUTPUT STATE reports of one output.
+struct OutputSetting {
+    int8_t power = 0;
+    uint8_t mode = 0;
+    uint8_t regulation = kRegulationIdle;
+    int8_t turnRatio = 0;
+    uint8_t runState = kRunStateIdle;
+    uint32_t tachoLimit = 0;
+};
+
+int32_t readOutputSetting(BrickHandle brick, int32_t port, OutputSetting& setting) {
+    const auto command = DirectCommandWriter<2>(kGetOutputState).u8(port).telegram();
+    Telegram<kGetOutputStateReplyBytes> reply = {};
+    if (const int32_t failure = exchange(brick, command, reply); failure != 0) return failure;
+    DirectReplyReader fields(reply);
+    fields.skip(1);  // the port
+    setting.power = fields.s8();
+    setting.mode = fields.u8();
+    setting.regulation = fields.u8();
+    setting.turnRatio = fields.s8();
+    setting.runState = fields.u8();
+    setting.tachoLimit = fields.u32();
+    return 0;
 }
 
-int32_t readOutputState(BrickHandle brick, int32_t port, Telegram<24>& reply) {
-    const Telegram<2> command = {kGetOutputState, low8(port)};
-    return exchange(brick, command, reply);
-}
-
-Telegram<12> setOutputStateCommand(int32_t port) {
-    Telegram<12> command = {};
-    command[0] = kSetOutputState;
-    command[1] = low8(port);
-    return command;
+int32_t writeOutputSetting(BrickHandle brick, int32_t port, const OutputSetting& setting) {
+    const auto command = DirectCommandWriter<kSetOutputStateBytes>(kSetOutputState)
+                             .u8(port)
+                             .u8(setting.power)
+                             .u8(setting.mode)
+                             .u8(setting.regulation)
+                             .u8(setting.turnRatio)
+                             .u8(setting.runState)
+                             .u32(setting.tachoLimit)
+                             .telegram();
+    return sendForStatusByte(brick, command);
 }
 
 }  // namespace
@@ -55,76 +83,62 @@ int32_t playSoundFile(BrickHandle brick, const std::string& fileName, int32_t lo
     if (fileName.size() > kBrickFileNameMaxBytes || linkdetail::holdsZeroByte(fileName)) return -1;
     // The brick takes the name as a pattern, and would play the newest file it matches.
     if (fileName.find('*') != std::string::npos) return NXT_ERR_PATTERN_NAME;
-    Telegram<22> command = {};
-    command[0] = kPlaySoundFile;
-    command[1] = low8(loop);
-    std::memcpy(&command[2], fileName.data(), fileName.size());
-    return sendForStatusByte(brick, command);
+    const auto command = DirectCommandWriter<kPlaySoundFileBytes>(kPlaySoundFile)
+                             .u8(loop)
+                             .nameField(fileName, kNameFieldBytes);
+    return sendForStatusByte(brick, command.telegram());
 }
 
 int32_t playTone(BrickHandle brick, int32_t frequencyHz, int32_t durationMs) {
-    Telegram<5> command = {};
-    command[0] = kPlayTone;
-    putUint16(&command[1], frequencyHz);
-    putUint16(&command[3], durationMs);
-    return sendForStatusByte(brick, command);
+    const auto command = DirectCommandWriter<kPlayToneBytes>(kPlayTone).u16(frequencyHz).u16(durationMs);
+    return sendForStatusByte(brick, command.telegram());
 }
 
 int32_t setMotorPower(BrickHandle brick, int32_t port, int32_t power) {
-    Telegram<24> state = {};
-    const int32_t failure = readOutputState(brick, port, state);
-    if (failure != 0) return failure;
-    Telegram<12> command = setOutputStateCommand(port);
-    command[2] = low8(power);
-    std::memcpy(&command[3], &state[4], 4);  // mode, regulation mode, turn ratio, run state
-    std::memcpy(&command[7], &state[8], 4);  // tacho limit
-    return sendForStatusByte(brick, command);
+    OutputSetting setting;
+    if (const int32_t failure = readOutputSetting(brick, port, setting); failure != 0) return failure;
+    setting.power = static_cast<int8_t>(linkdetail::low8(power));
+    return writeOutputSetting(brick, port, setting);
 }
 
 int32_t runMotor(BrickHandle brick, int32_t port) {
-    Telegram<24> state = {};
-    const int32_t failure = readOutputState(brick, port, state);
-    if (failure != 0) return failure;
-    Telegram<12> command = setOutputStateCommand(port);
-    command[2] = state[3];
-    command[3] = kModeMotorOnBrake;
-    command[4] = kRegulationIdle;
-    command[5] = state[6];
-    command[6] = kRunStateRunning;
-    std::memcpy(&command[7], &state[8], 4);
-    return sendForStatusByte(brick, command);
+    OutputSetting setting;
+    if (const int32_t failure = readOutputSetting(brick, port, setting); failure != 0) return failure;
+    // The reported power, turn ratio and tacho limit; on with brake, unregulated, running.
+    setting.mode = kModeMotorOnBrake;
+    setting.regulation = kRegulationIdle;
+    setting.runState = kRunStateRunning;
+    return writeOutputSetting(brick, port, setting);
 }
 
 int32_t stopMotor(BrickHandle brick, int32_t port, int32_t coast) {
-    Telegram<12> command = setOutputStateCommand(port);
+    OutputSetting setting;  // power 0, no tacho limit
     if (coast == 0) {
-        command[3] = kModeMotorOnBrake;
-        command[4] = kRegulationMotorSpeed;
-        command[6] = kRunStateRunning;
-    } else {
-        command[6] = kRunStateIdle;
+        setting.mode = kModeMotorOnBrake;
+        setting.regulation = kRegulationMotorSpeed;
+        setting.runState = kRunStateRunning;
     }
-    return sendForStatusByte(brick, command);
+    return writeOutputSetting(brick, port, setting);
 }
 
 int32_t keepAlive(BrickHandle brick) {
-    const Telegram<1> command = {kKeepAlive};
-    Telegram<6> reply = {};
+    const auto command = DirectCommandWriter<1>(kKeepAlive).telegram();
+    Telegram<kKeepAliveReplyBytes> reply = {};
     const int32_t failure = exchange(brick, command, reply);
     return failure != 0 ? failure : reply[1];
 }
 
 int32_t getBatteryLevel(BrickHandle brick) {
-    const Telegram<1> command = {kGetBatteryLevel};
-    Telegram<4> reply = {};
-    const int32_t failure = exchange(brick, command, reply);
-    return failure != 0 ? failure : reply[2] | (reply[3] << 8);
+    const auto command = DirectCommandWriter<1>(kGetBatteryLevel).telegram();
+    Telegram<kBatteryReplyBytes> reply = {};
+    if (const int32_t failure = exchange(brick, command, reply); failure != 0) return failure;
+    return DirectReplyReader(reply).u16();
 }
 
 int32_t getMotorPower(BrickHandle brick, int32_t port) {
-    Telegram<24> reply = {};
-    const int32_t failure = readOutputState(brick, port, reply);
-    return failure != 0 ? failure : static_cast<int8_t>(reply[3]);
+    OutputSetting setting;
+    const int32_t failure = readOutputSetting(brick, port, setting);
+    return failure != 0 ? failure : setting.power;
 }
 
 int32_t getSensorValue(BrickHandle brick, int32_t port) {

@@ -1,4 +1,4 @@
-// START PROGRAM, STOP PROGRAM and GET CURRENT PROGRAM NAME with their published telegram lengths.
+// START PROGRAM, STOP PROGRAM and GET CURRENT PROGRAM NAME at their layouts' lengths.
 #include "link_programs.h"
 
 #include <algorithm>
@@ -18,6 +18,8 @@ constexpr uint8_t kGetCurrentProgramName = 0x11;
 
 constexpr size_t kNameFieldBytes = kBrickFileNameMaxBytes + 1;
 
+using linkdetail::DirectCommandWriter;
+using linkdetail::DirectReplyReader;
 using linkdetail::Telegram;
 
 }  // namespace
@@ -30,19 +32,17 @@ int32_t startProgram(BrickHandle brick, const std::string& fileName) {
     const CurrentProgram running = getCurrentProgramName(brick);
     if (running.status < 0) return running.status;
     if (running.status == 0) return kAProgramRuns;
-    Telegram<1 + kNameFieldBytes> command = {};
-    command[0] = kStartProgram;
-    std::memcpy(&command[1], fileName.data(), fileName.size());
-    return linkdetail::sendForStatusByte(brick, command);
+    const auto command =
+        DirectCommandWriter<1 + kNameFieldBytes>(kStartProgram).nameField(fileName, kNameFieldBytes);
+    return linkdetail::sendForStatusByte(brick, command.telegram());
 }
 
 int32_t stopProgram(BrickHandle brick) {
-    const Telegram<1> command = {kStopProgram};
-    return linkdetail::sendForStatusByte(brick, command);
+    return linkdetail::sendForStatusByte(brick, DirectCommandWriter<1>(kStopProgram).telegram());
 }
 
 CurrentProgram getCurrentProgramName(BrickHandle brick) {
-    const Telegram<1> command = {kGetCurrentProgramName};
+    const auto command = DirectCommandWriter<1>(kGetCurrentProgramName).telegram();
     Telegram<2 + kNameFieldBytes> reply = {};
     CurrentProgram program;
     const int32_t failure = linkdetail::exchange(brick, command, reply);
@@ -52,7 +52,7 @@ CurrentProgram getCurrentProgramName(BrickHandle brick) {
         program.status = reply[1];
     } else {
         // The field may be full without a terminating zero byte.
-        const char* name = reinterpret_cast<const char*>(&reply[2]);
+        const char* name = reinterpret_cast<const char*>(DirectReplyReader(reply).here());
         program.fileName.assign(name, strnlen(name, kNameFieldBytes));
     }
     return program;

@@ -1,5 +1,5 @@
 // SET INPUT MODE, GET INPUT VALUES and the low-speed commands LS WRITE, LS GET STATUS and LS READ,
-// with their published telegram lengths.
+// at their layouts' lengths.
 #include "link_sensors.h"
 
 #include <algorithm>
@@ -19,33 +19,39 @@ constexpr int32_t kLowSpeedBufferBytes = 16;
 constexpr auto kLowSpeedPollPause = std::chrono::milliseconds(2);
 constexpr auto kLowSpeedWaitLimit = std::chrono::milliseconds(250);
 
+// LS WRITE: the I2C address and the register asked for go out, the data comes back.
+constexpr int32_t kI2cRequestBytes = 2;
+constexpr size_t kLsWriteBytes = 4 + kI2cRequestBytes;
+constexpr size_t kGetInputValuesReplyBytes = 15;
+constexpr size_t kLsGetStatusReplyBytes = 3;
+constexpr size_t kLsReadReplyBytes = 3 + kLowSpeedBufferBytes;
+
+using linkdetail::DirectCommandWriter;
+using linkdetail::DirectReplyReader;
 using linkdetail::exchange;
 using linkdetail::kGetInputValues;
-using linkdetail::low8;
 using linkdetail::Telegram;
-
-int32_t uint16At(const uint8_t* field) { return field[0] | (field[1] << 8); }
 
 // The brick's status byte of an LS GET STATUS, or the failure; bytes ready in *ready.
 int32_t lowSpeedStatus(BrickHandle brick, int32_t port, int32_t* ready) {
-    const Telegram<2> command = {kLsGetStatus, low8(port)};
-    Telegram<3> reply = {};
+    const auto command = DirectCommandWriter<2>(kLsGetStatus).u8(port).telegram();
+    Telegram<kLsGetStatusReplyBytes> reply = {};
     const int32_t failure = exchange(brick, command, reply);
     if (failure != 0) return failure;
-    *ready = reply[2];
+    *ready = DirectReplyReader(reply).u8();
     return reply[1];
 }
 
 }  // namespace
 
 int32_t setInputMode(BrickHandle brick, int32_t port, int32_t type, int32_t mode) {
-    const Telegram<4> command = {kSetInputMode, low8(port), low8(type), low8(mode)};
+    const auto command = DirectCommandWriter<4>(kSetInputMode).u8(port).u8(type).u8(mode).telegram();
     return linkdetail::sendForStatusByte(brick, command);
 }
 
 InputReading getInputValues(BrickHandle brick, int32_t port) {
-    const Telegram<2> command = {kGetInputValues, low8(port)};
-    Telegram<15> reply = {};
+    const auto command = DirectCommandWriter<2>(kGetInputValues).u8(port).telegram();
+    Telegram<kGetInputValuesReplyBytes> reply = {};
     InputReading reading;
     const int32_t failure = exchange(brick, command, reply);
     if (failure != 0) {
@@ -53,19 +59,28 @@ InputReading getInputValues(BrickHandle brick, int32_t port) {
         return reading;
     }
     reading.status = reply[1];
-    reading.valid = reply[3] != 0;
-    reading.type = reply[5];
-    reading.mode = reply[6];
-    reading.raw = uint16At(&reply[7]);
-    reading.normalized = uint16At(&reply[9]);
-    reading.scaled = static_cast<int16_t>(uint16At(&reply[11]));
+    DirectReplyReader fields(reply);
+    fields.skip(1);  // the port
+    reading.valid = fields.u8() != 0;
+    fields.skip(1);  // whether the value is calibrated: not used here
+    reading.type = fields.u8();
+    reading.mode = fields.u8();
+    reading.raw = fields.u16();
+    reading.normalized = fields.u16();
+    reading.scaled = fields.s16();
     return reading;
 }
 
 LowSpeedData readI2cRegisters(BrickHandle brick, int32_t port, uint8_t address, uint8_t firstRegister,
                               int32_t count) {
     if (count < 1 || count > kLowSpeedBufferBytes) return {-1, {}};
-    const Telegram<6> write = {kLsWrite, low8(port), 2, low8(count), address, firstRegister};
+    const auto write = DirectCommandWriter<kLsWriteBytes>(kLsWrite)
+                           .u8(port)
+                           .u8(kI2cRequestBytes)
+                           .u8(count)
+                           .u8(address)
+                           .u8(firstRegister)
+                           .telegram();
     const auto deadline = std::chrono::steady_clock::now() + kLowSpeedWaitLimit;
     for (;;) {
         const int32_t status = linkdetail::sendForStatusByte(brick, write);
@@ -83,10 +98,11 @@ LowSpeedData readI2cRegisters(BrickHandle brick, int32_t port, uint8_t address, 
         std::this_thread::sleep_for(kLowSpeedPollPause);
     }
 
-    const Telegram<2> read = {kLsRead, low8(port)};
-    Telegram<19> reply = {};
+    const auto read = DirectCommandWriter<2>(kLsRead).u8(port).telegram();
+    Telegram<kLsReadReplyBytes> reply = {};
     if (const int32_t failure = exchange(brick, read, reply); failure != 0) return {failure, {}};
     if (reply[1] != 0) return {reply[1], {}};
-    const int32_t delivered = std::min<int32_t>(reply[2], count);
-    return {0, std::vector<uint8_t>(reply.begin() + 3, reply.begin() + 3 + delivered)};
+    DirectReplyReader fields(reply);
+    const int32_t delivered = std::min<int32_t>(fields.u8(), count);
+    return {0, std::vector<uint8_t>(fields.here(), fields.here() + delivered)};
 }

@@ -8,14 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "direct_telegram.h"
 #include "link_connection.h"
 #include "link_types.h"
 #include "nxt_driver.h"
 
 namespace linkdetail {
-
-template <size_t N>
-using Telegram = std::array<uint8_t, N>;
 
 // GET INPUT VALUES, read by the sensor value of the window and by the sensor sources.
 constexpr uint8_t kGetInputValues = 0x07;
@@ -40,7 +38,5 @@ int32_t sendForStatusByte(BrickHandle brick, const Telegram<CommandBytes>& comma
     const int32_t failure = exchange(brick, command, reply);
     return failure != 0 ? failure : reply[1];
 }
-
-inline uint8_t low8(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
 
 }  // namespace linkdetail
