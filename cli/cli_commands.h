@@ -19,6 +19,12 @@ ExitStatus putFiles(CliContext& context, BrickHandle brick);
 ExitStatus getFiles(CliContext& context, BrickHandle brick);
 ExitStatus removeFiles(CliContext& context, BrickHandle brick);
 
+ExitStatus sensorCommand(CliContext& context, BrickHandle brick);
+ExitStatus motorCommand(CliContext& context, BrickHandle brick);
+ExitStatus playCommand(CliContext& context, BrickHandle brick);
+ExitStatus messageCommand(CliContext& context, BrickHandle brick);
+ExitStatus statusCommand(CliContext& context, BrickHandle brick);
+
 ExitStatus runProgramCommand(CliContext& context, BrickHandle brick);
 ExitStatus stopProgramCommand(CliContext& context, BrickHandle brick);
 

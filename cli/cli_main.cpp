@@ -35,6 +35,11 @@ constexpr CommandEntry kBrickCommands[] = {
     {"rename", renameCommand},
     {"modules", listModules},
     {"screenshot", screenshotCommand},
+    {"sensor", sensorCommand},
+    {"motor", motorCommand},
+    {"play", playCommand},
+    {"msg", messageCommand},
+    {"status", statusCommand},
 };
 
 ExitStatus dispatch(CliContext& context) {

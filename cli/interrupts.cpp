@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <ctime>
 
 namespace {
 
@@ -39,3 +41,10 @@ InterruptHandlers::~InterruptHandlers() {
 }
 
 int interruptSignal() { return firstSignal.load(); }
+
+bool pauseUnlessInterrupted(int durationMs) {
+    timespec left{durationMs / 1000, static_cast<long>(durationMs % 1000) * 1000000L};
+    // nanosleep ends with EINTR on every handled signal, SA_RESTART or not.
+    while (!interrupted() && nanosleep(&left, &left) != 0 && errno == EINTR) {}
+    return !interrupted();
+}

@@ -15,3 +15,6 @@ public:
 // The first signal received since the handlers were installed, 0 for none.
 int interruptSignal();
 inline bool interrupted() { return interruptSignal() != 0; }
+
+// Waits `durationMs` unless a signal arrives first; false when one did (now or before).
+bool pauseUnlessInterrupted(int durationMs);

@@ -11,6 +11,7 @@
 #include "link_failure.h"
 #include "link_files.h"
 #include "link_info.h"
+#include "link_messages.h"
 #include "link_passkey.h"
 #include "link_programs.h"
 #include "link_resource_name.h"

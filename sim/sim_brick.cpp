@@ -3,6 +3,8 @@
 // faults that belong to the brick itself (a wrong opcode in every reply).
 #include "sim_brick.h"
 
+#include <algorithm>
+
 #include "brick_state.h"
 #include "display_picture.h"
 #include "loader_status.h"
@@ -175,6 +177,28 @@ void Brick::setBatteryMillivolts(uint16_t millivolts) {
 std::optional<std::string> Brick::runningProgram() const {
     std::lock_guard lock(mutex_);
     return state_->runningProgram;
+}
+
+std::vector<std::string> Brick::programInbox(int mailbox) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> texts;
+    if (mailbox < 1 || mailbox > 10) return texts;
+    for (const std::vector<uint8_t>& message : state_->mailboxes[static_cast<size_t>(mailbox - 1)])
+        texts.emplace_back(message.begin(), std::find(message.begin(), message.end(), uint8_t{0}));
+    return texts;
+}
+
+bool Brick::programSends(int mailbox, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (!state_->runningProgram || mailbox < 1 || mailbox > 10 ||
+        text.size() + 1 > detail::BrickState::kMaxMessageBytes)
+        return false;
+    auto& queue = state_->mailboxes[static_cast<size_t>(mailbox - 1 + 10)];
+    if (queue.size() == detail::BrickState::kMessagesPerMailbox) queue.pop_front();
+    std::vector<uint8_t> message(text.begin(), text.end());
+    message.push_back(0);
+    queue.push_back(std::move(message));
+    return true;
 }
 
 }  // namespace nxtsim

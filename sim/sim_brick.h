@@ -117,6 +117,12 @@ public:
     // so that fault thresholds count every telegram received.
     void countUnansweredTelegram();
     std::optional<std::string> runningProgram() const;
+    // The running program's side of the mailboxes (mailbox 1..10, text without its terminating
+    // zero). What waits in its inbox, oldest first, as MESSAGE WRITE left it; and a message the
+    // program sends to the PC, as its MessageWrite to the response queue (mailbox + 10) does:
+    // false when no program runs or the text does not fit; a full queue drops its oldest.
+    std::vector<std::string> programInbox(int mailbox) const;
+    bool programSends(int mailbox, const std::string& text);
     // A WRITE the Bluetooth chip's extended mode garbled: the file open for writing on that
     // handle is lost, as if closed short.
     void loseWrittenFile(uint8_t handle);

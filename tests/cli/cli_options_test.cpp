@@ -45,6 +45,8 @@ const SpellingCase kSpellings[] = {
     {"OptionForAnotherCommand", {"ls", "--watch"}, 2, "", "--watch applies to sensor, status only"},
     {"CommandHelp", {"put", "--help"}, 0, "Usage: quarvel-cli [options] put FILE...", ""},
     {"HelpCommand", {"help", "get"}, 0, "-n, --dry-run", ""},
+    {"NegativeNumberIsAnOperand", {"motor", "A", "-50", "--for", "10"}, 0, "", ""},
+    {"BrakeAndCoast", {"motor", "A", "50", "--brake", "--coast"}, 2, "", "exclude each other"},
     {"HelpOfNoCommand", {"help", "frob"}, 2, "", "unknown subcommand frob"},
 };
 
