@@ -2,6 +2,7 @@
 // opened for the commands that need one, and the dispatch.
 #include "cli_main.h"
 
+#include "all_bricks.h"
 #include "brick_choice.h"
 #include "cli_commands.h"
 #include "interrupts.h"
@@ -15,8 +16,6 @@
 #endif
 
 namespace {
-
-using BrickCommand = ExitStatus (*)(CliContext&, BrickHandle);
 
 struct CommandEntry {
     const char* name;
@@ -46,6 +45,7 @@ ExitStatus dispatch(CliContext& context) {
     if (context.options.command == "list") return listBricks(context);
     for (const CommandEntry& entry : kBrickCommands) {
         if (context.options.command != entry.name) continue;
+        if (context.options.all && takesAllBricks(entry.name)) return runOnAllBricks(context, entry.run);
         ExitStatus status = ExitStatus::Ok;
         const BrickHandle brick = openChosenBrick(context, &status);
         if (brick <= 0) return status;

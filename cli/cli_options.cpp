@@ -21,6 +21,7 @@ enum CommandOption : unsigned {
     kWatch = 1u << 5,
     kMotorStop = 1u << 6,  // --for, --brake, --coast
     kBluetooth = 1u << 7,
+    kAll = 1u << 8,
 };
 
 struct CommandRule {
@@ -42,19 +43,21 @@ constexpr CommandRule kCommands[] = {
     {"ls", 0, kMany, kJson, "ls [PATTERN...]", "the brick's files with their sizes",
      "  PATTERN is matched as a shell matches file names (*, ?, [...]), without regard to\n"
      "  ASCII case, as the brick compares names.\n"},
-    {"put", 1, kMany, kForce, "put FILE...", "copy PC files to the brick, replacing files of the same name",
+    {"put", 1, kMany, kForce | kAll | kBluetooth, "put FILE...",
+     "copy PC files to the brick, replacing files of the same name",
      "  put - NAME copies stdin to the brick file NAME.\n"
      "  -f, --force stops the running program when it is to be replaced.\n"},
     {"get", 1, kMany, kOutput | kDryRun, "get NAME... [-o DIR]",
      "copy brick files (names or patterns) into DIR (default .)",
      "  -o - writes the one matching file to stdout.\n"
      "  -n, --dry-run tells the files that would be copied and copies nothing.\n"},
-    {"rm", 1, kMany, kDryRun, "rm NAME...", "delete brick files (names or patterns)",
+    {"rm", 1, kMany, kDryRun | kAll | kBluetooth, "rm NAME...", "delete brick files (names or patterns)",
      "  -n, --dry-run tells the files that would be deleted and deletes nothing.\n"},
-    {"run", 1, 1, kForce, "run NAME", "start a program (while another runs, only with --force)",
+    {"run", 1, 1, kForce | kAll | kBluetooth, "run NAME",
+     "start a program (while another runs, only with --force)",
      "  -f, --force stops the running program first; without it, run is busy while one runs.\n"},
-    {"stop", 0, 0, 0, "stop", "stop the running program", ""},
-    {"tone", 2, 2, 0, "tone HZ MS", "play a tone", ""},
+    {"stop", 0, 0, kAll | kBluetooth, "stop", "stop the running program", ""},
+    {"tone", 2, 2, kAll | kBluetooth, "tone HZ MS", "play a tone", ""},
     {"play", 1, 1, 0, "play NAME", "play a sound file (.rso) on the brick", ""},
     {"sensor", 2, 2, kJson | kWatch, "sensor PORT TYPE", "read a sensor (PORT 1..4)",
      "  TYPE: touch, light-active, light-passive, sound-db, sound-dba, ultrasonic, color,\n"
@@ -93,6 +96,7 @@ enum LongOnly : int {
     kOptFor,
     kOptBrake,
     kOptCoast,
+    kOptAll,
 };
 
 constexpr const char kShortOptions[] = ":b:fo:nqvhV";
@@ -114,6 +118,7 @@ const option kLongOptions[] = {
     {"for", required_argument, nullptr, kOptFor},
     {"brake", no_argument, nullptr, kOptBrake},
     {"coast", no_argument, nullptr, kOptCoast},
+    {"all", no_argument, nullptr, kOptAll},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -234,6 +239,10 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
                 options->coast = true;
                 given |= kMotorStop;
                 break;
+            case kOptAll:
+                options->all = true;
+                given |= kAll;
+                break;
             case ':': {
                 const std::string word = unmarked(argv[optind - 1]);
                 *error = (word.rfind("--", 0) == 0 ? word.substr(0, word.find('='))
@@ -257,6 +266,10 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
                 return false;
             }
         }
+    }
+    if (options->all && !options->brick.empty()) {
+        *error = "--all and --brick exclude each other";
+        return false;
     }
     if (brakeGiven && options->coast) {
         *error = "--brake and --coast exclude each other";
@@ -285,8 +298,18 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
         *error = options->command + ": wrong number of operands";
         return false;
     }
+    if (options->bluetooth && !options->all && options->command != "list") {
+        *error = "--bluetooth applies to list and --all only";
+        return false;
+    }
     const unsigned foreign = given & ~rule->takes;
     if (foreign == 0) return true;
+    if ((foreign & kAll) && options->command == "rename") {
+        *error =
+            "rename: --all would give every brick the same name; name them one by one, "
+            "each with --brick as list shows it (--brick USB2 rename \"Klasse 2\")";
+        return false;
+    }
     struct Named {
         unsigned bit;
         const char* text;
@@ -298,7 +321,8 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
                                 {kDryRun, "--dry-run"},
                                 {kWatch, "--watch"},
                                 {kMotorStop, "--for, --brake and --coast"},
-                                {kBluetooth, "--bluetooth"}};
+                                {kBluetooth, "--bluetooth"},
+                                {kAll, "--all"}};
     for (const Named& named : kNames) {
         if (!(foreign & named.bit)) continue;
         std::string takers;
@@ -341,8 +365,11 @@ std::string cliUsage() {
         "Options:\n"
         "  -b, --brick BRICK     the brick to use where more than one is found: its name, its\n"
         "                        Bluetooth address, USB, COM1..COM8, BTH (Bluetooth), or a\n"
-        "                        resource name from 'list'\n"
-        "      --bluetooth       list: search over Bluetooth too\n"
+        "                        resource name from 'list' (USB2: the second USB brick listed);\n"
+        "                        without it, $QUARVEL_BRICK names the brick\n"
+        "      --all             put, run, stop, rm, tone: on every brick found, in parallel\n"
+        "                        over USB, one after another over Bluetooth; one line each\n"
+        "      --bluetooth       list, --all: search over Bluetooth too\n"
         "      --timeout SECONDS how long a Bluetooth search lasts (default 10)\n"
         "      --json            list, info, ls, sensor, msg read, status: print JSON\n"
         "  -f, --force           put: stop the running program when it is to be replaced;\n"

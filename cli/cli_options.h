@@ -13,7 +13,8 @@ struct CliOptions {
     std::string brick;                  // --brick: name, address, USB, COMn, BTH or a resource name
     bool json = false;
     bool force = false;
-    bool bluetooth = false;         // list: search over Bluetooth too
+    bool bluetooth = false;         // list, --all: search over Bluetooth too
+    bool all = false;               // --all: the command on every brick found
     int bluetoothSearchMs = 10000;  // --timeout, in seconds on the command line
     int scale = 1;                  // screenshot: each display pixel as scale x scale
     std::string outputDir = ".";    // get: -o DIR, or "-" for stdout

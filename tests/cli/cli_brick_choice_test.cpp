@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -109,6 +110,77 @@ TEST_F(ClassSetCli, ListTellsPairedAndBusy) {
         << text.out;
     EXPECT_NE(text.out.find("USB3  00:16:53:4B:4C:05 busy   -\tUSB::SIM::0016534B4C05\n"), std::string::npos)
         << text.out;
+}
+
+// One line per brick, in list order, and the file on each brick byte for byte.
+TEST_F(ClassSetCli, PutOnAllBricksOverUsbAndBluetooth) {
+    serveFour();
+    const std::vector<uint8_t> program = testsupport::programBytes(3000, 7);
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "prog.rxe", program));
+    const CliResult result = run({"--all", "--bluetooth", "--timeout", "1", "put", "prog.rxe"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "USB1 00:16:53:4B:4C:01 \"Klasse 1\": ok\n"
+              "USB2 00:16:53:4B:4C:02 \"Klasse 2\": ok\n"
+              "BTH 00:16:53:4B:4C:03 \"Klasse 3\": ok\n"
+              "BTH 00:16:53:4B:4C:04 \"Klasse 4\": ok\n");
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(brick(i).file("prog.rxe")) << i;
+        EXPECT_EQ(brick(i).file("prog.rxe")->data, program) << i;
+    }
+}
+
+TEST_F(ClassSetCli, ABrickLostMidwayFailsItsLineOnlyAndTheStatus) {
+    addBrick(classBrick("Klasse 1", 0x01, nxtsim::Attachment::Usb));
+    nxtsim::BrickConfig lost = classBrick("Klasse 2", 0x02, nxtsim::Attachment::Usb);
+    lost.dropLinkAfterWrittenBytes = 1500;
+    addBrick(lost);
+    addBrick(classBrick("Klasse 3", 0x03, nxtsim::Attachment::Bluetooth));
+    addBrick(classBrick("Klasse 4", 0x04, nxtsim::Attachment::Bluetooth));
+    const std::vector<uint8_t> program = testsupport::programBytes(3000, 9);
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "prog.rxe", program));
+    const CliResult result = run({"--all", "--bluetooth", "--timeout", "1", "put", "prog.rxe"});
+    EXPECT_EQ(result.exitCode, 7) << result.out << result.err;  // the brick stopped answering
+    EXPECT_NE(result.out.find("USB1 00:16:53:4B:4C:01 \"Klasse 1\": ok\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("USB2 00:16:53:4B:4C:02 \"Klasse 2\": failed: "), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("stopped answering"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("BTH 00:16:53:4B:4C:04 \"Klasse 4\": ok\n"), std::string::npos) << result.out;
+    for (size_t i : {0u, 2u, 3u}) {
+        ASSERT_TRUE(brick(i).file("prog.rxe")) << i;
+        EXPECT_EQ(brick(i).file("prog.rxe")->data, program) << i;
+    }
+    EXPECT_FALSE(brick(1).file("prog.rxe"));
+}
+
+TEST_F(ClassSetCli, ToneRunStopAndRmOnAllBricks) {
+    addBrick(classBrick("Klasse 1", 0x01, nxtsim::Attachment::Usb));
+    addBrick(classBrick("Klasse 2", 0x02, nxtsim::Attachment::Usb));
+    for (size_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(brick(i).addFile("Linie.rxe", testsupport::programBytes(200, 3)));
+    EXPECT_EQ(run({"--all", "tone", "880", "100"}).exitCode, 0);
+    EXPECT_EQ(run({"--all", "run", "Linie.rxe"}).exitCode, 0);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(brick(i).toneLog().size(), 1u) << i;
+        EXPECT_EQ(brick(i).runningProgram(), "Linie.rxe") << i;
+    }
+    EXPECT_EQ(run({"--all", "stop"}).exitCode, 0);
+    const CliResult removed = run({"--all", "rm", "Linie.rxe"});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_EQ(removed.out,
+              "USB1 00:16:53:4B:4C:01 \"Klasse 1\": ok\nUSB2 00:16:53:4B:4C:02 \"Klasse 2\": ok\n");
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(brick(i).runningProgram(), std::nullopt) << i;
+        EXPECT_FALSE(brick(i).file("Linie.rxe")) << i;
+    }
+}
+
+TEST_F(ClassSetCli, RenameRefusesAll) {
+    serveFour();
+    const CliResult result = run({"--all", "rename", "Klasse"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("one by one"), std::string::npos) << result.err;
+    EXPECT_EQ(brick(0).name(), "Klasse 1");
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ protected:
 
     // A brick served until the test ends; a held one as if another program held it.
     nxtsim::Brick& addBrick(nxtsim::BrickConfig config = {}, bool held = false);
+    // The brick added `index`-th (from 0).
+    nxtsim::Brick& brick(size_t index) { return *bricks_.at(index); }
     // The server of the brick added `index`-th (from 0).
     nxtsim::Server& server(size_t index = 0) { return *servers_.at(index); }
     CliResult run(const std::vector<std::string>& args);
