@@ -80,6 +80,18 @@ private:
     FailureReason* reason_;
 };
 
+// A brick frees the sectors of a file closed before its last byte, but keeps reporting the lower
+// free flash until its next OPEN WRITE or successful DELETE; meanwhile every room check here
+// would refuse a file that fits. An empty file of the same name, written and deleted, makes the
+// figure true again and leaves nothing behind.
+void settleFreeFlash(BrickHandle brick, const std::string& brickFileName) {
+    const BrickFileHandle file = createBrickFile(brick, brickFileName);
+    if (file <= 0) return;
+    const bool written = openBrickFileForWrite(file, 0) == 1 && closeBrickFile(file) == 1;
+    destroyBrickFile(brick, file);
+    if (written) deleteBrickFile(brick, brickFileName);
+}
+
 // A step moves a whole number of both the 61-byte WRITE and the 58-byte READ chunks, so that a
 // transfer told its progress sends the same telegrams as one made in a single step.
 constexpr uint32_t kProgressStepBytes = 61 * 58;
@@ -163,6 +175,10 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
     // The brick keeps a written file only once it is closed (it holds the last bytes until
     // then), so a close that fails leaves no whole file there, however many bytes went out.
     const int32_t closed = transfer.close();
+    if (writtenBytes >= 0 && writtenBytes < sizeBytes && cancelled && cancelled()) {
+        settleFreeFlash(brick, brickFileName);
+        return outcome.fail(-1);
+    }
     if (writtenBytes < 0) return outcome.fail(writtenBytes);
     if (closed != 1) return outcome.fail(closed);
     if (writtenBytes != sizeBytes) return outcome.fail(-1);

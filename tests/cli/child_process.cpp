@@ -26,6 +26,7 @@ namespace {
 
 ChildProcess::ChildProcess(const Options& options) {
     if (options.onTerminal) {
+        onTerminal_ = true;
         int master = -1;
         pid_ = forkpty(&master, nullptr, nullptr, nullptr);
         if (pid_ == 0) execChild(options);
@@ -59,6 +60,11 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::kill(int signal) {
     if (pid_ > 0 && !reaped_) ::kill(pid_, signal);
+}
+
+bool ChildProcess::typeOnTerminal(const std::string& keys) {
+    return onTerminal_ && outFd_ >= 0 &&
+           write(outFd_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
 }
 
 bool ChildProcess::readUntil(const std::string& text, std::chrono::milliseconds bound) {

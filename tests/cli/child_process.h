@@ -29,6 +29,9 @@ public:
     // within the bound.
     bool readUntil(const std::string& text, std::chrono::milliseconds bound = std::chrono::seconds(20));
     void kill(int signal);
+    // Types the keys on the child's pseudo-terminal, as a user would (Ctrl-C is "\x03"); false
+    // when the child has no terminal or the write failed.
+    bool typeOnTerminal(const std::string& keys);
     pid_t pid() const { return pid_; }
 
     const std::string& out() const { return out_; }  // on a terminal: everything the child wrote
@@ -38,5 +41,6 @@ private:
     pid_t pid_ = -1;
     int outFd_ = -1, errFd_ = -1;
     bool reaped_ = false;
+    bool onTerminal_ = false;
     std::string out_, err_;
 };
