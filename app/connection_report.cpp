@@ -3,13 +3,15 @@
 #include "app/connection_report.h"
 
 #include "app/content_view.h"
+#include "app/interface_texts.h"
 #include "app/status_poller.h"
 #include "ui/ui.h"
 
 void reportConnectResult(int32_t handle, const std::string& causeLine) {
     if (handle <= 0) {
         const std::string firstLine = "Konnte keine Verbindung herstellen.";
-        ui::showMessage("Keine Verbindung", causeLine.empty() ? firstLine : firstLine + "\n" + causeLine);
+        ui::showMessage(interfaceText(textEntries::kNoConnection),
+                        causeLine.empty() ? firstLine : firstLine + "\n" + causeLine);
         return;
     }
     ui::showMessage("Verbindung erfolgreich", "Verbindung zum NXT hergestellt.");

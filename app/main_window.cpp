@@ -74,10 +74,10 @@ void buildStatusBar() {
     if (!ui::createStatusBar(fieldWidths)) {
         return;
     }
-    ui::setStatusText(statusFields::kVersion, interfaceText(18));
-    ui::setStatusText(statusFields::kConnection, interfaceText(19));
-    ui::setStatusText(statusFields::kBrickVersion, interfaceText(20));
-    ui::setStatusText(statusFields::kBattery, interfaceText(21));
+    ui::setStatusText(statusFields::kVersion, interfaceText(textEntries::kProgramVersion));
+    ui::setStatusText(statusFields::kConnection, interfaceText(textEntries::kNoConnection));
+    ui::setStatusText(statusFields::kBrickVersion, interfaceText(textEntries::kNoBrickVersion));
+    ui::setStatusText(statusFields::kBattery, interfaceText(textEntries::kNoBrickBattery));
     ui::setStatusText(statusFields::kFreeFlash, "");
 }
 

@@ -136,9 +136,9 @@ bool fillConnectedState(BrickHandle brick, const std::atomic<bool>& stopRequeste
 }
 
 void showDisconnectedState() {
-    ui::setStatusText(statusFields::kConnection, interfaceText(19));
-    ui::setStatusText(statusFields::kBrickVersion, interfaceText(20));
-    ui::setStatusText(statusFields::kBattery, interfaceText(21));
+    ui::setStatusText(statusFields::kConnection, interfaceText(textEntries::kNoConnection));
+    ui::setStatusText(statusFields::kBrickVersion, interfaceText(textEntries::kNoBrickVersion));
+    ui::setStatusText(statusFields::kBattery, interfaceText(textEntries::kNoBrickBattery));
     ui::setStatusText(statusFields::kFreeFlash, "");
     ui::setStatusText(statusFields::kRunningProgram, "");
     for (int32_t port = 0; port < widgets::kMotorCount; ++port) {

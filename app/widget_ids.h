@@ -44,10 +44,22 @@ constexpr ui::WidgetId motorButton(int port, int kind) {
 constexpr ui::WidgetId sensorField(int input) { return kFirstSensorField + input; }
 // The sensor type list of input 0..3.
 constexpr ui::WidgetId sensorTypeList(int input) { return kFirstDropDownList + input; }
+// The tones stand in two columns of five; each column numbers its five spin fields, then its five
+// labels, then its five play buttons: 44..58 for tones 1..5, 59..73 for tones 6..10.
+constexpr int kTonesPerColumn = 5;
+constexpr ui::WidgetId kFirstToneColumn = 44;
+constexpr int kToneColumnIds = 3 * kTonesPerColumn;
 // Tone 1..10.
-constexpr ui::WidgetId toneSpinField(int tone) { return tone <= 5 ? 43 + tone : 53 + tone; }
-constexpr ui::WidgetId tonePlayButton(int tone) { return tone <= 5 ? 53 + tone : 63 + tone; }
-constexpr ui::WidgetId toneLabel(int tone) { return tone <= 5 ? 48 + tone : 58 + tone; }
+constexpr ui::WidgetId toneColumnId(int tone, int block) {
+    const int column = (tone - 1) / kTonesPerColumn;
+    const int row = (tone - 1) % kTonesPerColumn;
+    return kFirstToneColumn + column * kToneColumnIds + block * kTonesPerColumn + row;
+}
+constexpr ui::WidgetId toneSpinField(int tone) { return toneColumnId(tone, 0); }
+constexpr ui::WidgetId toneLabel(int tone) { return toneColumnId(tone, 1); }
+constexpr ui::WidgetId tonePlayButton(int tone) { return toneColumnId(tone, 2); }
+static_assert(toneSpinField(1) == 44 && toneLabel(5) == 53 && tonePlayButton(6) == 69 &&
+              tonePlayButton(10) == 73);
 
 }  // namespace widgets
 

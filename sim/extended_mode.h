@@ -11,26 +11,24 @@
 #include <span>
 #include <vector>
 
+#include "system_opcodes.h"
+
 namespace nxtsim::extended {
 
 inline constexpr size_t kReceiveBufferBytes = 128;
 inline constexpr size_t kGarblingWriteBytes = 2 * kReceiveBufferBytes;
 inline constexpr uint16_t kLongestOrdinaryReadBytes = 122;
 
-inline bool isSystemCommand(std::span<const uint8_t> telegram, uint8_t opcode) {
-    return telegram.size() >= 2 && (telegram[0] & 0x7F) == 0x01 && telegram[1] == opcode;
-}
-
 // A WRITE of exactly two buffers: the brick loses the file and takes the second buffer alone.
 inline bool garblesWrite(std::span<const uint8_t> telegram) {
-    return telegram.size() == kGarblingWriteBytes && isSystemCommand(telegram, 0x83);
+    return telegram.size() == kGarblingWriteBytes && isSystemCommand(telegram, kWrite);
 }
 
 // The frame that goes out for the reply to `request`: an ordinary one (the 2-byte length and the
 // reply), or for a long READ a prefix of 6 + the count asked, followed by no more bytes than that.
 inline std::vector<uint8_t> replyFrame(std::span<const uint8_t> request, std::span<const uint8_t> reply) {
     size_t announced = reply.size();
-    if (isSystemCommand(request, 0x82) && request.size() >= 5) {
+    if (isSystemCommand(request, kRead) && request.size() >= 5) {
         const size_t asked = static_cast<size_t>(request[3] | (request[4] << 8));
         if (asked > kLongestOrdinaryReadBytes) announced = (6 + asked) & 0xFFFF;
     }

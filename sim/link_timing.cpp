@@ -4,25 +4,19 @@
 
 #include <algorithm>
 
+#include "system_opcodes.h"
+
 namespace nxtsim {
 
 namespace {
 
 using std::chrono::microseconds;
 
-constexpr uint8_t kSystemCommandClass = 0x01, kNoReplyBit = 0x80;
-constexpr uint8_t kWrite = 0x83, kClose = 0x84;
 constexpr size_t kFlashPageBytes = 256;
-constexpr size_t kWriteHeadBytes = 3;
 // The Bluetooth chip's two 128-byte receive buffers: what the brick holds before it stops taking.
 constexpr size_t kReceiveBufferBytes = 256;
 // A reply of more than one 128-byte buffer goes out in extended mode.
 constexpr size_t kLongestOrdinaryReplyFrameBytes = 2 + 128;
-
-bool isSystemCommand(std::span<const uint8_t> telegram, uint8_t opcode) {
-    return telegram.size() >= 2 &&
-           (telegram[0] & static_cast<uint8_t>(~kNoReplyBit)) == kSystemCommandClass && telegram[1] == opcode;
-}
 
 }  // namespace
 

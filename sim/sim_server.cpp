@@ -29,6 +29,7 @@
 #include "extended_mode.h"
 #include "frame_decoder.h"
 #include "link_timing.h"
+#include "system_opcodes.h"
 
 namespace nxtsim {
 
@@ -259,8 +260,8 @@ void Server::Impl::answer(Connection& connection, std::span<const uint8_t> teleg
         brick.countUnansweredTelegram();
         return;
     }
-    if (extended::isSystemCommand(telegram, 0x83) && telegram.size() > 3) {
-        writtenDataBytes += telegram.size() - 3;
+    if (isSystemCommand(telegram, kWrite) && telegram.size() > kWriteHeadBytes) {
+        writtenDataBytes += telegram.size() - kWriteHeadBytes;
         if (config.dropLinkAfterWrittenBytes != 0 && writtenDataBytes > config.dropLinkAfterWrittenBytes) {
             brick.countUnansweredTelegram();
             unplugNow();

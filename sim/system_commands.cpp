@@ -7,6 +7,7 @@
 #include "brick_state.h"
 #include "display_picture.h"
 #include "loader_status.h"
+#include "system_opcodes.h"
 #include "telegram_codec.h"
 
 namespace nxtsim::detail {
@@ -19,34 +20,6 @@ constexpr size_t kBluetoothBufferBytes = 128;
 constexpr size_t kMaxFramedBytes = 0xFFFF;  // the 2-byte length prefix
 // The most a READ reply carries over Bluetooth without extended mode: one 128-byte buffer.
 constexpr size_t kLongestOrdinaryReadBytes = 122;
-
-enum Opcode : uint8_t {
-    kOpenRead = 0x80,
-    kOpenWrite = 0x81,
-    kRead = 0x82,
-    kWrite = 0x83,
-    kClose = 0x84,
-    kDelete = 0x85,
-    kFindFirst = 0x86,
-    kFindNext = 0x87,
-    kGetFirmwareVersion = 0x88,
-    kOpenWriteLinear = 0x89,
-    kOpenWriteData = 0x8B,
-    kOpenAppendData = 0x8C,
-    kRequestFirstModule = 0x90,
-    kRequestNextModule = 0x91,
-    kCloseModuleHandle = 0x92,
-    kReadIoMap = 0x94,
-    kWriteIoMap = 0x95,
-    kBoot = 0x97,
-    kSetBrickName = 0x98,
-    kGetBtAddress = 0x9A,
-    kGetDeviceInfo = 0x9B,
-    kDeleteUserFlash = 0xA0,
-    kPollCommandLength = 0xA1,
-    kPollCommand = 0xA2,
-    kBluetoothFactoryReset = 0xA4,
-};
 
 bool overUsb(const BrickState& state) { return state.config.attachment == Attachment::Usb; }
 
