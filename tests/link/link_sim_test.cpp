@@ -14,6 +14,7 @@
 #include "sim_brick.h"
 #include "sim_server.h"
 #include "support/file_bytes.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -516,6 +517,10 @@ TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
         SCOPED_TRACE("link lost at telegram " + std::to_string(lost));
         stopLink();
         server_.reset();
+        // Each round has a brick of its own, which holds none of the handles the last round's
+        // lost link left open: the driver's record of them must not follow it.
+        TempDir recordDir;
+        testsupport::ScopedEnv recordFolder("XDG_RUNTIME_DIR", recordDir.path());
         nxtsim::BrickConfig config = defaultConfig();
         config.dropLinkAfterTelegrams = lost - 1;
         start(config);
