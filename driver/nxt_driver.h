@@ -34,10 +34,10 @@ extern "C" {
 /*
  * Status codes. Transport and driver faults lie between -100 and -199; -1 is never used by the
  * driver, so that a caller can keep it for its own "warning" or "mismatch" results. A system
- * command whose reply carries the brick status byte B (0x81..0x9B, nxt-protocol.md §5b) fails
- * with NXT_ERR_BRICK_STATUS_BASE - B, so that every brick status has its own code; the named
- * ones below are those the driver's callers meet. Direct-command status bytes are not driver
- * errors: sendDirectCommand hands them over in the reply.
+ * command whose reply carries the brick status byte B (0x81..0x9B, docs/nxt-protocol-notes.md)
+ * fails with NXT_ERR_BRICK_STATUS_BASE - B, so that every brick status has its own code; the
+ * named ones below are those the driver's callers meet. Direct-command status bytes are not
+ * driver errors: sendDirectCommand hands them over in the reply.
  */
 enum NxtDriverStatus {
     NXT_OK = 0,

@@ -32,7 +32,8 @@ std::unique_ptr<Transport> openSerialTransport(const std::string& devicePath, in
     // VMIN 1 it fails with EAGAIN, as a socket does.
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
-    // The baud rate means nothing on an RFCOMM tty; the brick's documented setting is kept anyway.
+    // The baud rate means nothing on an RFCOMM tty; 9600, which serial tools set for a brick, is
+    // kept anyway.
     cfsetispeed(&settings, B9600);
     cfsetospeed(&settings, B9600);
     if (tcsetattr(fd, TCSANOW, &settings) != 0) {

@@ -1,4 +1,5 @@
-// MESSAGE WRITE (0x09) and MESSAGE READ (0x13) with their published telegram lengths.
+// MESSAGE WRITE (0x09) and MESSAGE READ (0x13) at their layouts' lengths
+// (docs/nxt-protocol-notes.md).
 #include "link_messages.h"
 
 #include <algorithm>

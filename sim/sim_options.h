@@ -20,9 +20,9 @@ struct SimOptions {
     bool help = false;
 };
 
-// A brick's link timing, as estimated from the firmware's code: one USB packet per 1 ms
-// scheduler round, 4 ms to program a flash page (a CLOSE takes two), 30 ms Bluetooth turnaround
-// and about 20 KB/s over the Bluetooth chip's serial line.
+// A brick's link timing, as estimated (docs/nxt-protocol-notes.md, the links): one USB packet a
+// 1 ms scheduler round, 4 ms to program a flash page (a CLOSE takes two), 30 ms Bluetooth
+// turnaround and about 20 KB/s over the Bluetooth chip's serial line.
 inline constexpr uint32_t kBrickUsbPacketMicroseconds = 1000;
 inline constexpr uint32_t kBrickFlashPageMicroseconds = 4000;
 inline constexpr uint32_t kBrickBluetoothTurnaroundMicroseconds = 30000;

@@ -1,5 +1,5 @@
-// Text helpers shared by the link's sources, and the published test of a brick name as a PC file
-// name.
+// Text helpers shared by the link's sources, and the test of a brick name as a PC file name that
+// link_text.h declares for everyone.
 #include "detail/link_text.h"
 
 #include <cstring>
