@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "brick_text.h"
+#include "connection_causes.h"
 #include "link/link_connection.h"
 #include "link/link_resource_name.h"
 
@@ -61,33 +62,6 @@ bool matches(BrickEntry& brick, const std::string& choice, ChoiceKind kind) {
 // opens every brick found.
 bool needsReading(ChoiceKind kind) { return kind == ChoiceKind::Name || kind == ChoiceKind::Address; }
 
-ExitStatus failToConnect(CliContext& context, const std::string& brick, const ConnectOutcome& outcome) {
-    switch (connectFailureOf(outcome.failure)) {
-        case ConnectFailure::PasskeyRefused:
-            return fail(context, ExitStatus::PairingFailed,
-                        brick +
-                            ": Bluetooth pairing failed: the brick refused the passkey (set another in "
-                            "~/.config/quarvel/bluetooth-passkey)");
-        case ConnectFailure::PairingNotConfirmed:
-            return fail(context, ExitStatus::PairingFailed,
-                        brick + ": Bluetooth pairing failed: nobody confirmed it on the brick in time");
-        case ConnectFailure::AccessDenied:
-            return fail(context, ExitStatus::ConnectFailed,
-                        brick + ": this user may not open the device (see the udev rule)");
-        case ConnectFailure::Busy:
-            return fail(context, ExitStatus::Busy, brick + ": another program holds the brick");
-        case ConnectFailure::BluetoothUnavailable:
-            return fail(context, ExitStatus::ConnectFailed,
-                        brick + ": Bluetooth is not available (no BlueZ, no adapter, or it is off)");
-        case ConnectFailure::Unreachable:
-            return fail(context, ExitStatus::ConnectFailed, brick + ": the brick is off or out of reach");
-        case ConnectFailure::NoAnswer:
-            return fail(context, ExitStatus::LinkLost, brick + ": the brick did not answer");
-        default:
-            return fail(context, ExitStatus::ConnectFailed, brick + ": could not be opened");
-    }
-}
-
 }  // namespace
 
 std::string brickChoice(const CliOptions& options) {
@@ -126,7 +100,7 @@ std::string describeBrick(const BrickEntry& brick) {
 BrickHandle openEntry(CliContext& context, const BrickEntry& entry, ExitStatus* status) {
     const ConnectOutcome outcome = connectEntry(entry);
     if (outcome.brick <= 0) {
-        *status = failToConnect(context, describeBrick(entry), outcome);
+        *status = failConnection(context, describeBrick(entry), entry, connectFailureOf(outcome.failure));
         return 0;
     }
     *status = ExitStatus::Ok;
@@ -137,11 +111,13 @@ BrickHandle openChosenBrick(CliContext& context, ExitStatus* status) {
     const std::string choice = brickChoice(context.options);
     const std::vector<BrickEntry> found = matchingBricks(choice, context.options.bluetoothSearchMs);
     if (found.empty()) {
-        *status =
-            fail(context, ExitStatus::NoBrick,
-                 choice.empty() ? "no brick found over USB, the serial ports or simulated; for a Bluetooth "
-                                  "brick use --brick BTH"
-                                : "no brick found that matches --brick " + choice);
+        // Bluetooth was searched for a Bluetooth choice, and for a name or an address no other
+        // brick had.
+        const ChoiceKind kind = kindOf(choice);
+        const bool bluetoothSearched = (kind == ChoiceKind::Attachment && upper(choice) == "BTH") ||
+                                       (kind == ChoiceKind::Resource && classifyResource(choice) == -1) ||
+                                       needsReading(kind);
+        *status = failNoBrick(context, choice, bluetoothSearched);
         return 0;
     }
     if (found.size() > 1) {

@@ -3,6 +3,7 @@
 
 #include "brick_choice.h"
 #include "brick_text.h"
+#include "connection_causes.h"
 #include "cli_commands.h"
 #include "link/link_brick_details.h"
 #include "link/link_commands.h"
@@ -49,6 +50,9 @@ ExitStatus listBricks(CliContext& context) {
                         << b.resourceName << '\n';
         }
     }
+    // A Bluetooth search that could not be made is told, though simulated Bluetooth bricks and
+    // the other bricks may still have been listed.
+    if (context.options.bluetooth) tellBluetoothCause(context, "list --bluetooth");
     // An empty list is an answer, not a failure; the note keeps stdout clean for scripts.
     if (bricks.empty()) note(context, "no brick found");
     return ExitStatus::Ok;

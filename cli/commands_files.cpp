@@ -79,8 +79,16 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
     if (!listing) return status;
     const auto existing = std::find_if(listing->begin(), listing->end(),
                                        [&](const ListedFile& f) { return sameBrickFileName(f.name, *name); });
-    const int32_t freeFlash = getFreeFlash(brick);
+    int32_t freeFlash = getFreeFlash(brick);
     if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
+    // The figure may lag behind sectors freed by a transfer cut short; it is asked again once
+    // made true before the file is refused for want of room.
+    if (info.st_size > freeFlash && existing == listing->end()) {
+        verbose(context,
+                "OPEN WRITE, CLOSE, DELETE of an empty " + terminalText(brickName) + " for the free flash");
+        freeFlash = settleFreeFlash(brick, *name);
+        if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
+    }
     const int64_t roomBytes = int64_t{freeFlash} + (existing == listing->end() ? 0 : existing->sizeBytes);
     if (info.st_size > roomBytes)
         return fail(context, ExitStatus::BrickFull,

@@ -46,6 +46,12 @@ int32_t stopLink() {
 
 LinkStatus clampStatus(int32_t status) { return std::min(status, -1); }
 
+ConnectFailure bluetoothReadiness() {
+    int32_t status = 0;
+    nFANTOM100_checkBluetooth(&status);
+    return status < 0 ? connectFailureOf(status) : ConnectFailure::None;
+}
+
 PortSelector classifyResource(const std::string& resourceName) {
     if (resourceName.empty()) return -2;
     std::string prefix = resourceName.substr(0, 3);

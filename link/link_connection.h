@@ -55,6 +55,11 @@ enum class ConnectFailure {
 };
 ConnectFailure connectFailureOf(LinkStatus failure);
 
+// Whether Bluetooth can work on this PC: None, BluetoothUnavailable (BlueZ does not run),
+// NoBluetoothAdapter or BluetoothAdapterOff. Asks BlueZ on the system bus; at most about two
+// seconds. Needs the link started.
+ConnectFailure bluetoothReadiness();
+
 // Lets go of the brick: its USB interface is released, its serial or Bluetooth link closed, and
 // every handle on it fails from now on. 0, or clampStatus of the driver's status (which
 // failureReasonOf sorts, as it sorts every negative LinkStatus of the link).

@@ -55,6 +55,14 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
                    const TransferProgress& progress, FailureReason* reason,
                    const TransferCancelled& cancelled = {});
+// A brick frees the sectors of a file closed before its last byte (a transfer cut short, or a
+// leftover handle given back), but keeps reporting the lower free flash until its next OPEN
+// WRITE or successful DELETE; meanwhile a room check by that figure refuses a file that fits.
+// This writes and deletes an empty file of `unusedName` (a name no brick file has), which makes
+// the figure true again and leaves nothing behind. The free flash then reported, or a negative
+// LinkStatus.
+int32_t settleFreeFlash(BrickHandle brick, const std::string& unusedName);
+
 // 1 when the brick file was removed, else a negative LinkStatus (never 0).
 int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName);
 // The same, with `reason` (when not null) set to failureReasonOf of a failure, else to none.

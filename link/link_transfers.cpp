@@ -80,18 +80,6 @@ private:
     FailureReason* reason_;
 };
 
-// A brick frees the sectors of a file closed before its last byte, but keeps reporting the lower
-// free flash until its next OPEN WRITE or successful DELETE; meanwhile every room check here
-// would refuse a file that fits. An empty file of the same name, written and deleted, makes the
-// figure true again and leaves nothing behind.
-void settleFreeFlash(BrickHandle brick, const std::string& brickFileName) {
-    const BrickFileHandle file = createBrickFile(brick, brickFileName);
-    if (file <= 0) return;
-    const bool written = openBrickFileForWrite(file, 0) == 1 && closeBrickFile(file) == 1;
-    destroyBrickFile(brick, file);
-    if (written) deleteBrickFile(brick, brickFileName);
-}
-
 // A step moves a whole number of both the 61-byte WRITE and the 58-byte READ chunks, so that a
 // transfer told its progress sends the same telegrams as one made in a single step.
 constexpr uint32_t kProgressStepBytes = 61 * 58;
@@ -211,6 +199,15 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
     if (readBytes != sizeBytes) return outcome.fail(-1);
     if (const int32_t closed = transfer.close(); closed != 1) return outcome.fail(closed);
     return replacement->commit(content) ? 1 : outcome.fail(FailureCause::PcFileUnwritable);
+}
+
+int32_t settleFreeFlash(BrickHandle brick, const std::string& unusedName) {
+    const BrickFileHandle file = createBrickFile(brick, unusedName);
+    if (file <= 0) return file < 0 ? file : -1;
+    const bool written = openBrickFileForWrite(file, 0) == 1 && closeBrickFile(file) == 1;
+    destroyBrickFile(brick, file);
+    if (written) deleteBrickFile(brick, unusedName);
+    return getFreeFlash(brick);
 }
 
 int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName) {
