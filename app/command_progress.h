@@ -1,13 +1,14 @@
 // What the window does while a command that talks to the brick runs on the UI thread (Download,
 // Upload, Refresh): the status poller only keeps the brick awake, and a bar over the status bar
 // tells how far the command has come, drawn at once though the event loop waits for the command.
-// The window still takes no input until the command ends.
+// The window takes no input until the command ends: clicks and keys meanwhile are dropped.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "app/status_poller.h"
+#include "ui/ui.h"
 #include "link/brick_link.h"
 
 class CommandProgress {
@@ -28,4 +29,5 @@ public:
 private:
     std::string commandName_;
     StatusPassesHeld passesHeld_;
+    ui::InputDropped inputDropped_;
 };

@@ -10,13 +10,14 @@
 #include "ui/ui.h"
 
 #include <array>
+#include <set>
 
 namespace {
 
 const std::string kEveryFile = "*.*";
 
 void readFiles(BrickHandle brick, BrickContent& content, const std::function<void(int64_t)>& filesRead) {
-    std::array<std::vector<std::string>, kTreeCategoryOrder.size()> namesByNode;
+    std::array<BrickContent::CategoryFiles, kTreeCategoryOrder.size()> filesByNode;
     auto nodeOf = [](FileCategory category) {
         for (size_t node = 0; node < kTreeCategoryOrder.size(); ++node) {
             if (kTreeCategoryOrder[node] == category) {
@@ -31,7 +32,9 @@ void readFiles(BrickHandle brick, BrickContent& content, const std::function<voi
         // The end of the listing and a failure to move on look the same: both end it.
         do {
             std::string name = getFileName(search);
-            namesByNode[nodeOf(fileCategoryOf(name))].push_back(std::move(name));
+            BrickContent::CategoryFiles& node = filesByNode[nodeOf(fileCategoryOf(name))];
+            node.names.push_back(std::move(name));
+            node.sizesBytes.push_back(getFileSize(search));
             if (filesRead) {
                 ++count;
                 filesRead(count);
@@ -39,9 +42,10 @@ void readFiles(BrickHandle brick, BrickContent& content, const std::function<voi
         } while (nextFile(search) != 0);
         closeFileSearch(brick, search);
     }
-    for (size_t node = 0; node < namesByNode.size(); ++node) {
-        if (!namesByNode[node].empty()) {
-            content.categories.push_back({kTreeCategoryOrder[node], std::move(namesByNode[node])});
+    for (size_t node = 0; node < filesByNode.size(); ++node) {
+        if (!filesByNode[node].names.empty()) {
+            filesByNode[node].category = kTreeCategoryOrder[node];
+            content.categories.push_back(std::move(filesByNode[node]));
         }
     }
 }
@@ -70,11 +74,27 @@ BrickContent readBrickContent(BrickHandle brick, const std::function<void(int64_
 }
 
 void showBrickContent(const BrickContent& content) {
+    // The categories the user had open stay open: a refresh should not undo where they looked.
+    std::set<std::string> openCategories;
+    for (int32_t item = 0; item < ui::itemCount(widgets::kBrickFileTree); ++item) {
+        if (ui::treeItemLevel(widgets::kBrickFileTree, item) == 0 &&
+            ui::treeItemExpanded(widgets::kBrickFileTree, item)) {
+            openCategories.insert(ui::treeItemText(widgets::kBrickFileTree, item));
+        }
+    }
     ui::removeAllItems(widgets::kBrickFileTree);
     for (const BrickContent::CategoryFiles& files : content.categories) {
-        ui::appendTreeItem(widgets::kBrickFileTree, 0, categoryNodeText(files.category));
-        for (const std::string& name : files.names) {
-            ui::appendTreeItem(widgets::kBrickFileTree, 1, name);
+        const std::string nodeText = categoryNodeText(files.category);
+        const int32_t node = ui::appendTreeItem(widgets::kBrickFileTree, 0, nodeText);
+        for (size_t i = 0; i < files.names.size(); ++i) {
+            const int32_t item = ui::appendTreeItem(widgets::kBrickFileTree, 1, files.names[i]);
+            if (i < files.sizesBytes.size() && files.sizesBytes[i] >= 0) {
+                ui::setTreeItemToolTip(widgets::kBrickFileTree, item,
+                                       std::to_string(files.sizesBytes[i]) + " Byte");
+            }
+        }
+        if (openCategories.count(nodeText) != 0) {
+            ui::setTreeItemExpanded(widgets::kBrickFileTree, node, true);
         }
     }
     ui::removeAllItems(widgets::kModuleList);

@@ -14,7 +14,8 @@
 struct BrickContent {
     struct CategoryFiles {
         FileCategory category;
-        std::vector<std::string> names;  // in the order the brick's search delivered them
+        std::vector<std::string> names;   // in the order the brick's search delivered them
+        std::vector<int32_t> sizesBytes;  // each name's size as listed, or a negative LinkStatus
     };
     std::vector<CategoryFiles> categories;  // only non-empty ones, in the tree's node order
     std::vector<std::string> moduleRows;    // "name\nsize\nID"

@@ -1,6 +1,7 @@
 // The dispatcher: one window event in, the action of its table row run. It examines no result.
 #include "app/dispatch.h"
 
+#include "app/command_availability.h"
 #include "app/quit.h"
 
 namespace {
@@ -24,12 +25,14 @@ void dispatchEvent(const ui::Event& event) {
             return;
         case ui::EventKind::Widget:
             runRow(widgetActions(), event.id, &WidgetAction::widgetId);
-            return;
+            break;
         case ui::EventKind::Menu:
             runRow(menuActions(), event.id, &MenuAction::itemId);
-            return;
+            break;
         case ui::EventKind::ContextMenu:
             runRow(contextMenuActions(), event.id, &WidgetAction::widgetId);
-            return;
+            break;
     }
+    // A selection, a connection or a command may have changed what the buttons can do.
+    updateCommandAvailability();
 }

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/command_progress.h"
 #include "app/file_category.h"
+#include "app/file_failure_texts.h"
 #include "app/path_parts.h"
 #include "app/program_control.h"
 #include "app/text_encoding.h"
@@ -45,12 +46,15 @@ std::optional<std::string> selectedBrickFile() {
     return name;
 }
 
-void reportOutcome(bool succeeded, const char* successText, const char* failureText) {
+// A failure box says why on its second line.
+void reportOutcome(bool succeeded, const char* successText, const char* failureText,
+                   const FailureReason& reason) {
     if (succeeded) {
         ui::showMessage(kSuccessTitle, successText);
-    } else {
-        ui::showMessage(kFailureTitle, failureText);
+        return;
     }
+    const std::string why = fileFailureLine(reason);
+    ui::showMessage(kFailureTitle, why.empty() ? std::string(failureText) : failureText + ("\n" + why));
 }
 
 }  // namespace
@@ -67,11 +71,12 @@ void downloadSelectedFile(int32_t /*unused*/) {
         return;
     }
     bool succeeded = false;
+    FailureReason reason = failureReasonOf(FailureCause::NameNotHeld);
     if (brickName) {
         CommandProgress progress("Download");
-        succeeded = downloadFile(brick, pcPath, *brickName, progress.bytesShown()) != 0;
+        succeeded = downloadFile(brick, pcPath, *brickName, progress.bytesShown(), &reason) != 0;
     }
-    reportOutcome(succeeded, "Download erfolgreich.", "Download fehlgeschlagen!");
+    reportOutcome(succeeded, "Download erfolgreich.", "Download fehlgeschlagen!", reason);
 }
 
 void uploadSelectedFile(int32_t /*unused*/) {
@@ -83,11 +88,13 @@ void uploadSelectedFile(int32_t /*unused*/) {
     // The name part keeps a brick name from reaching outside the chosen folder.
     const std::string pcPath = pcFolder + pcNameFromBrickName(namePartOf(*brickName));
     bool succeeded = false;
+    FailureReason reason;
     {
         CommandProgress progress("Upload");
-        succeeded = uploadFile(currentBrickHandle.load(), *brickName, pcPath, progress.bytesShown()) != 0;
+        succeeded =
+            uploadFile(currentBrickHandle.load(), *brickName, pcPath, progress.bytesShown(), &reason) != 0;
     }
-    reportOutcome(succeeded, "Upload erfolgreich.", "Upload fehlgeschlagen!");
+    reportOutcome(succeeded, "Upload erfolgreich.", "Upload fehlgeschlagen!", reason);
 }
 
 void deleteSelectedFile(int32_t /*unused*/) {
@@ -102,11 +109,10 @@ void deleteSelectedFile(int32_t /*unused*/) {
     if (!stopProgramIfRunning(brick, *brickName)) {
         return;
     }
-    const int32_t result = deleteBrickFile(brick, *brickName);
-    if (result > 0) {
-        ui::showMessage(kSuccessTitle, "L\xF6schen erfolgreich.");
-    } else if (result < 0) {
-        ui::showMessage(kFailureTitle, "L\xF6schen fehlgeschlagen!");
+    FailureReason reason;
+    const int32_t result = deleteBrickFile(brick, *brickName, &reason);
+    if (result != 0) {
+        reportOutcome(result > 0, "L\xF6schen erfolgreich.", "L\xF6schen fehlgeschlagen!", reason);
     }
 }
 

@@ -3,6 +3,7 @@
 // interface text table by entry number.
 #include "app/main_window.h"
 
+#include "app/command_availability.h"
 #include "app/interface_texts.h"
 #include "app/sensor_panel.h"
 #include "app/widget_ids.h"
@@ -46,21 +47,62 @@ void setWindowIconFromResources() {
     }
 }
 
+// The text with its access key marked: the character at `at` ("COM1" at 3 underlines the 1).
+std::string withAccessKey(const std::string& text, size_t at = 0) {
+    return at < text.size() ? text.substr(0, at) + "&" + text.substr(at) : text;
+}
+
 void buildMenuBar() {
-    const ui::MenuId fileMenu = ui::addMenu(interfaceText(0));
-    ui::addMenuItem(fileMenu, menuItems::kQuit, interfaceText(1));
+    const ui::MenuId fileMenu = ui::addMenu(withAccessKey(interfaceText(0)));
+    ui::addMenuItem(fileMenu, menuItems::kQuit, withAccessKey(interfaceText(1)));
+    ui::setMenuItemShortcut(menuItems::kQuit, "Ctrl+Q");
 
-    const ui::MenuId connectionMenu = ui::addMenu(interfaceText(2));
-    const ui::MenuId comMenu = ui::addSubmenu(connectionMenu, interfaceText(3));
+    const ui::MenuId connectionMenu = ui::addMenu(withAccessKey(interfaceText(2)));
+    const ui::MenuId comMenu = ui::addSubmenu(connectionMenu, withAccessKey(interfaceText(3)));
     for (int port = 1; port <= 8; ++port) {
-        ui::addMenuItem(comMenu, menuItems::comItem(port), interfaceText(3 + port));
+        ui::addMenuItem(comMenu, menuItems::comItem(port), withAccessKey(interfaceText(3 + port), 3));
     }
-    ui::addMenuItem(connectionMenu, menuItems::kUsb, interfaceText(12));
-    ui::addMenuItem(connectionMenu, menuItems::kBluetooth, interfaceText(13));
-    ui::addMenuItem(connectionMenu, menuItems::kDisconnect, "Trennen");
+    ui::addMenuItem(connectionMenu, menuItems::kUsb, withAccessKey(interfaceText(12)));
+    ui::addMenuItem(connectionMenu, menuItems::kBluetooth, withAccessKey(interfaceText(13)));
+    ui::addMenuItem(connectionMenu, menuItems::kDisconnect, withAccessKey("Trennen"));
 
-    const ui::MenuId helpMenu = ui::addMenu(interfaceText(15));
-    ui::addMenuItem(helpMenu, menuItems::kInformation, interfaceText(16));
+    const ui::MenuId helpMenu = ui::addMenu(withAccessKey(interfaceText(15)));
+    ui::addMenuItem(helpMenu, menuItems::kInformation, withAccessKey(interfaceText(16)));
+}
+
+// F5 refreshes from anywhere in the window; Entf deletes only from the brick file tree, where it
+// names the selected file, and leaves the key to the fields elsewhere.
+void addShortcuts() {
+    ui::addShortcut("F5", {ui::EventKind::Widget, widgets::kRefreshButton});
+    ui::addShortcut("Del", {ui::EventKind::Widget, widgets::kDeleteButton}, widgets::kBrickFileTree);
+}
+
+void addToolTips() {
+    ui::setToolTip(widgets::kDownloadButton,
+                   "Download: die im PC-Baum gew\xE4hlte Datei auf den NXT kopieren");
+    ui::setToolTip(widgets::kUploadButton,
+                   "Upload: die gew\xE4hlte NXT-Datei in den gew\xE4hlten PC-Ordner kopieren");
+    ui::setToolTip(widgets::kDeleteButton, "Die gew\xE4hlte NXT-Datei l\xF6schen (Entf)");
+    ui::setToolTip(widgets::kPlayFileButton, "Die gew\xE4hlte Sounddatei auf dem NXT abspielen");
+    ui::setToolTip(widgets::kRefreshButton, "Dateien und Module des NXT neu einlesen (F5)");
+    static const char* const kMotorButtonTips[] = {": volle Kraft vorw\xE4rts", ": auslaufen lassen",
+                                                   ": bremsen",
+                                                   ": volle Kraft r\xFC"
+                                                   "ckw\xE4rts"};
+    for (int port = 0; port < widgets::kMotorCount; ++port) {
+        for (int kind = 0; kind < widgets::kMotorButtonKinds; ++kind) {
+            ui::setToolTip(widgets::motorButton(port, kind),
+                           interfaceText(33 + port) + kMotorButtonTips[kind]);
+        }
+    }
+    for (int tone = 1; tone <= 10; ++tone) {
+        ui::setToolTip(widgets::tonePlayButton(tone), interfaceText(37 + tone) + " spielen");
+    }
+    ui::setToolTip(widgets::kMelodyButton, "Melodie: Ton 1 bis Ton 10 nacheinander spielen");
+    for (int input = 0; input < widgets::kSensorCount; ++input) {
+        ui::setToolTip(widgets::sensorTypeList(input),
+                       "Welcher Sensor an " + interfaceText(29 + input) + " steckt");
+    }
 }
 
 void buildStatusBar() {
@@ -95,8 +137,10 @@ void buildWidgets() {
         ui::createSlider(widgets::motorSlider(port), {490, 60 + 50 * port, 290, 30}, kSliderMinimum,
                          kSliderMaximum, kSliderTickInterval);
     }
+    // The sensor fields show readings; there is nothing to type into them.
     for (int input = 0; input < widgets::kSensorCount; ++input) {
         ui::createTextField(widgets::sensorField(input), {550, 250 + 30 * input, 100, 20});
+        ui::setReadOnly(widgets::sensorField(input), true);
     }
     for (int row = 0; row < 4; ++row) {
         ui::createDropDownList(widgets::sensorTypeList(row), {660, 250 + 30 * row, 120, 20},
@@ -156,5 +200,8 @@ bool buildMainWindow() {
     buildMenuBar();
     buildStatusBar();
     buildWidgets();
+    addToolTips();
+    addShortcuts();
+    updateCommandAvailability();
     return true;
 }

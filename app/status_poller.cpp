@@ -9,6 +9,8 @@
 #include "app/status_poller.h"
 
 #include "app/app_state.h"
+#include "app/command_availability.h"
+#include "app/connection_lost.h"
 #include "app/interface_texts.h"
 #include "app/sensor_panel.h"
 #include "app/motor_panel.h"
@@ -66,8 +68,20 @@ public:
 
     const std::atomic<bool>& stopRequested() const { return stopRequested_; }
 
-    void holdPasses(int change) { passesHeld_.fetch_add(change); }
+    void holdPasses(int change) {
+        {
+            std::lock_guard lock(mutex_);
+            passesHeld_.fetch_add(change);
+        }
+        wake_.notify_all();
+    }
     bool passesHeld() const { return passesHeld_.load() > 0; }
+    // Waits until no pass is held or a stop is asked for; false for a stop.
+    bool waitUntilPassesFree() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopRequested_.load() || passesHeld_.load() <= 0; });
+        return !stopRequested_.load();
+    }
 
     int32_t running() const { return running_.load(); }
 
@@ -113,12 +127,22 @@ bool fillConnectedState(BrickHandle brick, const std::atomic<bool>& stopRequeste
     if (stopping()) return false;
     report.versionText = versionStatusText(getVersionText(brick));
     if (stopping()) return false;
-    report.batteryText = batteryStatusText(getBatteryLevel(brick));
+    const int32_t batteryMillivolts = getBatteryLevel(brick);
+    report.batteryText = batteryStatusText(batteryMillivolts);
+    // Only a battery that may be low asks which kind is fitted.
+    if (batteryMillivolts > 0 && batteryMillivolts < kBatteryNeverLowMillivolts) {
+        if (stopping()) return false;
+        const BatteryKindReading kind = readBatteryKind(brick);
+        report.batteryMarking = batteryMarkingOf(
+            batteryMillivolts, kind.status == 1 ? std::optional<BatteryKind>(kind.kind) : std::nullopt);
+    }
     if (stopping()) return false;
     report.freeFlashText = freeFlashStatusText(getFreeFlash(brick));
     for (int32_t port = 0; port < widgets::kMotorCount; ++port) {
         if (stopping()) return false;
-        report.sliderPositions[port] = getMotorPower(brick, port) + kNoPowerPosition;
+        // A failed reading is no power: the slider keeps its place rather than show one.
+        const MotorPowerReading power = readMotorPower(brick, port);
+        if (power.status == 0) report.sliderPositions[port] = power.power + kNoPowerPosition;
     }
     if (stopping()) return false;
     const CurrentProgram program = getCurrentProgramName(brick);
@@ -147,6 +171,11 @@ void showDisconnectedState() {
     ui::removeAllItems(widgets::kBrickFileTree);
     ui::removeAllItems(widgets::kModuleList);
     resetSensorChoices();
+    // Without a brick there is no value to show, not even the last failure's code.
+    for (int32_t input = 0; input < widgets::kSensorCount; ++input) {
+        ui::setWidgetText(widgets::sensorField(input), "");
+    }
+    ui::setStatusMarking(statusFields::kBattery, ui::StatusMarking::Plain, "");
 }
 
 void showConnectedState(const PassReport& report) {
@@ -155,8 +184,12 @@ void showConnectedState(const PassReport& report) {
     ui::setStatusText(statusFields::kBattery, report.batteryText);
     ui::setStatusText(statusFields::kFreeFlash, report.freeFlashText);
     ui::setStatusText(statusFields::kRunningProgram, report.runningProgramText);
+    ui::setStatusMarking(statusFields::kBattery, report.batteryMarking.marking,
+                         report.batteryMarking.toolTip);
     for (int32_t port = 0; port < widgets::kMotorCount; ++port) {
-        ui::setSliderPosition(widgets::motorSlider(port), report.sliderPositions[port]);
+        if (report.sliderPositions[port]) {
+            ui::setSliderPosition(widgets::motorSlider(port), *report.sliderPositions[port]);
+        }
     }
     if (report.sensorTexts) {
         for (int32_t input = 0; input < widgets::kSensorCount; ++input) {
@@ -167,20 +200,25 @@ void showConnectedState(const PassReport& report) {
 
 }  // namespace
 
-std::optional<PassReport> collectPass(const std::atomic<bool>& stopRequested) {
+std::optional<PassReport> collectPass(const std::atomic<bool>& stopRequested, bool waitWhileHeld) {
     keepAlive(currentBrickHandle.load());
-    if (stopRequested.load() || pollerThreads().passesHeld()) {
+    if (stopRequested.load()) {
         return std::nullopt;
     }
+    if (pollerThreads().passesHeld() && (!waitWhileHeld || !pollerThreads().waitUntilPassesFree())) {
+        return std::nullopt;
+    }
+    bool lostBrick = false;
     BrickHandle tested = currentBrickHandle.load();
     if (tested > 0 && getBatteryLevel(tested) < 1) {
         // Only this brick is dropped; a newer one stored meanwhile stays.
-        currentBrickHandle.compare_exchange_strong(tested, 0);
+        lostBrick = currentBrickHandle.compare_exchange_strong(tested, 0);
     }
     if (stopRequested.load()) {
         return std::nullopt;
     }
     PassReport report;
+    report.lostBrick = lostBrick;
     report.handle = currentBrickHandle.load();
     if (report.handle > 0 && !fillConnectedState(report.handle, stopRequested, report)) {
         return std::nullopt;
@@ -197,12 +235,17 @@ void applyPassReport(const PassReport& report) {
     } else {
         showDisconnectedState();
     }
+    updateCommandAvailability();
+    if (report.lostBrick) {
+        // Its own piece of work, so that the window shows the disconnected state before the box.
+        ui::post(tellConnectionLost);
+    }
 }
 
 int32_t statusPoller(int32_t singlePass) {
     PollerThreads& threads = pollerThreads();
     do {
-        std::optional<PassReport> report = collectPass(threads.stopRequested());
+        std::optional<PassReport> report = collectPass(threads.stopRequested(), singlePass == 1);
         if (report) {
             ui::post([report = std::move(*report)] { applyPassReport(report); });
         }

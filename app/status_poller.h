@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/battery_marking.h"
 #include "link/brick_link.h"
 
 // What one pass found, to be shown on the UI thread.
@@ -23,14 +24,20 @@ struct PassReport {
     BrickHandle handle = 0;
     // Connected state only:
     std::string connectionText, versionText, batteryText, freeFlashText;
-    std::array<int32_t, 3> sliderPositions{};               // outputs A, B, C: power + 100
+    // Outputs A, B, C: power + 100, or nothing when the reading failed (the slider stays put).
+    std::array<std::optional<int32_t>, 3> sliderPositions{};
     std::optional<std::array<std::string, 4>> sensorTexts;  // absent when check box 41 is clear
     std::string runningProgramText;  // the running program's file name, empty when none runs
+    BatteryMarking batteryMarking;   // plain unless the battery is low
+    // Disconnected state only: this pass found the brick gone and dropped its handle.
+    bool lostBrick = false;
 };
 
 // One pass's exchanges with the brick (steps 1 to 4 without the widgets). `stopRequested` is
-// tested between exchanges: once it holds, the pass gives up and returns nothing.
-std::optional<PassReport> collectPass(const std::atomic<bool>& stopRequested);
+// tested between exchanges: once it holds, the pass gives up and returns nothing. While status
+// passes are held, it returns nothing after the keep-alive, or, with `waitWhileHeld`, waits until
+// they are free (or a stop) and goes on.
+std::optional<PassReport> collectPass(const std::atomic<bool>& stopRequested, bool waitWhileHeld = false);
 
 // Shows `report` in the window, unless the current BrickHandle has changed since the pass looked
 // at it: then the report describes a brick (or the lack of one) that is no longer current, and a
@@ -38,7 +45,9 @@ std::optional<PassReport> collectPass(const std::atomic<bool>& stopRequested);
 void applyPassReport(const PassReport& report);
 
 // A poller thread's body: passes with a 1000 ms pause after each, until the quit flag is set,
-// shut-down stops the pollers, or after the first pass when `singlePass` is 1. Returns 0.
+// shut-down stops the pollers, or after the first pass when `singlePass` is 1. Returns 0. The
+// single pass waits for held passes (a refresh) rather than giving up: its purpose is to fill the
+// status bar at once.
 int32_t statusPoller(int32_t singlePass);
 
 // While one lives, a pass only keeps the brick awake: a command that talks to the brick is

@@ -1,5 +1,6 @@
 // The tone actions. playTone does not wait for the tone to end, so the melody's pauses are what
-// spaces the tones; the window takes no input while it plays.
+// spaces the tones; the window takes no input while it plays, and what the user clicked meanwhile
+// is dropped, not played afterwards.
 #include "app/tone_panel.h"
 
 #include "app/app_state.h"
@@ -28,6 +29,7 @@ void playToneAction(int32_t tone) {
 }
 
 void playMelody(int32_t /*unused*/) {
+    const ui::InputDropped noInput;
     for (int32_t tone = 1; tone <= kToneCount; ++tone) {
         const int32_t frequencyHz = ui::spinNumber(widgets::toneSpinField(tone));
         playTone(currentBrickHandle.load(), frequencyHz, kMelodyToneDurationMs);

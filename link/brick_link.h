@@ -3,6 +3,7 @@
 // Windows-1252 in std::string; text results are new strings owned by the caller.
 #pragma once
 
+#include "link_battery.h"
 #include "link_brick_choice.h"
 #include "link_brick_list.h"
 #include "link_brick_details.h"

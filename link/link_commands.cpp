@@ -136,9 +136,15 @@ int32_t getBatteryLevel(BrickHandle brick) {
 }
 
 int32_t getMotorPower(BrickHandle brick, int32_t port) {
+    const MotorPowerReading reading = readMotorPower(brick, port);
+    return reading.status != 0 ? reading.status : reading.power;
+}
+
+MotorPowerReading readMotorPower(BrickHandle brick, int32_t port) {
     OutputSetting setting;
     const int32_t failure = readOutputSetting(brick, port, setting);
-    return failure != 0 ? failure : setting.power;
+    if (failure != 0) return {failure, 0};
+    return {0, setting.power};
 }
 
 int32_t getSensorValue(BrickHandle brick, int32_t port) {

@@ -27,5 +27,12 @@ int32_t keepAlive(BrickHandle brick);
 int32_t getBatteryLevel(BrickHandle brick);
 // The output's power set point, -128..127 (note: -1 is also the value of a failure).
 int32_t getMotorPower(BrickHandle brick, int32_t port);
+// The same reading with its failure apart from its value, for callers that must not show a
+// failure as a power.
+struct MotorPowerReading {
+    int32_t status = 0;  // 0 when read, else a negative LinkStatus
+    int32_t power = 0;   // -128..127 when read
+};
+MotorPowerReading readMotorPower(BrickHandle brick, int32_t port);
 // The input's scaled value, -32768..32767.
 int32_t getSensorValue(BrickHandle brick, int32_t port);

@@ -24,6 +24,20 @@ FirmwareModules::FirmwareModules() {
         modules_.push_back({e.name, e.id, 0, std::vector<uint8_t>(e.ioMapBytes, 0)});
 }
 
+// Firmware 1.29's IOMAPUI: pMenu (4 bytes), BatteryVoltage u16 at 4, LMSfilename[20], Flags,
+// State, Button, RunState, BatteryState, BluetoothState, UsbState, SleepTimeout, SleepTimer, then
+// Rechargeable at 35.
+void FirmwareModules::setUiBattery(uint16_t millivolts, bool rechargeable) {
+    constexpr uint32_t kUiModuleId = 0x000C0001;
+    constexpr size_t kBatteryVoltageOffset = 4;
+    constexpr size_t kRechargeableOffset = 35;
+    FirmwareModule* ui = byId(kUiModuleId);
+    if (!ui) return;
+    ui->ioMap[kBatteryVoltageOffset] = static_cast<uint8_t>(millivolts & 0xFF);
+    ui->ioMap[kBatteryVoltageOffset + 1] = static_cast<uint8_t>(millivolts >> 8);
+    ui->ioMap[kRechargeableOffset] = rechargeable ? 1 : 0;
+}
+
 FirmwareModule* FirmwareModules::byId(uint32_t moduleId) {
     for (auto& module : modules_)
         if (module.moduleId == moduleId) return &module;

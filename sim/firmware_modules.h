@@ -23,6 +23,9 @@ public:
 
     const std::vector<FirmwareModule>& all() const { return modules_; }
     FirmwareModule* byId(uint32_t moduleId);
+    // The UI module's battery fields as its IO map holds them: the voltage in mV and whether the
+    // rechargeable pack is fitted.
+    void setUiBattery(uint16_t millivolts, bool rechargeable);
 
     // REQUEST FIRST MODULE: nullptr when none matches; the search is open either way.
     bool searchOpen() const { return search_.has_value(); }

@@ -30,6 +30,7 @@ struct BrickConfig {
     uint8_t protocolMajor = 1, protocolMinor = 124;
     uint8_t firmwareMajor = 1, firmwareMinor = 29;
     uint16_t batteryMillivolts = 8000;
+    bool rechargeable = false;         // the rechargeable pack fitted rather than six AA cells
     AttachedSensors sensors{};         // ports 1..4; default: Matching
     uint32_t latencyMicroseconds = 0;  // added before each reply
     // Bluetooth: how long the user takes to type the passkey on the brick's buttons before the

@@ -90,6 +90,8 @@ std::string simUsage() {
            "  --passkey KEY         Bluetooth passkey (default 1234)\n"
            "  --firmware MAJOR.MINOR  firmware version (default 1.29)\n"
            "  --battery MV          battery voltage in millivolts (default 8000)\n"
+           "  --rechargeable        the rechargeable pack is fitted, not six AA cells (the UI module says "
+           "so)\n"
            "  --load DIR            preload every regular file of DIR with a name of at most 19 characters\n"
            "  --sensor PORT=KIND    the sensor plugged into port 1..4, one option per port; KIND is one of\n"
            "                        touch, light, sound, ultrasonic, color, temperature, none, or any (the\n"
@@ -188,6 +190,8 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             auto mv = wholeNumber(v, 0, 65535);
             if (!mv) return bad("millivolts must be 0..65535");
             brick.batteryMillivolts = static_cast<uint16_t>(*mv);
+        } else if (option == "--rechargeable" && flag()) {
+            brick.rechargeable = true;
         } else if (option == "--load") {
             if (!value(&v) || v.empty()) return bad("needs a folder");
             options->loadDir = v;

@@ -107,6 +107,8 @@ std::vector<uint8_t> readIoMap(BrickState& state, const TelegramReader& in) {
     const auto delivered = static_cast<uint16_t>(std::min<size_t>(requested, bufferBytes - 9));
     Reply reply(kReadIoMap, 9 + delivered);
     reply.u32(3, moduleId);
+    // The UI module keeps its battery fields up to date as the firmware does.
+    state.modules.setUiBattery(state.batteryMillivolts, state.config.rechargeable);
     const FirmwareModule* module = state.modules.byId(moduleId);
     if (!module) {
         reply.setStatus(status::kModuleNotFound);

@@ -32,12 +32,15 @@ void keepRoomForTitle(QMessageBox& box) {
 
 // Returns the button that closed the box. Closing it by its title bar or Escape counts as the
 // escape button.
+// The escape button is also the default one, which Enter presses: a question is answered Yes only
+// by choosing it.
 QMessageBox::StandardButton runBox(const std::string& title, const std::string& text,
                                    QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton escapeButton) {
     QMessageBox box(QMessageBox::NoIcon, toQt(title), toQt(text), buttons, toolkit().window);
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(escapeButton);
+    box.setDefaultButton(escapeButton);
     box.setWindowModality(Qt::ApplicationModal);
     keepRoomForTitle(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());

@@ -283,21 +283,10 @@ bool rightClickTreeItem(WidgetId id, int32_t index) {
 }
 
 bool setTreeItemExpanded(WidgetId id, int32_t index, bool expanded) {
-    WidgetEntry* entry = findWidget(id, WidgetKind::Tree);
-    if (entry == nullptr || index < 0 || index >= static_cast<int32_t>(entry->treeItems.size())) {
-        return false;
-    }
-    entry->treeItems[static_cast<size_t>(index)]->setExpanded(expanded);
-    return true;
+    return ui::setTreeItemExpanded(id, index, expanded);
 }
 
-bool treeItemExpanded(WidgetId id, int32_t index) {
-    WidgetEntry* entry = findWidget(id, WidgetKind::Tree);
-    if (entry == nullptr || index < 0 || index >= static_cast<int32_t>(entry->treeItems.size())) {
-        return false;
-    }
-    return entry->treeItems[static_cast<size_t>(index)]->isExpanded();
-}
+bool treeItemExpanded(WidgetId id, int32_t index) { return ui::treeItemExpanded(id, index); }
 
 bool triggerMenuItem(MenuItemId itemId) {
     if (!isUiThread()) {
@@ -360,5 +349,38 @@ std::optional<Event> takePendingEvent() {
 }
 
 int32_t pendingEventCount() { return isUiThread() ? static_cast<int32_t>(toolkit().events.size()) : -1; }
+
+}  // namespace ui::testing
+
+namespace ui::testing {
+
+bool pressKeys(WidgetId focus, const std::string& keys) {
+    QWidget* widget = widgetOf(focus);
+    const QKeySequence sequence(QString::fromStdString(keys));
+    if (widget == nullptr || sequence.isEmpty()) {
+        return false;
+    }
+    widget->setFocus(Qt::OtherFocusReason);
+    QTest::keySequence(widget, sequence);
+    return true;
+}
+
+std::function<void()> clickFromAnyThread(WidgetId id) {
+    QWidget* widget = widgetOf(id);
+    if (widget == nullptr) {
+        return [] {};
+    }
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    // postEvent takes the events from any thread. The widget must outlive the call, as the
+    // window's widgets do while the window is open.
+    return [receiver = widget, at, global] {
+        QCoreApplication::postEvent(
+            receiver, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                                      Qt::NoModifier));
+        QCoreApplication::postEvent(receiver, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    };
+}
 
 }  // namespace ui::testing

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <deque>
@@ -43,6 +44,8 @@ QMessageBox::StandardButton standardButton(Answer answer) {
             return QMessageBox::Yes;
         case Answer::No:
             return QMessageBox::No;
+        case Answer::Enter:
+            break;
     }
     return QMessageBox::NoButton;
 }
@@ -73,6 +76,10 @@ void watch() {
     const Answer answer = armedAnswers.front().answer;
     armedAnswers.pop_front();
     answeredBoxes.push_back(textsOf(box));
+    if (answer == Answer::Enter) {
+        QTest::keyClick(box, Qt::Key_Return);
+        return;
+    }
     QAbstractButton* button = box->button(standardButton(answer));
     if (button != nullptr) {
         button->click();

@@ -21,6 +21,10 @@
 #include <QStatusBar>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QToolTip>
 
 namespace ui::testing {
 
@@ -32,7 +36,19 @@ Rect rectOf(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.
 
 MenuEntry entryOf(QAction* action) {
     MenuEntry entry;
-    entry.text = fromQt(action->text());
+    // The text as shown: "&Datei" shows "Datei" with its D underlined.
+    const QString text = action->text();
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != QLatin1Char('&') && entry.accessKey == 0) {
+                entry.accessKey = static_cast<char>(text[i].toLatin1());
+            }
+        }
+        shown += text[i];
+    }
+    entry.text = fromQt(shown);
     entry.separator = action->isSeparator();
     entry.checkable = action->isCheckable();
     entry.shortcut = action->shortcut().toString().toStdString();
@@ -124,8 +140,10 @@ void describe(const WidgetEntry& entry, WidgetInfo& info) {
             }
             break;
         }
-        case WidgetKind::Frame:
         case WidgetKind::TextField:
+            info.readOnly = static_cast<const QLineEdit*>(widget)->isReadOnly();
+            break;
+        case WidgetKind::Frame:
         case WidgetKind::Label:
             break;
     }
@@ -193,6 +211,7 @@ std::optional<WidgetInfo> widgetInfo(WidgetId id) {
     info.place = rectOf(entry->widget->geometry());
     info.visible = entry->widget->isVisible();
     info.enabled = entry->widget->isEnabled();
+    info.toolTip = fromQt(entry->widget->toolTip());
     info.text = widgetText(id);
     describe(*entry, info);
     return info;
@@ -259,6 +278,45 @@ void onProgressShown(std::function<void(const std::string& text, int64_t done, i
 bool progressBarVisible() {
     const QPointer<QProgressBar>& bar = toolkit().progressBar;
     return isUiThread() && !bar.isNull() && bar->isVisible();
+}
+
+}  // namespace ui::testing
+
+namespace ui::testing {
+
+bool saveScreenPicture(const std::string& path) {
+    const Toolkit& state = toolkit();
+    if (!isUiThread() || state.window.isNull()) {
+        return false;
+    }
+    QWidget* window = state.window;
+    // The picture spans the window and every visible window above it (tooltips, message boxes).
+    QRect area = window->frameGeometry();
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* top : tops) {
+        if (top != window && top->isVisible()) area = area.united(top->frameGeometry());
+    }
+    QImage picture(area.size(), QImage::Format_ARGB32);
+    picture.fill(QColor(0x6b, 0x7b, 0x8c));
+    QPainter painter(&picture);
+    painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
+    for (QWidget* top : tops) {
+        if (top == window || !top->isVisible()) continue;
+        painter.drawPixmap(top->geometry().topLeft() - area.topLeft(), top->grab());
+    }
+    painter.end();
+    return picture.save(QString::fromStdString(path), "PNG");
+}
+
+bool showToolTip(WidgetId id) {
+    WidgetEntry* entry = findWidget(id);
+    if (entry == nullptr || entry->widget->toolTip().isEmpty()) {
+        return false;
+    }
+    QWidget* widget = entry->widget;
+    QToolTip::showText(widget->mapToGlobal(QPoint(widget->width() / 2, widget->height())), widget->toolTip(),
+                       widget);
+    return QToolTip::isVisible();
 }
 
 }  // namespace ui::testing

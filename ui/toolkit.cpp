@@ -119,12 +119,12 @@ Toolkit& toolkit() {
     return state;
 }
 
-void drawPendingWithoutInput() {
+void processPendingWithoutPostedWork(bool withInput) {
     if (!isUiThread()) {
         return;
     }
     ++postedWorkHeld;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(withInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     --postedWorkHeld;
     std::lock_guard lock(postMutex);
     for (; heldWakeUps > 0; --heldWakeUps) {
@@ -133,6 +133,8 @@ void drawPendingWithoutInput() {
         }
     }
 }
+
+void drawPendingWithoutInput() { processPendingWithoutPostedWork(false); }
 
 WidgetEntry* findWidget(WidgetId id) {
     if (!isUiThread()) {

@@ -68,6 +68,9 @@ struct Toolkit {
     std::optional<QPoint> contextMenuPosition;
     // Above 0 while the program itself changes a widget: changes then raise no widget event.
     int programChangeDepth = 0;
+    // The filter that drops the user's input while an InputDropped lives, and how many do.
+    QObject* inputDropper = nullptr;
+    int inputDroppedDepth = 0;
 };
 
 // The toolkit state; only the UI thread may touch it.
@@ -102,6 +105,9 @@ void forgetWidgetCopies();
 // Lets the window draw itself (expose and paint events, layout) without taking input or running
 // posted work; what it holds back is delivered later, in order, as usual.
 void drawPendingWithoutInput();
+// Handles what is pending, user input included (for the input filter of InputDropped to take),
+// still without running posted work.
+void processPendingWithoutPostedWork(bool withInput);
 
 // Drops the widget table, menus and status bar references (the widgets die with the window).
 void forgetWindowContents();

@@ -96,11 +96,16 @@ void closeMainWindow();
 
 // ---- Menu bar ------------------------------------------------------------------------------
 
+// Titles and item texts may mark their access key with '&' before it ("&Datei": Alt+D opens the
+// menu); "&&" shows one '&'.
 // Appends a menu to the menu bar, or a submenu to a menu; returns its MenuId (>= 0) or -1.
 MenuId addMenu(const std::string& title);
 MenuId addSubmenu(MenuId parent, const std::string& title);
 // Appends a plain text item to a menu. Choosing it queues a menu event with itemId.
 bool addMenuItem(MenuId menu, MenuItemId itemId, const std::string& text);
+// Gives a menu item a shortcut, shown beside it: keys in Qt's portable form ("Ctrl+Q"), which the
+// menu shows in the user's language ("Strg+Q"). Pressing it anywhere in the window chooses the item.
+bool setMenuItemShortcut(MenuItemId itemId, const std::string& keys);
 
 // ---- Status bar ----------------------------------------------------------------------------
 
@@ -151,6 +156,38 @@ bool setCheckBoxState(WidgetId id, bool ticked);
 // Any thread: the check box state as the UI thread last saw it; false for an unknown ID.
 bool checkBoxStateCopy(WidgetId id);
 
+// ---- Hints and availability ----------------------------------------------------------------
+
+// The text shown when the pointer rests on the widget (Windows-1252); empty for none.
+bool setToolTip(WidgetId id, const std::string& text);
+std::string toolTip(WidgetId id);
+// A disabled widget is drawn greyed and takes no input, so it sends no widget events.
+bool setWidgetEnabled(WidgetId id, bool enabled);
+bool widgetEnabled(WidgetId id);
+// Text field: shown, selectable and copyable, but not editable by the user. False for other kinds.
+bool setReadOnly(WidgetId id, bool readOnly);
+
+// How a status bar field is marked beside its text: plain, a warning (dark orange text) or an
+// alarm (red, bold), with a tooltip (empty for none).
+enum class StatusMarking { Plain, Warning, Alarm };
+bool setStatusMarking(int32_t field, StatusMarking marking, const std::string& toolTip);
+StatusMarking statusMarking(int32_t field);
+std::string statusToolTip(int32_t field);
+
+// ---- Input held back -----------------------------------------------------------------------
+
+// While one lives, the user's clicks and keys on the window are dropped, not kept for later: a
+// command that runs on the UI thread (a melody, a transfer) takes no input, and none of it acts
+// once the command is over. Input that arrived meanwhile is dropped when the last one ends.
+// UI thread; they nest.
+class InputDropped {
+public:
+    InputDropped();
+    ~InputDropped();
+    InputDropped(const InputDropped&) = delete;
+    InputDropped& operator=(const InputDropped&) = delete;
+};
+
 // ---- Text ----------------------------------------------------------------------------------
 // Explorer tree: the full path of the selection in the system's own encoding (UTF-8), a folder's
 //   ending with "/", empty with nothing selected. Not Windows-1252.
@@ -174,7 +211,13 @@ int32_t appendReportRow(WidgetId id, const std::string& columnTexts);
 bool removeAllItems(WidgetId id);
 // Tree: items; report list: rows; -1 for other kinds.
 int32_t itemCount(WidgetId id);
-int32_t selectedTreeItem(WidgetId id);              // -1 when none is selected
+int32_t selectedTreeItem(WidgetId id);  // -1 when none is selected
+// Tree: whether item `index` shows its children, and opening or closing it (no widget event).
+bool treeItemExpanded(WidgetId id, int32_t index);
+bool setTreeItemExpanded(WidgetId id, int32_t index, bool expanded);
+// Tree: the text shown when the pointer rests on item `index`.
+bool setTreeItemToolTip(WidgetId id, int32_t index, const std::string& text);
+std::string treeItemToolTip(WidgetId id, int32_t index);
 int32_t treeItemLevel(WidgetId id, int32_t index);  // 0 or 1; -1 for no such item
 std::string treeItemText(WidgetId id, int32_t index);
 // Report list: the texts of one row, separated by '\n' as appended (all columns).
@@ -217,6 +260,11 @@ struct Event {
     int32_t id = -1;
     bool operator==(const Event&) const = default;
 };
+
+// A key ("F5", "Del") that, pressed while the window (or, for a scope >= 0, that widget) has the
+// focus, queues `event` as if the user had caused it: a click of a button is its widget event.
+// Nothing is queued while the event's widget is disabled.
+bool addShortcut(const std::string& keys, Event event, WidgetId scope = -1);
 
 // Widget events, by kind: image button click; slider scroll caused by the user (each drag step,
 // a click beside the thumb, a key, and the end of each move); check box click; spin field step

@@ -70,6 +70,14 @@ bool chooseDropDownItem(WidgetId id, int32_t index);
 // press selects it, then the tree is asked for its context menu.
 bool rightClickTreeItem(WidgetId id, int32_t index);
 
+// Gives the widget the focus and types a key sequence in Qt's portable form ("F5", "Del",
+// "Ctrl+Q", "Alt+D"), as a user's keyboard would: shortcuts and access keys act on it.
+bool pressKeys(WidgetId focus, const std::string& keys);
+// For a click that comes while the UI thread is busy (in a command): made on the UI thread, the
+// returned function may be called from any thread and queues a press and a release in the middle
+// of the widget, which the UI thread receives whenever it next handles events.
+std::function<void()> clickFromAnyThread(WidgetId id);
+
 // Chooses a menu item as a click on it would.
 bool triggerMenuItem(MenuItemId itemId);
 // Asks the main window to close, as its close box does.
@@ -77,7 +85,8 @@ bool requestClose();
 
 // ---- Message boxes -----------------------------------------------------------------------
 
-enum class Answer { Ok, Yes, No };
+// Enter is the Return key pressed in the box: it answers with the box's default button.
+enum class Answer { Ok, Yes, No, Enter };
 
 struct MessageBoxTexts {
     std::string title;                 // Windows-1252
@@ -147,6 +156,7 @@ struct MenuEntry {
     bool checkable = false;
     std::string shortcut;  // empty when there is none
     bool hasIcon = false;
+    char accessKey = 0;  // the underlined letter of its text (text has no '&' marker), 0 for none
 };
 // The menu bar's menus in order.
 std::vector<MenuEntry> menuBar();
@@ -177,8 +187,16 @@ struct WidgetInfo {
     int32_t iconHeight = 0;
     std::vector<std::string> explorerTopPaths;  // explorer tree: its top entries, in order
     std::vector<std::string> explorerOpenTops;  // explorer tree: the top entries expanded
+    bool readOnly = false;                      // text field
+    std::string toolTip;                        // Windows-1252; empty for none
 };
 std::optional<WidgetInfo> widgetInfo(WidgetId id);
+// Draws the main window as the screen shows it, with the tooltip and the message boxes open
+// above it at their places, into a PNG file. False when there is no window or it cannot be written.
+bool saveScreenPicture(const std::string& path);
+// Shows the widget's tooltip at the widget, as resting the pointer on it does.
+bool showToolTip(WidgetId id);
+
 // Every widget ID in creation order.
 std::vector<WidgetId> widgetIds();
 // Searches every text the window shows (title, menus, status bar, widgets' texts and items,

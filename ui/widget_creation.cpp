@@ -69,11 +69,20 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-            case QEvent::KeyPress:
+            case QEvent::KeyPress: {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (takesKeyAsNoMove(key)) {
+                    return true;
+                }
                 lastInput_ = Input::Key;
+                if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+                    pageOneTick(static_cast<QSlider*>(watched), key == Qt::Key_PageUp);
+                    return true;
+                }
                 break;
+            }
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
                 lastInput_ = Input::Mouse;
@@ -102,6 +111,18 @@ protected:
 private:
     enum class Input { None, Key, Mouse };
 
+    // Home and End would send a motor to full power in one key press; they do nothing.
+    static bool takesKeyAsNoMove(int key) { return key == Qt::Key_Home || key == Qt::Key_End; }
+
+    // The page keys move one tick, a click beside the thumb a whole page: a key pressed by chance
+    // never changes a motor's power by much. The page step is back before the next event.
+    static void pageOneTick(QSlider* slider, bool up) {
+        const int pageStep = slider->pageStep();
+        slider->setPageStep(slider->tickInterval());
+        slider->triggerAction(up ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+        slider->setPageStep(pageStep);
+    }
+
     void endMove(Input released) {
         if (pending_ == released) {
             pending_ = Input::None;
@@ -113,6 +134,36 @@ private:
     Input lastInput_ = Input::None;
     Input pending_ = Input::None;
 };
+
+// Whether `index` is one of the rows first..last under `parent`, or lies below one of them.
+bool withinRows(QModelIndex index, const QModelIndex& parent, int first, int last) {
+    for (; index.isValid(); index = index.parent()) {
+        if (index.parent() == parent && index.row() >= first && index.row() <= last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// When the selected entry goes from disk, a tree view makes a neighbour current and selects it:
+// a command would then act on a file the user never chose. The selection is cleared instead, and
+// the current entry with it, before the view's own handling (connected later) looks for a
+// neighbour. Connect before the model is set.
+void keepSelectionFromMovingOnRemoval(QTreeView* view, QAbstractItemModel* model) {
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, view,
+                     [view](const QModelIndex& parent, int first, int last) {
+                         QItemSelectionModel* selection = view->selectionModel();
+                         if (selection == nullptr) {
+                             return;
+                         }
+                         const QModelIndexList selected = selection->selectedRows();
+                         if (withinRows(selection->currentIndex(), parent, first, last) ||
+                             (!selected.isEmpty() && withinRows(selected.first(), parent, first, last))) {
+                             ProgramChange own;
+                             selection->clear();
+                         }
+                     });
+}
 
 QTreeWidget* newItemView(int columnCount) {
     auto* view = new QTreeWidget(toolkit().clientArea);
@@ -140,6 +191,7 @@ bool createExplorerTree(WidgetId id, Rect place) {
     }
     auto* view = new QTreeView(toolkit().clientArea);
     auto* model = new ExplorerModel(explorerTopFolders(), view);
+    keepSelectionFromMovingOnRemoval(view, model);
     view->setModel(model);
     view->setHeaderHidden(true);
     // Names are never cut: the column is as wide as its widest shown name, and the view scrolls

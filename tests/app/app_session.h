@@ -136,6 +136,24 @@ protected:
         return boxes;
     }
 
+    // Waits for the one box a connection lost without "Trennen" shows, answers it, and returns its
+    // texts; nothing when none came within the bound.
+    static std::optional<ui::testing::MessageBoxTexts> connectionLostBox(int32_t boundMs = 3 * waitBoundMs) {
+        ui::testing::answerNextMessageBox(ui::testing::Answer::Ok, boundMs);
+        std::vector<ui::testing::MessageBoxTexts> boxes;
+        waitUntil(
+            [&boxes] {
+                for (ui::testing::MessageBoxTexts& box : ui::testing::takeAnsweredMessageBoxes()) {
+                    boxes.push_back(std::move(box));
+                }
+                return !boxes.empty();
+            },
+            boundMs);
+        ui::testing::disarmMessageBoxAnswers();
+        if (boxes.empty()) return std::nullopt;
+        return boxes.front();
+    }
+
     static std::vector<std::string> treeItems() {
         std::vector<std::string> items;
         for (int32_t i = 0; i < ui::itemCount(widgets::kBrickFileTree); ++i) {

@@ -127,6 +127,10 @@ TEST_F(AppSession, AnUnpluggedBrickIsShownDisconnectedWithItsContentGone) {
     EXPECT_EQ(ui::statusText(statusFields::kBattery), "Keine Brick Batterie");
     EXPECT_EQ(ui::statusText(statusFields::kFreeFlash), "");
     EXPECT_EQ(ui::sliderPosition(widgets::motorSlider(0)), 100);
+    const auto lost = connectionLostBox();
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_EQ(lost->title, "Verbindung abgebrochen");
+    EXPECT_TRUE(lost->text.starts_with("Die Verbindung zum NXT ist abgebrochen.\n"));
 }
 
 TEST_F(AppSession, ABatteryReadingOfZeroCountsAsALostBrick) {
@@ -135,6 +139,7 @@ TEST_F(AppSession, ABatteryReadingOfZeroCountsAsALostBrick) {
     sim.brick.setBatteryMillivolts(0);
     EXPECT_TRUE(waitUntil([] { return ui::statusText(statusFields::kConnection) == "Keine Verbindung"; }));
     EXPECT_EQ(currentBrickHandle.load(), 0);
+    EXPECT_TRUE(connectionLostBox().has_value());
 }
 
 TEST_F(AppSession, SensorFieldsFollowTheCheckBox) {

@@ -33,6 +33,17 @@ using ui::testing::MessageBoxTexts;
 
 MessageBoxTexts box(const std::string& title, const std::string& text) { return {title, text, {"OK"}}; }
 
+// The reason lines of the failures these tests meet (the table of every reason is
+// file_failure_boxes_test.cpp).
+const std::string kNameNotHeld =
+    "Der Name enth\xE4lt ein Zeichen, das der NXT nicht speichern kann. Die Datei umbenennen.";
+const std::string kNoBrick = "Kein NXT verbunden. Im Men\xFC \"Verbindung\" einen NXT verbinden.";
+const std::string kNoSuchFile =
+    "Die Datei ist nicht (mehr) auf dem NXT. Mit \"Aktualisieren\" die Liste neu laden.";
+const std::string kPcFileUnwritable =
+    "Die Datei kann auf dem PC nicht geschrieben werden. Einen Ordner w\xE4hlen, in den geschrieben werden "
+    "darf.";
+
 class FileCommands : public AppSession {
 protected:
     void SetUp() override {
@@ -81,7 +92,7 @@ TEST_F(FileCommands, DownloadFailsForANameWithoutAWindows1252Form) {
     selectPc(pcDir_.file("\xE6\x97\xA5.rso"));
     const size_t filesBefore = sim_->brick.files().size();
     EXPECT_EQ(press(widgets::kDownloadButton),
-              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!\n" + kNameNotHeld)});
     EXPECT_EQ(sim_->brick.files().size(), filesBefore);
     EXPECT_FALSE(sim_->brick.file("?.rso").has_value());
 }
@@ -92,7 +103,7 @@ TEST_F(FileCommands, DownloadOfANameHoldingAStarFailsAndChangesNoBrickFile) {
     selectPc(pcDir_.file("a*b.rso"));
     const std::vector<nxtsim::FileInfo> before = sim_->brick.files();
     EXPECT_EQ(press(widgets::kDownloadButton),
-              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!\n" + kNameNotHeld)});
     const std::vector<nxtsim::FileInfo> after = sim_->brick.files();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -133,9 +144,10 @@ TEST_F(FileCommands, DownloadDoesNothingForAFolderAnEmptyFileOrNoSelection) {
 TEST_F(FileCommands, DownloadWithoutABrickShowsTheFailureBox) {
     writeFileBytes(pcDir_.file("a.rso"), {0x01});
     selectPc(pcDir_.file("a.rso"));
+    // Dropped behind the window's back: the button is still enabled until the next pass.
     currentBrickHandle.store(0);
     EXPECT_EQ(press(widgets::kDownloadButton),
-              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!")});
+              std::vector{box("Fehlgeschlagen", "Download fehlgeschlagen!\n" + kNoBrick)});
 }
 
 TEST_F(FileCommands, UploadWritesIntoTheFolderOfTheSelectedFileOrTheSelectedFolder) {
@@ -167,7 +179,8 @@ TEST_F(FileCommands, UploadOfAFileTheBrickNoLongerHoldsFailsAndLeavesThePcFile) 
     selectPc(pcDir_.file("song.rso"));
     // Deleted behind the view's back, through the program's own link.
     ASSERT_EQ(deleteBrickFile(currentBrickHandle.load(), "song.rso"), 1);
-    EXPECT_EQ(press(widgets::kUploadButton), std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
+    EXPECT_EQ(press(widgets::kUploadButton),
+              std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!\n" + kNoSuchFile)});
     EXPECT_EQ(readFileBytes(pcDir_.file("song.rso")), (std::vector<uint8_t>{0x09, 0x09}));
 }
 
@@ -181,7 +194,7 @@ TEST_F(FileCommands, UploadOfABrickNameNoPcNameCanHoldShowsTheFailureBox) {
         selectBrick(name);
         selectPc(pcDir_.path());
         EXPECT_EQ(press(widgets::kUploadButton),
-                  std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!")});
+                  std::vector{box("Fehlgeschlagen", "Upload fehlgeschlagen!\n" + kPcFileUnwritable)});
         EXPECT_TRUE(std::filesystem::is_empty(pcDir_.path()));
     }
 }
@@ -190,6 +203,9 @@ TEST_F(FileCommands, DeleteAsksAndRemovesOnlyOnYes) {
     selectBrick("prog.rxe");
     const MessageBoxTexts question = {
         "Wirklich l\xF6schen?", "Soll die Datei 'prog.rxe' gel\xF6scht werden?", {"Ja", "Nein"}};
+    // Enter presses the default button, which is "Nein": nothing is deleted by a key pressed on.
+    EXPECT_EQ(press(widgets::kDeleteButton, {Answer::Enter, Answer::Ok}), std::vector{question});
+    EXPECT_TRUE(sim_->brick.file("prog.rxe").has_value());
 
     EXPECT_EQ(press(widgets::kDeleteButton, {Answer::No, Answer::Ok}), std::vector{question});
     EXPECT_TRUE(sim_->brick.file("prog.rxe").has_value());
@@ -202,7 +218,7 @@ TEST_F(FileCommands, DeleteAsksAndRemovesOnlyOnYes) {
     EXPECT_TRUE(ui::testing::windowShowsText("prog.rxe"));
     selectBrick("prog.rxe");
     EXPECT_EQ(press(widgets::kDeleteButton, {Answer::Yes, Answer::Ok}),
-              (std::vector{question, box("Fehlgeschlagen", "L\xF6schen fehlgeschlagen!")}));
+              (std::vector{question, box("Fehlgeschlagen", "L\xF6schen fehlgeschlagen!\n" + kNoSuchFile)}));
 }
 
 TEST_F(FileCommands, PlaySendsOnlySoundFiles) {

@@ -144,7 +144,11 @@ TEST_P(WidgetTable, WidgetStandsAsBuilt) {
     EXPECT_EQ(info->place, row.place);
     EXPECT_EQ(info->text, row.text);
     EXPECT_TRUE(info->visible);
-    EXPECT_TRUE(info->enabled);
+    // With no brick at start, no icon button has anything to do.
+    EXPECT_EQ(info->enabled, row.kind != WidgetKind::ImageButton);
+    EXPECT_EQ(info->readOnly, row.kind == WidgetKind::TextField);
+    EXPECT_EQ(info->toolTip.empty(),
+              row.kind != WidgetKind::ImageButton && row.kind != WidgetKind::DropDownList);
     if (row.value) {
         EXPECT_EQ(info->value, *row.value);
     }
@@ -216,16 +220,21 @@ TEST_F(QuarvelWindow, ModuleListHasItsThreeColumns) {
     }
 }
 
-ui::testing::MenuEntry item(const std::string& text, ui::MenuItemId id) {
+ui::testing::MenuEntry item(const std::string& text, ui::MenuItemId id, char accessKey,
+                            const std::string& shortcut = "") {
     ui::testing::MenuEntry entry;
     entry.text = text;
     entry.itemId = id;
+    entry.accessKey = accessKey;
+    entry.shortcut = shortcut;
     return entry;
 }
 
-ui::testing::MenuEntry menu(const std::string& text, std::vector<ui::testing::MenuEntry> entries) {
+ui::testing::MenuEntry menu(const std::string& text, char accessKey,
+                            std::vector<ui::testing::MenuEntry> entries) {
     ui::testing::MenuEntry entry;
     entry.text = text;
+    entry.accessKey = accessKey;
     entry.entries = std::move(entries);
     return entry;
 }
@@ -239,7 +248,8 @@ void expectSameMenus(const std::vector<ui::testing::MenuEntry>& actual,
         EXPECT_EQ(actual[i].itemId, expected[i].itemId) << at;
         EXPECT_FALSE(actual[i].separator) << at;
         EXPECT_FALSE(actual[i].checkable) << at;
-        EXPECT_EQ(actual[i].shortcut, "") << at;
+        EXPECT_EQ(actual[i].shortcut, expected[i].shortcut) << at;
+        EXPECT_EQ(actual[i].accessKey, expected[i].accessKey) << at;
         EXPECT_FALSE(actual[i].hasIcon) << at;
         expectSameMenus(actual[i].entries, expected[i].entries, at);
     }
@@ -247,11 +257,13 @@ void expectSameMenus(const std::vector<ui::testing::MenuEntry>& actual,
 
 TEST_F(QuarvelWindow, MenusHoldTheirItemsWithTheirIds) {
     const std::vector<ui::testing::MenuEntry> expected = {
-        menu("Datei", {item("Beenden", 0)}),
-        menu("Verbindung", {menu("COM", {item("COM1", 1), item("COM2", 2), item("COM3", 3), item("COM4", 4),
-                                         item("COM5", 5), item("COM6", 6), item("COM7", 7), item("COM8", 8)}),
-                            item("USB", 9), item("Bluetooth", 10), item("Trennen", 11)}),
-        menu("Hilfe", {item("Informationen", 12)}),
+        menu("Datei", 'D', {item("Beenden", 0, 'B', "Ctrl+Q")}),
+        menu("Verbindung", 'V',
+             {menu("COM", 'C',
+                   {item("COM1", 1, '1'), item("COM2", 2, '2'), item("COM3", 3, '3'), item("COM4", 4, '4'),
+                    item("COM5", 5, '5'), item("COM6", 6, '6'), item("COM7", 7, '7'), item("COM8", 8, '8')}),
+              item("USB", 9, 'U'), item("Bluetooth", 10, 'B'), item("Trennen", 11, 'T')}),
+        menu("Hilfe", 'H', {item("Informationen", 12, 'I')}),
     };
     expectSameMenus(ui::testing::menuBar(), expected, "");
 }

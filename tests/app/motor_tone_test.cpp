@@ -94,11 +94,17 @@ TEST_F(AppSession, PollerShowsTheBricksPowerOnTheSliders) {
     }));
 }
 
-TEST_F(AppSession, AMotorButtonWithoutABrickMovesTheSliderUntilTheNextPass) {
+// Without a brick a motor button can do nothing: it is disabled, so a click moves no slider.
+TEST_F(AppSession, MotorButtonsWithoutABrickAreDisabled) {
     ASSERT_TRUE(waitUntil([] { return ui::sliderPosition(widgets::motorSlider(1)) == 100; }));
+    EXPECT_FALSE(ui::widgetEnabled(widgets::motorButton(1, 0)));
     click(widgets::motorButton(1, 0));
-    EXPECT_EQ(ui::sliderPosition(widgets::motorSlider(1)), 200);
-    EXPECT_TRUE(waitUntil([] { return ui::sliderPosition(widgets::motorSlider(1)) == 100; }));
+    EXPECT_EQ(ui::sliderPosition(widgets::motorSlider(1)), 100);
+    SimulatedBrick& sim = addBrick();
+    connectUsb();
+    EXPECT_TRUE(ui::widgetEnabled(widgets::motorButton(1, 0)));
+    click(widgets::motorButton(1, 0));
+    EXPECT_EQ(sim.brick.output(1).power, 100);
 }
 
 std::vector<std::pair<uint16_t, uint16_t>> tones(const nxtsim::Brick& brick) {

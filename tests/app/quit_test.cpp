@@ -25,15 +25,15 @@ protected:
 TEST_P(QuitRequest, EndsTheLoopAndLeavesLaterEventsUntaken) {
     ASSERT_EQ(startUp(), StartResult::Started);
     ASSERT_TRUE(GetParam().ask());
-    // Queued behind the quit request: the refresh button and the information item.
-    ASSERT_TRUE(ui::testing::clickWidget(40));
+    // Queued behind the quit request: the check box and the information item.
+    ASSERT_TRUE(ui::testing::clickWidget(41));
     ASSERT_TRUE(ui::testing::triggerMenuItem(12));
 
     runEventLoop();
 
     EXPECT_EQ(quitFlag.load(), 1);
     EXPECT_EQ(ui::testing::pendingEventCount(), 2);
-    EXPECT_EQ(ui::testing::takePendingEvent(), (ui::Event{ui::EventKind::Widget, 40}));
+    EXPECT_EQ(ui::testing::takePendingEvent(), (ui::Event{ui::EventKind::Widget, 41}));
     EXPECT_TRUE(ui::mainWindowExists());  // the loop leaves closing to shut-down
     shutDown();
     EXPECT_FALSE(ui::mainWindowExists());

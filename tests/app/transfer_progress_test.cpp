@@ -102,8 +102,13 @@ TEST_F(TransferProgress, ADownloadWhoseLastWriteTheBrickNeverTookShowsTheFailure
     progressOf(widgets::kDownloadButton, &boxes);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Fehlgeschlagen");
-    EXPECT_EQ(boxes[0].text, "Download fehlgeschlagen!");
+    EXPECT_EQ(
+        boxes[0].text,
+        "Download fehlgeschlagen!\nDie Verbindung zum NXT ist abgebrochen. Kabel, Bluetooth und Batterie "
+        "pr\xFC"
+        "fen und neu verbinden.");
     EXPECT_FALSE(sim.brick.file("cut.rdt").has_value());
+    EXPECT_TRUE(connectionLostBox().has_value());
 }
 
 // While a command holds the status passes, a pass sends the keep-alive and nothing else.

@@ -37,16 +37,19 @@ TEST_P(SliderEvents, EachUserScrollRaisesAnEventAndMovesTheThumb) {
     EXPECT_EQ(ui::sliderPosition(sliderId), GetParam().expectedPosition);
 }
 
-// A page is a fifth of the range: 40. A key or a click beside the thumb reports its step and,
-// when the key or the button comes up, the end of that move; a drag of n moves reports n steps
-// and its end.
+// A click beside the thumb pages a fifth of the range: 40; the page keys move one tick (10), and
+// Home and End do nothing, so that no key sends a motor to full power at once. A key or a click
+// beside the thumb reports its step and, when the key or the button comes up, the end of that
+// move; a drag of n moves reports n steps and its end.
 INSTANTIATE_TEST_SUITE_P(
     UserActions, SliderEvents,
     ::testing::Values(
         SliderCase{"ArrowRight", [] { return ui::testing::pressKey(sliderId, Key::Right); }, 101, 2},
         SliderCase{"ArrowLeft", [] { return ui::testing::pressKey(sliderId, Key::Left); }, 99, 2},
-        SliderCase{"PageUp", [] { return ui::testing::pressKey(sliderId, Key::PageUp); }, 140, 2},
-        SliderCase{"End", [] { return ui::testing::pressKey(sliderId, Key::End); }, 200, 2},
+        SliderCase{"PageUp", [] { return ui::testing::pressKey(sliderId, Key::PageUp); }, 110, 2},
+        SliderCase{"PageDown", [] { return ui::testing::pressKey(sliderId, Key::PageDown); }, 90, 2},
+        SliderCase{"End", [] { return ui::testing::pressKey(sliderId, Key::End); }, 100, 0},
+        SliderCase{"Home", [] { return ui::testing::pressKey(sliderId, Key::Home); }, 100, 0},
         SliderCase{"ClickRightOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, true); },
                    140, 2},
         SliderCase{"ClickLeftOfThumb", [] { return ui::testing::clickSliderBesideThumb(sliderId, false); },
