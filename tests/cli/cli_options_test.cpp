@@ -2,6 +2,9 @@
 // ending the options, help for one command both ways, and a failed write to stdout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
 
@@ -66,6 +69,45 @@ TEST_F(CliTest, AFailedWriteToStdoutFailsTheCommand) {
         EXPECT_EQ(cli.finish(), 1) << command.front();
         EXPECT_NE(cli.err().find("writing to stdout failed"), std::string::npos) << cli.err();
     }
+}
+
+// What bash offers after the words typed, with the completion file loaded and quarvel-cli on
+// the PATH, as a user's shell would have them.
+std::vector<std::string> bashOffers(const ChildProcess::Options& base, const std::string& words) {
+    ChildProcess::Options options = base;
+    const std::string cliFolder = std::filesystem::path(QUARVEL_CLI_PATH).parent_path().string();
+    options.args = {
+        "/bin/bash", "-c",
+        "PATH='" + cliFolder + "':$PATH; . '" BASH_COMPLETION_PATH "'; COMP_WORDS=(" + words +
+            "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _quarvel_cli; printf '%s\\n' \"${COMPREPLY[@]}\""};
+    ChildProcess bash(options);
+    EXPECT_EQ(bash.finish(), 0) << bash.err();
+    std::vector<std::string> offers;
+    std::istringstream in(bash.out());
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) offers.push_back(line);
+    std::sort(offers.begin(), offers.end());
+    return offers;
+}
+
+TEST_F(CliTest, BashCompletionOffersTheBricksFileNames) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("Try-Touch.rtm", patternBytes(10)));
+    ASSERT_TRUE(brick.addFile("Try-Light.rtm", patternBytes(10)));
+    ASSERT_TRUE(brick.addFile("! Click.rso", patternBytes(10)));
+    ASSERT_TRUE(brick.addFile("Notizen.txt", patternBytes(10)));
+    const ChildProcess::Options base = cliOptions({});
+    EXPECT_EQ(bashOffers(base, "quarvel-cli get Try-"),
+              (std::vector<std::string>{"Try-Light.rtm", "Try-Touch.rtm"}));
+    EXPECT_EQ(bashOffers(base, "quarvel-cli -bUSB rm '!'"), std::vector<std::string>{"! Click.rso"});
+    EXPECT_EQ(bashOffers(base, "quarvel-cli --brick USB play !"), std::vector<std::string>{"! Click.rso"});
+    // run takes one name; the second operand is offered nothing.
+    EXPECT_EQ(bashOffers(base, "quarvel-cli run Notizen.txt N"), std::vector<std::string>{});
+    EXPECT_EQ(bashOffers(base, "quarvel-cli sta"), (std::vector<std::string>{"status"}));
+    EXPECT_EQ(bashOffers(base, "quarvel-cli sensor 1 l"),
+              (std::vector<std::string>{"light-active", "light-passive"}));
+    // No brick answering: nothing offered, and no message on the user's line.
+    EXPECT_EQ(bashOffers(base, "quarvel-cli --brick Nobody get T"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -9,12 +9,14 @@ QUARVEL_RUN_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libgl-dev libpng-dev zlib1g-dev libusb-1.0-0-dev libsystemd-dev
   xvfb xauth imagemagick libx11-dev
 )
-# What the tests, benchmarks, the fuzz run and the package's checks need on top.
+# What the tests, benchmarks, the fuzz run and the package's checks need on top (zsh and fish
+# for the syntax check of quarvel-cli's completions).
 QUARVEL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbusmock dbus
   clang libclang-rt-14-dev clang-format
   lintian desktop-file-utils appstream mandoc
+  zsh fish
 )
 QUARVEL_PACKAGES=("${QUARVEL_RUN_PACKAGES[@]}" "${QUARVEL_TEST_PACKAGES[@]}")
 
