@@ -7,7 +7,8 @@ std::string rfcommDevice(PortSelector comPort) { return "/dev/rfcomm" + std::to_
 
 }  // namespace
 
-std::string connectFailureLine(ConnectFailure failure, PortSelector selector) {
+std::string connectFailureLine(ConnectFailure failure, PortSelector selector,
+                               const std::string& passkeyTried) {
     const bool usb = selector == 0;
     const bool bluetooth = selector == -1;
     switch (failure) {
@@ -55,7 +56,10 @@ std::string connectFailureLine(ConnectFailure failure, PortSelector selector) {
             return "Der Bluetooth-Adapter ist ausgeschaltet: ihn mit \"bluetoothctl power on\" einschalten "
                    "(ist er gesperrt, vorher \"rfkill unblock bluetooth\").";
         case ConnectFailure::PasskeyRefused:
-            return "Der NXT hat den Passkey abgelehnt: am NXT denselben Passkey eingeben wie in "
+            return "Der NXT hat den Passkey " + (passkeyTried.empty() ? bluetoothPasskey() : passkeyTried) +
+                   " abgelehnt: am NXT denselben Passkey eingeben, oder \"NXT w\xE4hlen \x85\" nehmen und "
+                   "dort "
+                   "den Passkey des NXT (ab Werk 1234) eingeben und \"Merken\" ankreuzen; er steht dann in "
                    "~/.config/quarvel/bluetooth-passkey.";
         case ConnectFailure::PairingNotConfirmed:
             return "Niemand hat die Kopplung am NXT best\xE4tigt: den Passkey am NXT mit der orangen Taste "

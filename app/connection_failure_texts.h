@@ -7,5 +7,7 @@
 
 #include "link/brick_link.h"
 
-// Empty when there is nothing more to say than the box's first line.
-std::string connectFailureLine(ConnectFailure failure, PortSelector selector);
+// Empty when there is nothing more to say than the box's first line. A refused passkey is named:
+// passkeyTried, or the Bluetooth passkey when that is empty.
+std::string connectFailureLine(ConnectFailure failure, PortSelector selector,
+                               const std::string& passkeyTried = {});

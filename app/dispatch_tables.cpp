@@ -3,6 +3,7 @@
 // spin fields, labels and frames) do nothing.
 #include "app/dispatch.h"
 
+#include "app/brick_chooser.h"
 #include "app/connection.h"
 #include "app/content_view.h"
 #include "app/file_commands.h"
@@ -76,6 +77,7 @@ const MenuAction kMenuTable[] = {
     {menuItems::kUsb, connectionAttempt, 0},
     {menuItems::kBluetooth, connectionAttempt, -1},
     {menuItems::kDisconnect, disconnectAction, 0},
+    {menuItems::kChooseBrick, chooseBrickAction, 0},
     {menuItems::kInformation, showInformationBox, 0},
 };
 

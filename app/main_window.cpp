@@ -65,6 +65,7 @@ void buildMenuBar() {
     ui::addMenuItem(connectionMenu, menuItems::kUsb, withAccessKey(interfaceText(12)));
     ui::addMenuItem(connectionMenu, menuItems::kBluetooth, withAccessKey(interfaceText(13)));
     ui::addMenuItem(connectionMenu, menuItems::kDisconnect, withAccessKey("Trennen"));
+    ui::addMenuItem(connectionMenu, menuItems::kChooseBrick, withAccessKey("NXT w\xE4hlen \x85"));
 
     const ui::MenuId helpMenu = ui::addMenu(withAccessKey(interfaceText(15)));
     ui::addMenuItem(helpMenu, menuItems::kInformation, withAccessKey(interfaceText(16)));

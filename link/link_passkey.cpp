@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -49,6 +50,27 @@ std::string readSmallRegularFile(const std::string& path) {
     return content;
 }
 
+// The whole file or nothing: a temporary file of mode 0600 beside it, renamed over it.
+bool writePasskeyFile(const std::string& path, const std::string& passkey) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = path.substr(0, slash);
+    const std::string configFolder = folder.substr(0, folder.find_last_of('/'));
+    mkdir(configFolder.c_str(), 0700);  // ~/.config, when it is missing
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    const std::string temporary = path + ".new";
+    unlink(temporary.c_str());  // a leftover of an earlier attempt
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string line = passkey + "\n";
+    const bool written =
+        write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && fsync(fd) == 0;
+    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string bluetoothPasskey() {
@@ -61,6 +83,13 @@ bool setBluetoothPasskey(const std::string& passkey) {
     std::lock_guard<std::mutex> lock(passkeyMutex);
     currentPasskey = passkey;
     return true;
+}
+
+bool storeBluetoothPasskey(const std::string& passkey) {
+    if (!isFourDigits(passkey)) return false;
+    const std::string path = passkeyFilePath();
+    if (path.empty() || !writePasskeyFile(path, passkey)) return false;
+    return setBluetoothPasskey(passkey);
 }
 
 namespace linkdetail {

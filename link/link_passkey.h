@@ -9,3 +9,7 @@ std::string bluetoothPasskey();
 // Takes `passkey` when it is exactly four decimal digits; otherwise refuses it and keeps the
 // current value.
 bool setBluetoothPasskey(const std::string& passkey);
+// Takes the passkey as setBluetoothPasskey does and keeps it for later starts: the user's
+// passkey file is replaced whole, mode 0600 in a folder of mode 0700. False, and nothing
+// changed, when the passkey is not four digits or the file cannot be written.
+bool storeBluetoothPasskey(const std::string& passkey);

@@ -28,6 +28,8 @@ class QTreeWidgetItem;
 
 namespace ui::detail {
 
+class ChoiceListDialog;
+
 // The main window. Its close box only queues a close request; the program decides when the
 // window really goes, through `closeMainWindow`.
 class MainWindow : public QMainWindow {
@@ -66,6 +68,8 @@ struct Toolkit {
     std::deque<Event> events;
     // Where the last context menu was asked for, in screen coordinates; a popup menu opens there.
     std::optional<QPoint> contextMenuPosition;
+    // The choice dialog while one is open, for the rows a search posts.
+    QPointer<ChoiceListDialog> choiceDialog;
     // Above 0 while the program itself changes a widget: changes then raise no widget event.
     int programChangeDepth = 0;
     // The filter that drops the user's input while an InputDropped lives, and how many do.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,52 @@ void hideProgress();
 
 void showMessage(const std::string& title, const std::string& text);  // one OK button
 bool askYesNo(const std::string& title, const std::string& text);     // true only for Yes
+
+// ---- Dialogs (modal to the main window; posted work keeps running meanwhile) --------------
+
+// One row of a choice dialog: a key the caller knows it by (shown nowhere), and its column texts
+// separated by '\n', Windows-1252.
+struct ChoiceRow {
+    std::string key;
+    std::string columnTexts;
+};
+struct ChoiceDialog {
+    std::string title;
+    std::vector<ReportColumn> columns;
+    std::string acceptText;  // the button that chooses the selected row (also a double click)
+    std::string cancelText;
+    std::string preferredKey;  // selected first whenever it is listed and the user chose nothing yet
+};
+// Shows the rows in a list and waits until the user chooses one (the key of the row chosen) or
+// cancels (empty). The accept button works only while a row is selected. Off the UI thread or
+// without a main window, empty at once.
+std::string chooseFromList(const ChoiceDialog& dialog, const std::vector<ChoiceRow>& rows);
+// While a choice dialog is open (from posted work): its rows replaced, the user's selection kept
+// by key; and the line under the list. False when none is open.
+bool updateChoiceRows(const std::vector<ChoiceRow>& rows);
+bool setChoiceNote(const std::string& text);
+
+struct PasskeyQuestion {
+    std::string title;
+    std::string text;             // above the field
+    std::string passkey;          // the field's text at first
+    std::string rememberCaption;  // the check box under the field, clear at first
+    std::string acceptText;
+    std::string cancelText;
+};
+struct PasskeyAnswer {
+    std::string passkey;  // four decimal digits
+    bool remember = false;
+};
+// A field that takes four decimal digits, a check box and two buttons; accept works only while
+// the field holds four digits. Nothing when cancelled (or off the UI thread).
+std::optional<PasskeyAnswer> askPasskey(const PasskeyQuestion& question);
+
+// ---- Settings (the user's, kept by Qt under ~/.config/quarvel/) ----------------------------
+
+// The text stored under the key, empty when none is. Windows-1252.
+std::string settingText(const std::string& key);
+bool setSettingText(const std::string& key, const std::string& text);
 
 // ---- Popup menus ---------------------------------------------------------------------------
 

@@ -109,6 +109,41 @@ int32_t disarmMessageBoxAnswers();
 // The boxes the watchers answered, oldest first; taking them empties the record.
 std::vector<MessageBoxTexts> takeAnsweredMessageBoxes();
 
+// ---- Dialogs -----------------------------------------------------------------------------
+
+struct ChoiceDialogTexts {
+    std::string title;
+    std::vector<std::string> rows;  // column texts separated by '\n'
+    int32_t selectedRow = -1;       // as the dialog showed it when answered
+    std::string note;
+    std::vector<std::string> buttons;
+};
+// Arms a watcher that, once a choice dialog is open with at least `rowCount` rows, records it
+// (and saves a picture of it to `picturePath` as PNG when that is not empty), selects the first
+// row containing `rowText` as a click would (none: keeps the selection) and presses accept, or
+// cancel when `accept` is false. It gives up after `timeoutMs`.
+void answerNextChoiceDialog(int32_t rowCount, const std::string& rowText, bool accept,
+                            const std::string& picturePath = {}, int32_t timeoutMs = 10000);
+std::vector<ChoiceDialogTexts> takeAnsweredChoiceDialogs();
+
+struct PasskeyDialogTexts {
+    std::string title;
+    std::string text;
+    std::string passkey;  // the field's text when it opened
+    std::string rememberCaption;
+    std::vector<std::string> buttons;
+};
+// Arms a watcher that, once a passkey dialog is open, records it, replaces the field's text by
+// typing `typed` (nothing: keeps it), sets the check box to `remember` and presses accept, or
+// cancel when `accept` is false. It gives up after `timeoutMs`.
+void answerNextPasskeyDialog(const std::optional<std::string>& typed, bool remember, bool accept,
+                             int32_t timeoutMs = 10000);
+std::vector<PasskeyDialogTexts> takeAnsweredPasskeyDialogs();
+
+// Where Qt keeps the user's settings (ui::settingText), for tests that must not touch the
+// user's own.
+void setSettingsFolder(const std::string& path);
+
 // ---- Popup menus -------------------------------------------------------------------------
 
 // Arms a watcher that, as soon as a popup menu is open, records its items and chooses the one

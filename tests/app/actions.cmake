@@ -11,6 +11,7 @@ gtest_discover_tests(app_rules_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 # simulated brick served by a thread of the test process. All of them run the poller and the
 # brick's server beside the UI thread, so all carry the "threads" label.
 add_executable(app_actions_tests
+  brick_chooser_test.cpp
   connection_flow_test.cpp
   content_view_test.cpp
   file_commands_test.cpp

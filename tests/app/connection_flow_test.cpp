@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::kBluetooth,
                     true},
         ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::kBluetooth,
-                    false, "Der NXT hat den Passkey abgelehnt"}),
+                    false, "Der NXT hat den Passkey 6093 abgelehnt"}),
     [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, StartsDisconnectedWithSlidersInTheMiddle) {

@@ -262,7 +262,8 @@ TEST_F(QuarvelWindow, MenusHoldTheirItemsWithTheirIds) {
              {menu("COM", 'C',
                    {item("COM1", 1, '1'), item("COM2", 2, '2'), item("COM3", 3, '3'), item("COM4", 4, '4'),
                     item("COM5", 5, '5'), item("COM6", 6, '6'), item("COM7", 7, '7'), item("COM8", 8, '8')}),
-              item("USB", 9, 'U'), item("Bluetooth", 10, 'B'), item("Trennen", 11, 'T')}),
+              item("USB", 9, 'U'), item("Bluetooth", 10, 'B'), item("Trennen", 11, 'T'),
+              item("NXT w\xE4hlen \x85", 30, 'N')}),
         menu("Hilfe", 'H', {item("Informationen", 12, 'I')}),
     };
     expectSameMenus(ui::testing::menuBar(), expected, "");
