@@ -1,5 +1,6 @@
-// nxt-sim: serves one simulated NXT brick until SIGINT or SIGTERM, then removes its socket; with
-// --activity it prints what the brick does as it happens, with --sound it plays its tones.
+// nxt-sim: serves one simulated NXT brick (or, with --bricks, a class set of them) until SIGINT
+// or SIGTERM, then removes the sockets; with --activity it prints what each brick does as it
+// happens, with --sound it plays their tones.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "activity_log.h"
@@ -40,6 +42,22 @@ void loadFolder(nxtsim::Brick& brick, const std::string& dir) {
     }
 }
 
+// One brick of the run with what tells and plays what it does.
+struct ServedBrick {
+    explicit ServedBrick(nxtsim::BrickConfig config) : brick(std::move(config)) {}
+    nxtsim::Brick brick;
+    std::unique_ptr<nxtsim::ActivityLog> activity;
+    size_t tonesPlayed = 0;
+    std::unique_ptr<nxtsim::Server> server;
+};
+
+// "nxt-sim: tone ..." as "nxt-sim: Klasse 2: tone ..." for a brick of a class set.
+std::string withPrefix(const std::string& line, const std::string& prefix) {
+    const std::string head = "nxt-sim: ";
+    if (prefix.empty() || line.rfind(head, 0) != 0) return line;
+    return head + prefix + line.substr(head.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,20 +73,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    nxtsim::Brick brick(options.brick);
-    if (options.demoFiles) brick.addDemoFiles();
-    if (!options.loadDir.empty()) loadFolder(brick, options.loadDir);
-
-    // Blocked before the server thread starts, so that only sigwait below ever sees them.
+    // Blocked before any server thread starts, so that only sigwait below ever sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    // Made after the preloading, so that only what the brick does from now on is told.
-    std::unique_ptr<nxtsim::ActivityLog> activity;
-    if (options.printActivity) activity = std::make_unique<nxtsim::ActivityLog>(brick);
     std::unique_ptr<nxtsim::TonePlayer> tonePlayer;
     if (options.playTones) {
         const std::string player = nxtsim::findTonePlayer();
@@ -77,29 +88,50 @@ int main(int argc, char** argv) {
         else
             tonePlayer = std::make_unique<nxtsim::TonePlayer>(player);
     }
-    size_t tonesPlayed = 0;
-    if (activity || tonePlayer) {
-        options.server.afterTelegram = [&activity, &tonePlayer, &tonesPlayed, &brick] {
-            if (activity)
-                for (const std::string& line : activity->newLines()) std::cout << line << std::endl;
-            if (tonePlayer) {
-                const std::vector<nxtsim::ToneEvent> tones = brick.toneLog();
-                for (; tonesPlayed < tones.size(); ++tonesPlayed)
-                    tonePlayer->play(tones[tonesPlayed].frequencyHz, tones[tonesPlayed].durationMs);
-            }
-        };
+    // The bricks of a class set answer on threads of their own; their lines are written one at
+    // a time.
+    std::mutex outputMutex;
+    std::vector<std::unique_ptr<ServedBrick>> bricks;
+    for (int number = 1; number <= options.brickCount; ++number) {
+        auto served = std::make_unique<ServedBrick>(nxtsim::classSetBrick(options, number));
+        nxtsim::Brick& brick = served->brick;
+        if (options.demoFiles) brick.addDemoFiles();
+        if (!options.loadDir.empty()) loadFolder(brick, options.loadDir);
+        // Made after the preloading, so that only what the brick does from now on is told.
+        if (options.printActivity) served->activity = std::make_unique<nxtsim::ActivityLog>(brick);
+        nxtsim::ServerOptions serverOptions = options.server;
+        if (options.brickCount > 1) serverOptions.held = options.server.held || number == options.heldBrick;
+        const std::string prefix = options.brickCount > 1 ? brick.config().name + ": " : "";
+        if (served->activity || tonePlayer) {
+            serverOptions.afterTelegram = [&outputMutex, &tonePlayer, served = served.get(), prefix] {
+                std::lock_guard lock(outputMutex);
+                if (served->activity)
+                    for (const std::string& line : served->activity->newLines())
+                        std::cout << withPrefix(line, prefix) << std::endl;
+                if (tonePlayer) {
+                    const std::vector<nxtsim::ToneEvent> tones = served->brick.toneLog();
+                    for (; served->tonesPlayed < tones.size(); ++served->tonesPlayed)
+                        tonePlayer->play(tones[served->tonesPlayed].frequencyHz,
+                                         tones[served->tonesPlayed].durationMs);
+                }
+            };
+        }
+        served->server = nxtsim::Server::start(brick, serverOptions, &error);
+        if (!served->server) {
+            std::cerr << "nxt-sim: " << error << "\n";
+            return 1;
+        }
+        std::string line = "nxt-sim: " + prefix + "socket " + served->server->socketPath();
+        if (serverOptions.pty) line += " pty " + served->server->ptyPath();
+        {
+            std::lock_guard lock(outputMutex);
+            std::cout << line << std::endl;
+        }
+        bricks.push_back(std::move(served));
     }
-    auto server = nxtsim::Server::start(brick, options.server, &error);
-    if (!server) {
-        std::cerr << "nxt-sim: " << error << "\n";
-        return 1;
-    }
-    std::string line = "nxt-sim: socket " + server->socketPath();
-    if (options.server.pty) line += " pty " + server->ptyPath();
-    std::cout << line << std::endl;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    server->stop();
+    for (const auto& served : bricks) served->server->stop();
     return 0;
 }

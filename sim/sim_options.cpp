@@ -11,6 +11,9 @@ namespace nxtsim {
 
 namespace {
 
+constexpr unsigned long kMaxClassSetBricks = 30;
+constexpr size_t kMaxBrickNameLength = 15;
+
 std::optional<unsigned long> wholeNumber(const std::string& text, unsigned long min, unsigned long max) {
     unsigned long value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -124,6 +127,9 @@ std::string simUsage() {
            "  --wrong-opcode        answer every telegram with a wrong opcode\n"
            "  --pty                 also serve on a pseudo-terminal\n"
            "  --held                a brick another program holds: found, but it cannot be opened\n"
+           "  --bricks N            a class set: N bricks at once (1..30), addresses counted up from\n"
+           "                        --address, names numbered (\"NXT 1\", \"NXT 2\", ...)\n"
+           "  --held-brick K        of those, brick K is held by another program\n"
            "  --dir DIR             runtime folder (default $NXT_SIM_DIR, else $XDG_RUNTIME_DIR/nxt-sim,\n"
            "                        else /tmp/nxt-sim-<uid>)\n"
            "  --help                show this text\n"
@@ -268,6 +274,16 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             options->server.pty = true;
         } else if (option == "--held" && flag()) {
             options->server.held = true;
+        } else if (option == "--bricks") {
+            if (!value(&v)) return bad("needs a number of bricks");
+            auto count = wholeNumber(v, 1, kMaxClassSetBricks);
+            if (!count) return bad("must be 1..30");
+            options->brickCount = static_cast<int>(*count);
+        } else if (option == "--held-brick") {
+            if (!value(&v)) return bad("needs a brick number");
+            auto number = wholeNumber(v, 1, kMaxClassSetBricks);
+            if (!number) return bad("must be 1..30");
+            options->heldBrick = static_cast<int>(*number);
         } else if (option == "--dir") {
             if (!value(&v) || v.empty()) return bad("needs a folder");
             options->server.runtimeDir = v;
@@ -276,7 +292,24 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             return false;
         }
     }
+    if (options->heldBrick > options->brickCount) {
+        *error = "--held-brick: there are only " + std::to_string(options->brickCount) + " bricks";
+        return false;
+    }
     return true;
+}
+
+BrickConfig classSetBrick(const SimOptions& options, int number) {
+    BrickConfig config = options.brick;
+    if (options.brickCount == 1) return config;
+    // The address counted up as one 48-bit number.
+    uint64_t address = 0;
+    for (uint8_t byte : config.btAddress) address = address << 8 | byte;
+    address += static_cast<uint64_t>(number - 1);
+    for (int i = 5; i >= 0; --i, address >>= 8) config.btAddress[static_cast<size_t>(i)] = address & 0xFF;
+    const std::string suffix = " " + std::to_string(number);
+    config.name = config.name.substr(0, kMaxBrickNameLength - suffix.size()) + suffix;
+    return config;
 }
 
 }  // namespace nxtsim

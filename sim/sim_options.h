@@ -18,7 +18,14 @@ struct SimOptions {
     bool printActivity = false;  // one line on stdout for each thing the brick does
     bool playTones = false;      // the tones also on the PC's sound output
     bool help = false;
+    // A class set: this many bricks served at once, each with its own socket, its address the
+    // given one counted up and its name numbered; heldBrick (1..brickCount, 0 none) is held.
+    int brickCount = 1;
+    int heldBrick = 0;
 };
+
+// The configuration of brick `number` (1..options.brickCount) of a class set.
+BrickConfig classSetBrick(const SimOptions& options, int number);
 
 // A brick's link timing, as estimated (docs/nxt-protocol-notes.md, the links): one USB packet a
 // 1 ms scheduler round, 4 ms to program a flash page (a CLOSE takes two), 30 ms Bluetooth

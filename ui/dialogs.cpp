@@ -32,9 +32,9 @@ QDialogButtonBox* buttonBox(QDialog* dialog, const std::string& acceptText, cons
 
 }  // namespace
 
-ChoiceListDialog::ChoiceListDialog(const ChoiceDialog& spec, QWidget* parent)
-    : QDialog(parent), preferredKey_(spec.preferredKey) {
-    setWindowTitle(toQt(spec.title));
+ChoiceListDialog::ChoiceListDialog(const ChoiceDialog& dialog, QWidget* parent)
+    : QDialog(parent), preferredKey_(dialog.preferredKey) {
+    setWindowTitle(toQt(dialog.title));
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     list = new QTreeWidget(this);
@@ -43,18 +43,18 @@ ChoiceListDialog::ChoiceListDialog(const ChoiceDialog& spec, QWidget* parent)
     list->setAllColumnsShowFocus(true);
     QStringList headers;
     int widthPx = 0;
-    for (const ReportColumn& column : spec.columns) {
+    for (const ReportColumn& column : dialog.columns) {
         headers << toQt(column.caption);
         widthPx += column.widthPx;
     }
     list->setHeaderLabels(headers);
-    for (int i = 0; i < static_cast<int>(spec.columns.size()); ++i)
-        list->setColumnWidth(i, spec.columns[static_cast<size_t>(i)].widthPx);
+    for (int i = 0; i < static_cast<int>(dialog.columns.size()); ++i)
+        list->setColumnWidth(i, dialog.columns[static_cast<size_t>(i)].widthPx);
     list->setMinimumWidth(widthPx + 4);
     layout->addWidget(list);
     note = new QLabel(this);
     layout->addWidget(note);
-    layout->addWidget(buttonBox(this, spec.acceptText, spec.cancelText, &acceptButton, &cancelButton));
+    layout->addWidget(buttonBox(this, dialog.acceptText, dialog.cancelText, &acceptButton, &cancelButton));
     acceptButton->setEnabled(false);
     connect(list, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!settingRows_) userSelected_ = true;

@@ -15,7 +15,7 @@ namespace ui::detail {
 
 class ChoiceListDialog : public QDialog {
 public:
-    ChoiceListDialog(const ChoiceDialog& spec, QWidget* parent);
+    ChoiceListDialog(const ChoiceDialog& dialog, QWidget* parent);
     // New rows; the row the user selected stays selected (by key), else the preferred one.
     void setRows(const std::vector<ChoiceRow>& rows);
     void setNote(const std::string& text);

@@ -4,6 +4,7 @@
 
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -173,6 +174,31 @@ TEST_F(ClassSetCli, ToneRunStopAndRmOnAllBricks) {
         EXPECT_EQ(brick(i).runningProgram(), std::nullopt) << i;
         EXPECT_FALSE(brick(i).file("Linie.rxe")) << i;
     }
+}
+
+// nxt-sim as a class set of its own: four bricks in one run, the second held by another program.
+TEST_F(ClassSetCli, OneSimulatorServesAClassSet) {
+    ChildProcess::Options simOptions;
+    simOptions.args = {NXT_SIM_PATH, "--dir",  simDir_.string(), "--instant", "--bricks",  "4",
+                       "--name",     "Klasse", "--held-brick",   "2",         "--address", "0016534B4C01"};
+    ChildProcess sim(simOptions);
+    // Four sockets and the held brick's mark.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return std::distance(std::filesystem::directory_iterator(simDir_),
+                             std::filesystem::directory_iterator()) == 5;
+    }));
+    const CliResult listed = run({"list"});
+    EXPECT_EQ(listed.out,
+              "USB1  00:16:53:4B:4C:01 -      Klasse 1\tUSB::SIM::0016534B4C01\n"
+              "USB2  00:16:53:4B:4C:02 busy   -\tUSB::SIM::0016534B4C02\n"
+              "USB3  00:16:53:4B:4C:03 -      Klasse 3\tUSB::SIM::0016534B4C03\n"
+              "USB4  00:16:53:4B:4C:04 -      Klasse 4\tUSB::SIM::0016534B4C04\n");
+    const CliResult held = run({"--brick", "USB2", "info"});
+    EXPECT_EQ(held.exitCode, 11) << held.err;
+    EXPECT_NE(held.err.find("another program holds the brick"), std::string::npos) << held.err;
+    sim.kill(SIGTERM);
+    EXPECT_EQ(sim.finish(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(simDir_));  // sockets and marks gone
 }
 
 TEST_F(ClassSetCli, RenameRefusesAll) {

@@ -7,6 +7,9 @@
 namespace {
 
 using nxtsim::Attachment;
+using nxtsim::BrickConfig;
+using nxtsim::classSetBrick;
+using nxtsim::parseSimOptions;
 using nxtsim::SimOptions;
 
 SimOptions parsed(const std::vector<std::string>& args) {
@@ -118,6 +121,26 @@ TEST(SimOptions, TheProgramKeepsABricksPaceUnlessInstant) {
     EXPECT_EQ(instant.brick.bluetoothBytesPerSecond, 0u);
 }
 
+// A class set: each brick its own address (counted up over a byte boundary) and name.
+TEST(SimOptions, AClassSetNumbersAddressesAndNames) {
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(parseSimOptions(
+        {"--bricks", "3", "--held-brick", "2", "--name", "Klasse", "--address", "00:16:53:0A:75:FE"},
+        &options, &error))
+        << error;
+    EXPECT_EQ(options.brickCount, 3);
+    EXPECT_EQ(options.heldBrick, 2);
+    const BrickConfig second = classSetBrick(options, 2), third = classSetBrick(options, 3);
+    EXPECT_EQ(second.name, "Klasse 2");
+    EXPECT_EQ(second.btAddress, (std::array<uint8_t, 6>{0x00, 0x16, 0x53, 0x0A, 0x75, 0xFF}));
+    EXPECT_EQ(third.btAddress, (std::array<uint8_t, 6>{0x00, 0x16, 0x53, 0x0A, 0x76, 0x00}));
+    ASSERT_TRUE(parseSimOptions({"--bricks", "12", "--name", "ABCDEFGHIJKLMNO"}, &options, &error));
+    EXPECT_EQ(classSetBrick(options, 12).name, "ABCDEFGHIJKL 12");  // kept to 15 characters
+    SimOptions one;
+    EXPECT_EQ(classSetBrick(one, 1).name, "NXT");
+}
+
 TEST(SimOptions, BadValuesAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
@@ -142,6 +165,9 @@ TEST(SimOptions, BadValuesAreRefused) {
         {"--drop-after", "0"},
         {"--drop-after-bytes", "0"},
         {"--cut-after", "0"},
+        {"--bricks", "0"},
+        {"--bricks", "31"},
+        {"--bricks", "2", "--held-brick", "3"},
         {"--usb-packet-ms", "-1"},
         {"--bt-bytes-per-s", "0"},
         {"--bt-read-cap", "57"},
