@@ -59,6 +59,7 @@ ExitStatus listBricks(CliContext& context) {
 }
 
 ExitStatus showInfo(CliContext& context, BrickHandle brick) {
+    verbose(context, "GET DEVICE INFO, GET FIRMWARE VERSION, GET BATTERY LEVEL");
     const DeviceDetails device = getDeviceDetails(brick);
     if (device.status < 0) return failLink(context, brick, device.status, "info");
     const int32_t freeFlash = device.freeFlashBytes;
@@ -88,6 +89,7 @@ ExitStatus showInfo(CliContext& context, BrickHandle brick) {
 }
 
 ExitStatus listModules(CliContext& context, BrickHandle brick) {
+    verbose(context, "REQUEST FIRST/NEXT MODULE *.*");
     const ModuleSearchHandle search = createModuleSearch(brick, "*.*");
     if (search <= 0) return failLink(context, brick, search < 0 ? search : -1, "modules");
     ExitStatus status = ExitStatus::Ok;
@@ -112,6 +114,7 @@ ExitStatus listModules(CliContext& context, BrickHandle brick) {
 }
 
 ExitStatus playToneCommand(CliContext& context, BrickHandle brick) {
+    verbose(context, "PLAY TONE");
     const auto frequencyHz = parseWholeNumber(context.options.operands[0], 1, 65535);
     const auto durationMs = parseWholeNumber(context.options.operands[1], 1, 65535);
     if (!frequencyHz || !durationMs)
@@ -125,6 +128,7 @@ ExitStatus playToneCommand(CliContext& context, BrickHandle brick) {
 }
 
 ExitStatus renameCommand(CliContext& context, BrickHandle brick) {
+    verbose(context, "SET BRICK NAME");
     ExitStatus status = ExitStatus::Ok;
     const std::optional<std::string> name = brickNameOperand(context, context.options.operands[0], &status);
     if (!name) return status;
@@ -136,6 +140,7 @@ ExitStatus renameCommand(CliContext& context, BrickHandle brick) {
 }
 
 ExitStatus screenshotCommand(CliContext& context, BrickHandle brick) {
+    verbose(context, "READ IO MAP of the display module");
     const BrickScreen screen = readBrickScreen(brick);
     if (screen.status != 1) return failLink(context, brick, screen.status, "screenshot");
     std::string error;

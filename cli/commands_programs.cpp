@@ -2,6 +2,7 @@
 // The brick only takes a start or stop request and acts on it a moment later, so both wait,
 // within a bound, until the brick reports the program running or gone. While a program runs,
 // run starts no other unless --force stops the running one first.
+#include "brick_listing.h"
 #include "brick_text.h"
 #include "cli_commands.h"
 #include "link/link_programs.h"
@@ -38,8 +39,11 @@ ExitStatus stopAndWait(CliContext& context, BrickHandle brick) {
 ExitStatus runProgramCommand(CliContext& context, BrickHandle brick) {
     const std::string& operand = context.options.operands[0];
     ExitStatus status = ExitStatus::Ok;
-    const std::optional<std::string> name = brickNameOperand(context, operand, &status);
-    if (!name) return status;
+    // The name is matched on the PC like every other; the brick is sent the name it listed.
+    const std::optional<ListedFile> file = oneFileNamed(context, brick, operand, "run", &status);
+    if (!file) return status;
+    const std::optional<std::string> name = file->name;
+    verbose(context, "START PROGRAM " + terminalText(utf8FromBrickText(*name)));
     int32_t result = startProgram(brick, *name);
     if (result == kAProgramRuns) {
         // Asked to start another, a brick would keep the running program but let go of its file.
@@ -72,6 +76,7 @@ ExitStatus runProgramCommand(CliContext& context, BrickHandle brick) {
 }
 
 ExitStatus stopProgramCommand(CliContext& context, BrickHandle brick) {
+    verbose(context, "GET CURRENT PROGRAM NAME, STOP PROGRAM");
     const CurrentProgram current = getCurrentProgramName(brick);
     if (current.status < 0) return failLink(context, brick, current.status, "stop");
     if (current.status == kNoActiveProgram) {

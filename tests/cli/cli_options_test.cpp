@@ -50,6 +50,7 @@ const SpellingCase kSpellings[] = {
     {"HelpCommand", {"help", "get"}, 0, "-n, --dry-run", ""},
     {"NegativeNumberIsAnOperand", {"motor", "A", "-50", "--for", "10"}, 0, "", ""},
     {"BrakeAndCoast", {"motor", "A", "50", "--brake", "--coast"}, 2, "", "exclude each other"},
+    {"VerboseTellsTheExchanges", {"-v", "info"}, 0, "name:", "quarvel-cli: GET DEVICE INFO"},
     {"HelpOfNoCommand", {"help", "frob"}, 2, "", "unknown subcommand frob"},
 };
 
@@ -57,6 +58,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliSpellings, testing::ValuesIn(kSpellings),
                          [](const testing::TestParamInfo<SpellingCase>& info) {
                              return std::string(info.param.label);
                          });
+
+TEST_F(CliTest, QuietDropsTheNamesOfTheFilesTouched) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("Eins.txt", patternBytes(10)));
+    ASSERT_TRUE(brick.addFile("Zwei.txt", patternBytes(10)));
+    const CliResult loud = run({"rm", "Eins.txt"});
+    EXPECT_EQ(loud.exitCode, 0) << loud.err;
+    EXPECT_EQ(loud.out, "Eins.txt\n");
+    const CliResult quiet = run({"rm", "-q", "Zwei.txt"});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_FALSE(brick.file("Eins.txt"));
+    EXPECT_FALSE(brick.file("Zwei.txt"));
+}
 
 TEST_F(CliTest, AFailedWriteToStdoutFailsTheCommand) {
     addBrick();

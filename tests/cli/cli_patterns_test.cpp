@@ -15,6 +15,7 @@
 
 namespace {
 
+using clitest::CliResult;
 using clitest::CliTest;
 
 struct PatternCase {
@@ -159,5 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliPatterns, testing::ValuesIn(kPatternCases),
                          [](const testing::TestParamInfo<PatternCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// run and play send a name too: the one the pattern matches, as the brick listed it.
+TEST_F(CliTest, RunStartsTheOneProgramThePatternMatches) {
+    nxtsim::Brick& brick = addBrick();
+    brick.addDemoFiles();
+    ChildProcess::Options options = cliOptions({"run", "try-t*"});
+    const std::string trace = (root_ / "trace.txt").string();
+    options.env["NXT_TRACE"] = trace;
+    ChildProcess cli(options);
+    EXPECT_EQ(cli.finish(), 0) << cli.err();
+    EXPECT_EQ(brick.runningProgram(), std::optional<std::string>("Try-Touch.rtm"));
+    for (const std::string& name : namesSent(trace))
+        EXPECT_TRUE(name == "*.*" || name == "Try-Touch.rtm") << name;
+    const CliResult several = run({"run", "Try-*"});
+    EXPECT_EQ(several.exitCode, 2);
+    EXPECT_NE(several.err.find("matches 6 files"), std::string::npos) << several.err;
+}
 
 }  // namespace
