@@ -11,6 +11,7 @@
 #include "link/link_screen.h"
 #include "link/link_searches.h"
 #include "png_file.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -143,9 +144,18 @@ ExitStatus screenshotCommand(CliContext& context, BrickHandle brick) {
     verbose(context, "READ IO MAP of the display module");
     const BrickScreen screen = readBrickScreen(brick);
     if (screen.status != 1) return failLink(context, brick, screen.status, "screenshot");
+    const std::string& target = context.options.operands[0];
+    // "-" is stdout: the picture is made whole in a scratch folder first.
     std::string error;
-    if (!writePngFile(context.options.operands[0], screen.pixels, kScreenWidthPixels, kScreenHeightPixels,
-                      context.options.scale, &error))
+    const bool toStdout = target == "-";
+    const std::optional<ScratchFolder> scratch =
+        toStdout ? ScratchFolder::create(&error) : std::optional<ScratchFolder>();
+    if (toStdout && !scratch) return fail(context, ExitStatus::PcFileError, "screenshot: " + error);
+    const std::string path = scratch ? scratch->path() + "/screen.png" : target;
+    if (!writePngFile(path, screen.pixels, kScreenWidthPixels, kScreenHeightPixels, context.options.scale,
+                      &error))
+        return fail(context, ExitStatus::PcFileError, "screenshot: " + error);
+    if (scratch && !copyFileToStream(path, context.out, &error))
         return fail(context, ExitStatus::PcFileError, "screenshot: " + error);
     return ExitStatus::Ok;
 }

@@ -22,6 +22,14 @@ struct SpellingCase {
     const char* err;  // a part of stderr
 };
 
+std::vector<std::string> entriesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class CliSpellings : public CliTest, public testing::WithParamInterface<SpellingCase> {};
 
 TEST_P(CliSpellings, EachSpellingIsTakenAsTheShellToolsTakeIt) {
@@ -71,6 +79,25 @@ TEST_F(CliTest, QuietDropsTheNamesOfTheFilesTouched) {
     EXPECT_EQ(quiet.out + quiet.err, "");
     EXPECT_FALSE(brick.file("Eins.txt"));
     EXPECT_FALSE(brick.file("Zwei.txt"));
+}
+
+TEST_F(CliTest, DashIsStdinForPutAndStdoutForGet) {
+    nxtsim::Brick& brick = addBrick();
+    const std::vector<uint8_t> content = patternBytes(5000, 4);
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "source.bin", content));
+    ChildProcess::Options options = cliOptions({});
+    options.args = {"/bin/sh", "-c", "exec \"$0\" put - Aus-stdin.bin < source.bin", QUARVEL_CLI_PATH};
+    ChildProcess put(options);
+    EXPECT_EQ(put.finish(), 0) << put.err();
+    ASSERT_TRUE(brick.file("Aus-stdin.bin"));
+    EXPECT_EQ(brick.file("Aus-stdin.bin")->data, content);
+
+    const CliResult get = run({"get", "aus-*", "-o", "-"});
+    EXPECT_EQ(get.exitCode, 0) << get.err;
+    EXPECT_EQ(std::vector<uint8_t>(get.out.begin(), get.out.end()), content);
+    EXPECT_EQ(get.err, "Aus-stdin.bin\n");  // the name, where the data does not go
+    EXPECT_EQ(entriesIn(workDir_), std::vector<std::string>{"source.bin"});
+    EXPECT_EQ(run({"get", "*", "-o", "-"}).exitCode, 2);  // stdout takes one file
 }
 
 TEST_F(CliTest, AFailedWriteToStdoutFailsTheCommand) {

@@ -50,7 +50,8 @@ GreyImage decodePng(const std::filesystem::path& path) {
 struct ScreenshotCase {
     const char* label;
     int scale;
-    const char* renameTo;  // nullptr: the brick keeps its name
+    const char* renameTo;   // nullptr: the brick keeps its name
+    bool toStdout = false;  // "screenshot -"
 };
 
 class CliScreenshot : public CliTest, public testing::WithParamInterface<ScreenshotCase> {};
@@ -63,10 +64,15 @@ TEST_P(CliScreenshot, ThePngShowsTheBricksDisplay) {
     if (c.renameTo) {
         ASSERT_EQ(run({"rename", c.renameTo}).exitCode, 0);
     }
-    std::vector<std::string> args = {"screenshot", "shot.png"};
+    std::vector<std::string> args = {"screenshot", c.toStdout ? "-" : "shot.png"};
     if (c.scale != 1) args.insert(args.end(), {"--scale", std::to_string(c.scale)});
     const CliResult result = run(args);
     ASSERT_EQ(result.exitCode, 0) << result.err;
+    if (c.toStdout) {
+        EXPECT_FALSE(std::filesystem::exists(workDir_ / "-"));
+        ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "shot.png",
+                                                std::vector<uint8_t>(result.out.begin(), result.out.end())));
+    }
 
     const GreyImage image = decodePng(workDir_ / "shot.png");
     ASSERT_EQ(image.width, nxtsim::kDisplayWidthPixels * c.scale);
@@ -84,7 +90,8 @@ TEST_P(CliScreenshot, ThePngShowsTheBricksDisplay) {
 INSTANTIATE_TEST_SUITE_P(Scales, CliScreenshot,
                          testing::Values(ScreenshotCase{"AsIs", 1, nullptr},
                                          ScreenshotCase{"ScaledUp", 3, nullptr},
-                                         ScreenshotCase{"AfterRename", 2, "Neuer Name"}),
+                                         ScreenshotCase{"AfterRename", 2, "Neuer Name"},
+                                         ScreenshotCase{"ToStdout", 2, nullptr, true}),
                          [](const testing::TestParamInfo<ScreenshotCase>& info) {
                              return std::string(info.param.label);
                          });
