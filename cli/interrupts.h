@@ -3,6 +3,8 @@
 // a second one ends the process at once. The exit status is 128 plus the first signal's number.
 #pragma once
 
+#include <signal.h>
+
 class InterruptHandlers {
 public:
     // Installs the handlers; the ones before are put back when the object ends.
@@ -10,6 +12,9 @@ public:
     ~InterruptHandlers();
     InterruptHandlers(const InterruptHandlers&) = delete;
     InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+private:
+    struct sigaction previous_[3];  // SIGINT, SIGTERM, SIGHUP
 };
 
 // The first signal received since the handlers were installed, 0 for none.

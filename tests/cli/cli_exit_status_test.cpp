@@ -11,6 +11,7 @@
 namespace {
 
 using clitest::CliTest;
+using clitest::startProgramOn;
 using testsupport::patternBytes;
 
 enum class Situation {
@@ -31,14 +32,6 @@ struct ExitCase {
     int exitCode;
     const char* message;  // a part of stderr
 };
-
-void startProgramOn(nxtsim::Brick& brick, const std::string& name) {
-    std::vector<uint8_t> telegram = {0x00, 0x00};
-    telegram.insert(telegram.end(), name.begin(), name.end());
-    telegram.resize(22, 0);
-    const auto reply = brick.handleTelegram(telegram);
-    ASSERT_TRUE(reply && reply->size() >= 3 && (*reply)[2] == 0);
-}
 
 class CliExitStatus : public CliTest, public testing::WithParamInterface<ExitCase> {
 protected:

@@ -3,6 +3,14 @@
 
 namespace clitest {
 
+void startProgramOn(nxtsim::Brick& brick, const std::string& name) {
+    std::vector<uint8_t> telegram(22, 0);  // START PROGRAM with a reply: 00 00 name[20]
+    std::copy(name.begin(), name.end(), telegram.begin() + 2);
+    const auto reply = brick.handleTelegram(telegram);
+    ASSERT_TRUE(reply && reply->size() >= 3 && (*reply)[2] == 0);
+    ASSERT_TRUE(brick.runningProgram());
+}
+
 CliTest::CliTest() : root_(rootDir_.path()) {
     simDir_ = root_ / "sim";
     workDir_ = root_ / "work";

@@ -29,6 +29,9 @@ struct CliResult {
     std::string out, err;
 };
 
+// Starts the program file on the brick as START PROGRAM does, and checks that it runs.
+void startProgramOn(nxtsim::Brick& brick, const std::string& name);
+
 class CliTest : public testing::Test {
 protected:
     CliTest();
