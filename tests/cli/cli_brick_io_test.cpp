@@ -4,6 +4,8 @@
 // quarvel-cli and the simulated program.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <regex>
 
 #include "cli_fixture.h"
@@ -101,6 +103,22 @@ TEST_F(CliTest, MotorPowerIsReadBackAndStopped) {
 
     EXPECT_EQ(run({"motor", "D", "10"}).exitCode, 2);
     EXPECT_EQ(run({"motor", "A", "101"}).exitCode, 2);
+}
+
+// --watch prints a line a second until a signal ends it, with the interrupt's status.
+TEST_F(CliTest, WatchRunsUntilInterrupted) {
+    nxtsim::BrickConfig config;
+    config.sensors = {nxtsim::AttachedSensor::Light, nxtsim::AttachedSensor::Light,
+                      nxtsim::AttachedSensor::Light, nxtsim::AttachedSensor::Light};
+    addBrick(config);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"status", "--watch"},
+                                                 {"sensor", "2", "light-active", "--watch", "--json"}}) {
+        ChildProcess watch(cliOptions(args));
+        EXPECT_TRUE(watch.readUntil("\n")) << args.front();
+        watch.kill(SIGINT);
+        EXPECT_EQ(watch.finish(), 130) << watch.err();
+        EXPECT_NE(watch.err().find("interrupted (SIGINT)"), std::string::npos) << watch.err();
+    }
 }
 
 TEST_F(CliTest, PlayStartsTheSoundFileTheNameMatches) {
