@@ -5,6 +5,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
 
@@ -143,6 +145,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliExitStatus, testing::ValuesIn(kExitCases),
                          [](const testing::TestParamInfo<ExitCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// A get into a full disk is a PC file failure (9), told as such. The disk is a small tmpfs in a
+// mount namespace of the command's own; where this user cannot make one, the test is skipped.
+TEST_F(CliTest, GetIntoAFullDiskIsAPcFileFailure) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("Gross.bin", patternBytes(60000)));
+    const std::filesystem::path disk = workDir_ / "disk";
+    std::filesystem::create_directory(disk);
+    if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace for this user";
+    ChildProcess::Options options = cliOptions({});
+    options.args = {"unshare",
+                    "-m",
+                    "sh",
+                    "-c",
+                    "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 99; exec \"$0\" get Gross.bin -o \"$1\"",
+                    QUARVEL_CLI_PATH,
+                    disk.string()};
+    ChildProcess cli(options);
+    const int exitCode = cli.finish();
+    if (exitCode == 99) GTEST_SKIP() << "no tmpfs mount for this user";
+    EXPECT_EQ(exitCode, 9) << cli.err();
+    EXPECT_NE(cli.err().find("cannot be written"), std::string::npos) << cli.err();
+    EXPECT_TRUE(std::filesystem::is_empty(disk));  // outside the namespace: nothing ever landed here
+}
 
 TEST_F(CliTest, HelpAndVersionNeedNoBrick) {
     const clitest::CliResult help = run({"--help"});
