@@ -153,9 +153,11 @@ TEST_F(CliTest, GetIntoAFullDiskIsAPcFileFailure) {
     ASSERT_TRUE(brick.addFile("Gross.bin", patternBytes(60000)));
     const std::filesystem::path disk = workDir_ / "disk";
     std::filesystem::create_directory(disk);
-    if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace for this user";
+    const char* const unshare = "/usr/bin/unshare";
+    if (std::system("/usr/bin/unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace for this user";
     ChildProcess::Options options = cliOptions({});
-    options.args = {"unshare",
+    options.args = {unshare,
                     "-m",
                     "sh",
                     "-c",
