@@ -196,6 +196,7 @@ ExitStatus putFiles(CliContext& context, BrickHandle brick) {
         std::optional<ScratchFolder> scratch = ScratchFolder::create(&error);
         if (!scratch) return fail(context, ExitStatus::PcFileError, "put -: " + error);
         const std::string copy = scratch->path() + "/stdin";
+        verbose(context, "reading stdin");
         if (!copyStdinToFile(copy, interrupted, &error)) {
             if (interrupted()) return ExitStatus::Failed;
             return fail(context, ExitStatus::PcFileError, "put -: " + error);

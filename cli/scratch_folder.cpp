@@ -12,6 +12,13 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// How long a wait on stdin goes before it looks whether it is to stop.
+constexpr int kStopCheckMs = 200;
+
+}  // namespace
+
 std::optional<ScratchFolder> ScratchFolder::create(std::string* error) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/quarvel-cli.XXXXXX";
@@ -69,12 +76,14 @@ bool copyStdinToFile(const std::string& path, bool (*stopped)(), std::string* er
     char chunk[65536];
     bool ok = true;
     while (ok) {
-        // A signal ends poll with EINTR even where it restarts read, so a waiting stdin is no trap.
+        // Read only once stdin has something, so that a signal (which may come at any moment,
+        // also just before the wait) ends a wait on a silent stdin within one pause.
         pollfd entry{STDIN_FILENO, POLLIN, 0};
-        if (poll(&entry, 1, -1) < 0 && errno == EINTR && stopped()) {
+        if (stopped()) {
             ok = false;
             break;
         }
+        if (poll(&entry, 1, kStopCheckMs) <= 0) continue;
         const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {

@@ -128,4 +128,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliInterrupt, testing::ValuesIn(kInterruptCases)
                              return std::string(info.param.label);
                          });
 
+// put - waits for stdin; Ctrl-C ends the wait, and nothing reaches the brick.
+TEST_F(CliTest, CtrlCEndsAPutWaitingOnStdin) {
+    nxtsim::Brick& brick = addBrick();
+    ChildProcess::Options options = cliOptions({"-v", "put", "-", "Warten.txt"});
+    options.onTerminal = true;
+    ChildProcess cli(options);
+    ASSERT_TRUE(cli.readUntil("reading stdin")) << cli.out();
+    EXPECT_TRUE(cli.typeOnTerminal("\x03"));
+    EXPECT_EQ(cli.finish(), 130) << cli.out();
+    EXPECT_FALSE(brick.file("Warten.txt"));
+}
+
 }  // namespace
