@@ -28,6 +28,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace ui::testing {
 
 using namespace ui::detail;
@@ -360,6 +362,11 @@ bool pressKeys(WidgetId focus, const std::string& keys) {
     if (widget == nullptr || sequence.isEmpty()) {
         return false;
     }
+    // Shortcuts act only in the active window, as the window a user types into is.
+    widget->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(widget->window(), 1000)) {
+        return false;
+    }
     widget->setFocus(Qt::OtherFocusReason);
     QTest::keySequence(widget, sequence);
     return true;
@@ -372,14 +379,16 @@ std::function<void()> clickFromAnyThread(WidgetId id) {
     }
     const QPointF at = QRectF(widget->rect()).center();
     const QPointF global = widget->mapToGlobal(at);
-    // postEvent takes the events from any thread. The widget must outlive the call, as the
-    // window's widgets do while the window is open.
-    return [receiver = widget, at, global] {
-        QCoreApplication::postEvent(
-            receiver, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                                      Qt::NoModifier));
-        QCoreApplication::postEvent(receiver, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    // The events are made here, on the UI thread; the other thread only hands them to postEvent,
+    // which takes events from any thread and owns them from then on. The widget must outlive the
+    // call, as the window's widgets do while the window is open.
+    auto press = std::make_shared<std::unique_ptr<QMouseEvent>>(std::make_unique<QMouseEvent>(
+        QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    auto release = std::make_shared<std::unique_ptr<QMouseEvent>>(std::make_unique<QMouseEvent>(
+        QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    return [receiver = widget, press, release] {
+        if (*press) QCoreApplication::postEvent(receiver, press->release());
+        if (*release) QCoreApplication::postEvent(receiver, release->release());
     };
 }
 

@@ -74,8 +74,8 @@ bool rightClickTreeItem(WidgetId id, int32_t index);
 // "Ctrl+Q", "Alt+D"), as a user's keyboard would: shortcuts and access keys act on it.
 bool pressKeys(WidgetId focus, const std::string& keys);
 // For a click that comes while the UI thread is busy (in a command): made on the UI thread, the
-// returned function may be called from any thread and queues a press and a release in the middle
-// of the widget, which the UI thread receives whenever it next handles events.
+// returned function may be called from any thread, once, and queues a press and a release in the
+// middle of the widget, which the UI thread receives whenever it next handles events.
 std::function<void()> clickFromAnyThread(WidgetId id);
 
 // Chooses a menu item as a click on it would.

@@ -14,6 +14,10 @@ add_executable(app_actions_tests
   brick_chooser_test.cpp
   connection_flow_test.cpp
   content_view_test.cpp
+  failure_boxes_test.cpp
+  lost_brick_test.cpp
+  window_use_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/cli/child_process.cpp
   file_commands_test.cpp
   motor_tone_test.cpp
   poller_concurrency_test.cpp
@@ -23,6 +27,9 @@ add_executable(app_actions_tests
 target_link_libraries(app_actions_tests PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver
   quarvel_test_support GTest::gtest_main)
 target_compile_options(app_actions_tests PRIVATE ${QUARVEL_WARNINGS})
+target_include_directories(app_actions_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/cli)
+target_compile_definitions(app_actions_tests PRIVATE NXT_SIM_PATH="$<TARGET_FILE:nxt-sim>")
+add_dependencies(app_actions_tests nxt-sim)
 gtest_discover_tests(app_actions_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads)
 
