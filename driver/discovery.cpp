@@ -65,6 +65,10 @@ Resource simResource(const std::string& dir, const SimSocket& socket) {
             resource.name = "BTH::SIM::" + socket.address;
             resource.paired = hasSimMark(resource.path, SimMark::Paired);
             break;
+        case SimAttachment::FirmwareUpdate:
+            resource.kind = ResourceKind::SimFirmwareUpdate;
+            resource.name = "USB::SIM::" + socket.address + "::FIRMWARE-UPDATE";
+            break;
     }
     return resource;
 }
@@ -90,18 +94,26 @@ void addUsbBricks(BrickSearch& search, const std::shared_ptr<UsbContext>& usb) {
 }
 
 // After every brick that can be opened, so that none of those is passed over for one in
-// firmware-update mode.
+// firmware-update mode; the simulated ones last.
 void addFirmwareUpdateDevices(BrickSearch& search) {
-    if (!search.usb) return;
     int index = 0;
     for (const Resource& resource : search.resources) index += resource.kind == ResourceKind::Usb ? 1 : 0;
-    for (int device = countFirmwareUpdateDevices(*search.usb); device > 0; --device) {
-        Resource resource;
-        resource.kind = ResourceKind::UsbFirmwareUpdate;
-        resource.name = "USB" + std::to_string(index++) + "::0X03EB::0X6124::FIRMWARE-UPDATE";
-        resource.connectionKey = "usb-firmware-update:" + std::to_string(index);
-        search.resources.push_back(std::move(resource));
+    if (search.usb) {
+        for (const UsbDeviceAddress& device : findFirmwareUpdateDevices(*search.usb)) {
+            Resource resource;
+            resource.kind = ResourceKind::UsbFirmwareUpdate;
+            resource.name = "USB" + std::to_string(index++) + "::0X03EB::0X6124::FIRMWARE-UPDATE";
+            resource.usbBusNumber = device.busNumber;
+            resource.usbDeviceAddress = device.deviceAddress;
+            resource.connectionKey =
+                "usb:" + std::to_string(device.busNumber) + "." + std::to_string(device.deviceAddress);
+            search.resources.push_back(std::move(resource));
+        }
     }
+    const std::string dir = simRuntimeDir();
+    for (const SimSocket& socket : listSimSockets(dir))
+        if (socket.attachment == SimAttachment::FirmwareUpdate)
+            search.resources.push_back(simResource(dir, socket));
 }
 
 void addSerialPorts(BrickSearch& search) {
@@ -141,6 +153,7 @@ void addSimulatedBricks(BrickSearch& search, bool includeBluetooth) {
     const std::string dir = simRuntimeDir();
     for (const SimSocket& socket : listSimSockets(dir)) {
         if (socket.attachment == SimAttachment::Bluetooth && !includeBluetooth) continue;
+        if (socket.attachment == SimAttachment::FirmwareUpdate) continue;  // listed last
         search.resources.push_back(simResource(dir, socket));
     }
 }
@@ -159,8 +172,8 @@ bool isBluetoothAddress(const std::string& text) {
     return true;
 }
 
-// The simulated socket is looked up again at each use: the folder may have lost its trust or the
-// simulator may have gone since the search.
+}  // namespace
+
 int32_t checkSimSocket(const Resource& resource) {
     const std::string dir = simRuntimeDir();
     if (!isTrustedRuntimeDir(dir)) return NXT_ERR_OPEN_FAILED;
@@ -170,6 +183,13 @@ int32_t checkSimSocket(const Resource& resource) {
     if (hasSimMark(resource.path, SimMark::Held)) return NXT_ERR_DEVICE_BUSY;
     return NXT_OK;
 }
+
+bool isFirmwareUpdateResource(const Resource& resource) {
+    return resource.kind == ResourceKind::UsbFirmwareUpdate ||
+           resource.kind == ResourceKind::SimFirmwareUpdate;
+}
+
+namespace {
 
 // A pairing is answered once the user has typed the passkey on the brick's buttons (about five
 // seconds for four digits); BlueZ gives a user a minute at most, and so does this wait. A brick
@@ -261,6 +281,7 @@ std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
                 resource.path, kStreamReplyTimeoutMs, status,
                 resource.kind == ResourceKind::SimUsb ? LinkKind::Usb : LinkKind::Bluetooth);
         case ResourceKind::UsbFirmwareUpdate:
+        case ResourceKind::SimFirmwareUpdate:
             *status = NXT_ERR_FIRMWARE_UPDATE_MODE;
             return nullptr;
     }

@@ -13,9 +13,18 @@
 
 namespace nxtdriver {
 
-// UsbFirmwareUpdate: a brick in firmware-update mode, listed so that a caller learns why it cannot
-// be opened.
-enum class ResourceKind { Usb, Serial, Bluetooth, SimUsb, SimSerial, SimBluetooth, UsbFirmwareUpdate };
+// UsbFirmwareUpdate, SimFirmwareUpdate: a brick in firmware-update mode, which cannot be opened as
+// an NXT (a caller learns why) but whose boot ROM can (boot_rom_link.h).
+enum class ResourceKind {
+    Usb,
+    Serial,
+    Bluetooth,
+    SimUsb,
+    SimSerial,
+    SimBluetooth,
+    UsbFirmwareUpdate,
+    SimFirmwareUpdate
+};
 
 struct Resource {
     ResourceKind kind = ResourceKind::Usb;
@@ -48,6 +57,12 @@ std::optional<Resource> bluetoothResourceFromName(const std::string& resourceNam
 // Opens the resource's transport. nullptr with *status on failure.
 std::unique_ptr<Transport> openResourceTransport(const Resource& resource,
                                                  const std::shared_ptr<UsbContext>& usb, int32_t* status);
+
+// Whether the resource is a brick in firmware-update mode.
+bool isFirmwareUpdateResource(const Resource& resource);
+// The simulated socket is looked up again at each use: the folder may have lost its trust or the
+// simulator may have gone since the search. 0 when it may be connected to.
+int32_t checkSimSocket(const Resource& resource);
 
 // Pairs with a Bluetooth resource. 0 when paired, else a negative status.
 int32_t pairWithResource(const Resource& resource, const std::string& passkey);

@@ -20,7 +20,7 @@
 
 namespace nxtdriver {
 
-enum class HandleKind { NxtIterator, Brick, File, FileIterator, ModuleIterator, Module };
+enum class HandleKind { NxtIterator, Brick, File, FileIterator, ModuleIterator, Module, BootRom };
 
 // ---- The objects behind the handles. Each one that changes has its own lock, taken before the
 // connection's lock and never after it.

@@ -21,6 +21,7 @@ constexpr std::string_view kBluetoothSocketKind = "bth";
 constexpr std::string_view kSocketSuffix = ".sock";
 constexpr std::string_view kHeldMarkSuffix = ".held";
 constexpr std::string_view kPairedMarkSuffix = ".paired";
+constexpr std::string_view kBootRomSocketKind = "samba";
 
 std::string envOrEmpty(const char* name) {
     const char* value = std::getenv(name);
@@ -98,6 +99,8 @@ std::optional<SimSocket> parseSimSocketName(std::string_view fileName) {
         socket.attachment = SimAttachment::Usb;
     } else if (kind == kBluetoothSocketKind) {
         socket.attachment = SimAttachment::Bluetooth;
+    } else if (kind == kBootRomSocketKind) {
+        socket.attachment = SimAttachment::FirmwareUpdate;
     } else if (kind.size() == kSerialSocketKind.size() + 1 && kind.starts_with(kSerialSocketKind) &&
                kind.back() >= '1' && kind.back() <= '8') {
         socket.attachment = SimAttachment::Serial;
@@ -119,6 +122,9 @@ std::string simSocketFileName(SimAttachment attachment, int comPort, std::string
             break;
         case SimAttachment::Serial:
             kind = std::string(kSerialSocketKind) + std::to_string(comPort);
+            break;
+        case SimAttachment::FirmwareUpdate:
+            kind = kBootRomSocketKind;
             break;
     }
     return kind + "-" + std::string(address) + std::string(kSocketSuffix);

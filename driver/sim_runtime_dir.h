@@ -10,7 +10,8 @@
 
 namespace nxtdriver {
 
-enum class SimAttachment { Usb, Serial, Bluetooth };
+// FirmwareUpdate: the boot ROM of a simulated brick in firmware-update mode (samba-<ADDR12>.sock).
+enum class SimAttachment { Usb, Serial, Bluetooth, FirmwareUpdate };
 
 struct SimSocket {
     SimAttachment attachment = SimAttachment::Usb;

@@ -80,6 +80,8 @@ std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath
 // Connects a Unix stream socket without waiting and returns its (non-blocking) descriptor, or -1
 // with *status; a listener whose backlog is full fails at once.
 int connectUnixSocket(const std::string& socketPath, int32_t* status);
+// connectUnixSocket, and the listener must run as this user (NXT_ERR_ACCESS_DENIED otherwise).
+int connectOwnUnixSocket(const std::string& socketPath, int32_t* status);
 
 // Test seam: wraps an already made transport in a brick connection with a new brick handle,
 // as nFANTOM100_iNXTIterator_getNXT would. Returns the handle, or 0 with *status.

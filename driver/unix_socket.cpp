@@ -37,10 +37,9 @@ int connectUnixSocket(const std::string& socketPath, int32_t* status) {
     return fd;
 }
 
-std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath, int replyTimeoutMs,
-                                                   int32_t* status, LinkKind link) {
+int connectOwnUnixSocket(const std::string& socketPath, int32_t* status) {
     const int fd = connectUnixSocket(socketPath, status);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     // The credentials the listener had when it began to listen, fixed by the kernel at connect.
     ucred peer{};
     socklen_t length = sizeof(peer);
@@ -48,8 +47,15 @@ std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath
         peer.uid != getuid()) {
         close(fd);
         *status = NXT_ERR_ACCESS_DENIED;
-        return nullptr;
+        return -1;
     }
+    return fd;
+}
+
+std::unique_ptr<Transport> openUnixSocketTransport(const std::string& socketPath, int replyTimeoutMs,
+                                                   int32_t* status, LinkKind link) {
+    const int fd = connectOwnUnixSocket(socketPath, status);
+    if (fd < 0) return nullptr;
     return makeStreamTransport(fd, replyTimeoutMs, 0, link);
 }
 

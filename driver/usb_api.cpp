@@ -22,6 +22,9 @@ const UsbApi kLibusb = {
     libusb_claim_interface,
     libusb_release_interface,
     libusb_bulk_transfer,
+    libusb_kernel_driver_active,
+    libusb_detach_kernel_driver,
+    libusb_attach_kernel_driver,
 };
 
 std::atomic<const UsbApi*> g_usbApi{&kLibusb};

@@ -27,6 +27,11 @@ struct UsbApi {
     int (*releaseInterface)(libusb_device_handle* handle, int interfaceNumber);
     int (*bulkTransfer)(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data, int length,
                         int* transferred, unsigned int timeoutMs);
+    // A brick in firmware-update mode is a serial device that the kernel's cdc_acm driver takes;
+    // the driver borrows its interface and gives it back.
+    int (*kernelDriverActive)(libusb_device_handle* handle, int interfaceNumber);
+    int (*detachKernelDriver)(libusb_device_handle* handle, int interfaceNumber);
+    int (*attachKernelDriver)(libusb_device_handle* handle, int interfaceNumber);
 };
 
 // The table in use.

@@ -103,17 +103,17 @@ std::shared_ptr<UsbContext> UsbContext::open() {
 
 UsbContext::~UsbContext() { api_->exit(context_); }
 
-int countFirmwareUpdateDevices(const UsbContext& context) {
+std::vector<UsbDeviceAddress> findFirmwareUpdateDevices(const UsbContext& context) {
     const UsbApi& api = usbApi();
+    std::vector<UsbDeviceAddress> found;
     libusb_device** list = nullptr;
     const ssize_t count = api.getDeviceList(context.get(), &list);
-    if (count < 0) return 0;
-    int found = 0;
+    if (count < 0) return found;
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor{};
         if (api.getDeviceDescriptor(list[i], &descriptor) == 0 && descriptor.idVendor == kAtmelVendorId &&
             descriptor.idProduct == kSambaProductId) {
-            ++found;
+            found.push_back({api.getBusNumber(list[i]), api.getDeviceAddress(list[i])});
         }
     }
     api.freeDeviceList(list, 1);

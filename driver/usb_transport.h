@@ -48,8 +48,12 @@ struct UsbBrick {
 // accessDenied and the serial "UNKNOWN".
 std::vector<UsbBrick> findUsbBricks(const UsbContext& context);
 
+struct UsbDeviceAddress {
+    uint8_t busNumber = 0;
+    uint8_t deviceAddress = 0;
+};
 // The devices on the bus in firmware-update mode (USB 03eb:6124).
-int countFirmwareUpdateDevices(const UsbContext& context);
+std::vector<UsbDeviceAddress> findFirmwareUpdateDevices(const UsbContext& context);
 
 // Opens the brick at bus/address and claims its interface. nullptr with *status on failure
 // (NXT_ERR_ACCESS_DENIED for a brick without rights, NXT_ERR_OPEN_FAILED for a vanished one).

@@ -16,6 +16,7 @@
 #include "name_rules.h"
 #include "sim_brick.h"
 #include "sim_options.h"
+#include "served_brick.h"
 #include "sim_server.h"
 #include "tone_player.h"
 
@@ -42,13 +43,14 @@ void loadFolder(nxtsim::Brick& brick, const std::string& dir) {
     }
 }
 
-// One brick of the run with what tells and plays what it does.
-struct ServedBrick {
-    explicit ServedBrick(nxtsim::BrickConfig config) : brick(std::move(config)) {}
+// One brick of the run with what tells and plays what it does; served as an NXT or, after BOOT
+// or with --ticking, in firmware-update mode.
+struct BrickOfRun {
+    explicit BrickOfRun(nxtsim::BrickConfig config) : brick(std::move(config)) {}
     nxtsim::Brick brick;
     std::unique_ptr<nxtsim::ActivityLog> activity;
     size_t tonesPlayed = 0;
-    std::unique_ptr<nxtsim::Server> server;
+    std::unique_ptr<nxtsim::ServedBrick> server;
 };
 
 // "nxt-sim: tone ..." as "nxt-sim: Klasse 2: tone ..." for a brick of a class set.
@@ -91,9 +93,9 @@ int main(int argc, char** argv) {
     // The bricks of a class set answer on threads of their own; their lines are written one at
     // a time.
     std::mutex outputMutex;
-    std::vector<std::unique_ptr<ServedBrick>> bricks;
+    std::vector<std::unique_ptr<BrickOfRun>> bricks;
     for (int number = 1; number <= options.brickCount; ++number) {
-        auto served = std::make_unique<ServedBrick>(nxtsim::classSetBrick(options, number));
+        auto served = std::make_unique<BrickOfRun>(nxtsim::classSetBrick(options, number));
         nxtsim::Brick& brick = served->brick;
         if (options.demoFiles) brick.addDemoFiles();
         if (!options.loadDir.empty()) loadFolder(brick, options.loadDir);
@@ -116,7 +118,21 @@ int main(int argc, char** argv) {
                 }
             };
         }
-        served->server = nxtsim::Server::start(brick, serverOptions, &error);
+        nxtsim::ServedBrickOptions servedOptions;
+        servedOptions.server = serverOptions;
+        servedOptions.ticking = options.ticking;
+        servedOptions.chip = options.chip;
+        servedOptions.dropBootLinkAfterPages = options.dropBootLinkAfterPages;
+        servedOptions.firmwareStartMs = options.firmwareStartMs;
+        // The sockets that appear later (firmware-update mode and back) are told as they do.
+        servedOptions.socketOpened = [&outputMutex, prefix](const std::string& socketPath,
+                                                            const std::string& ptyPath) {
+            std::string line = "nxt-sim: " + prefix + "socket " + socketPath;
+            if (!ptyPath.empty()) line += " pty " + ptyPath;
+            std::lock_guard lock(outputMutex);
+            std::cout << line << std::endl;
+        };
+        served->server = nxtsim::ServedBrick::start(brick, servedOptions, &error);
         if (!served->server) {
             std::cerr << "nxt-sim: " << error << "\n";
             return 1;

@@ -25,6 +25,7 @@ constexpr const char* kBluetoothSocketKind = "bth";
 constexpr const char* kSocketSuffix = ".sock";
 constexpr const char* kHeldMarkSuffix = ".held";
 constexpr const char* kPairedMarkSuffix = ".paired";
+constexpr const char* kBootRomSocketKind = "samba";
 
 }  // namespace
 
@@ -55,11 +56,20 @@ bool prepareRuntimeDir(const std::string& dir, std::string* error) {
     return true;
 }
 
-std::string socketFileName(const BrickConfig& config) {
+namespace {
+
+std::string addressDigits(const BrickConfig& config) {
     char address[13];
     std::snprintf(address, sizeof address, "%02X%02X%02X%02X%02X%02X", config.btAddress[0],
                   config.btAddress[1], config.btAddress[2], config.btAddress[3], config.btAddress[4],
                   config.btAddress[5]);
+    return address;
+}
+
+}  // namespace
+
+std::string socketFileName(const BrickConfig& config) {
+    const std::string address = addressDigits(config);
     switch (config.attachment) {
         case Attachment::Usb:
             return std::string(kUsbSocketKind) + "-" + address + kSocketSuffix;
@@ -69,6 +79,10 @@ std::string socketFileName(const BrickConfig& config) {
             return std::string(kBluetoothSocketKind) + "-" + address + kSocketSuffix;
     }
     return {};
+}
+
+std::string bootRomSocketFileName(const BrickConfig& config) {
+    return std::string(kBootRomSocketKind) + "-" + addressDigits(config) + kSocketSuffix;
 }
 
 }  // namespace nxtsim

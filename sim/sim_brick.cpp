@@ -201,4 +201,24 @@ bool Brick::programSends(int mailbox, const std::string& text) {
     return true;
 }
 
+bool Brick::inBootRom() const {
+    std::lock_guard lock(mutex_);
+    return state_->bootedToSamba;
+}
+
+void Brick::enterBootRom() {
+    std::lock_guard lock(mutex_);
+    detail::endProgram(*state_);
+    state_->bootedToSamba = true;
+}
+
+void Brick::startNewFirmware() {
+    std::lock_guard lock(mutex_);
+    BrickConfig config = state_->config;
+    config.name = state_->name;
+    config.firmwareMajor = 1;
+    config.firmwareMinor = 29;
+    *state_ = State(std::move(config));
+}
+
 }  // namespace nxtsim

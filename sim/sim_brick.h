@@ -128,6 +128,15 @@ public:
     // handle is lost, as if closed short.
     void loseWrittenFile(uint8_t handle);
 
+    // Firmware-update mode: after BOOT, or for a brick started ticking. The firmware no longer
+    // runs; the boot ROM answers instead (boot_rom.h).
+    bool inBootRom() const;
+    void enterBootRom();
+    // A newly written firmware starts: the brick is an NXT with firmware 1.29 again, its file
+    // system empty but for the settings file its UI writes; name and address stay, as the
+    // Bluetooth chip keeps them.
+    void startNewFirmware();
+
 private:
     // The state and the answer to each opcode live in sim_brick.cpp.
     struct State;  // a detail::BrickState (brick_state.h)

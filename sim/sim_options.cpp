@@ -2,6 +2,7 @@
 // range), so a typo stops the program instead of starting a brick unlike the one asked for.
 #include "sim_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -76,6 +77,7 @@ void applyBrickTiming(BrickConfig* config) {
 SimOptions programDefaults() {
     SimOptions options;
     applyBrickTiming(&options.brick);
+    options.firmwareStartMs = kBrickFirmwareStartMs;
     return options;
 }
 
@@ -112,7 +114,8 @@ std::string simUsage() {
            "  --bt-turnaround-ms MS Bluetooth: from a telegram taken to its reply (a brick: about 30)\n"
            "  --bt-bytes-per-s N    Bluetooth: bytes per second each way (a brick: about 20000)\n"
            "  --brick-timing        all four as a brick: 1, 4, 30 and 20000 (estimates; the default)\n"
-           "  --instant             none of the four: the brick answers as fast as the PC asks\n"
+           "  --instant             none of the four: the brick answers as fast as the PC asks,\n"
+           "                        and a newly written firmware starts at once (else in 2 s)\n"
            "  --pairing-delay-ms MS Bluetooth: time the user takes to type the passkey on the brick\n"
            "                        before a pairing is answered (about 5000 for four digits; at\n"
            "                        most 60000)\n"
@@ -125,6 +128,11 @@ std::string simUsage() {
            "                        brick keeps its open handles and takes the next connection\n"
            "  --silent-after N      answer nothing after N telegrams, keeping the link\n"
            "  --wrong-opcode        answer every telegram with a wrong opcode\n"
+           "Firmware-update mode (the boot ROM, after BOOT or with --ticking):\n"
+           "  --ticking             start in firmware-update mode, the flash erased\n"
+           "  --boot-drop-after-pages N  unplug once, after N flash pages have been programmed\n"
+           "  --locked-regions LIST the flash lock regions (0..15, comma-separated) locked at start\n"
+           "  --flash-error-page N  writing flash page N (0..1023) sets the programming error bit\n"
            "  --pty                 also serve on a pseudo-terminal\n"
            "  --held                a brick another program holds: found, but it cannot be opened\n"
            "  --bricks N            a class set: N bricks at once (1..30), addresses counted up from\n"
@@ -242,11 +250,36 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             brick.bluetoothBytesPerSecond = static_cast<uint32_t>(*rate);
         } else if (option == "--brick-timing" && flag()) {
             applyBrickTiming(&brick);
+            options->firmwareStartMs = kBrickFirmwareStartMs;
         } else if (option == "--instant" && flag()) {
             brick.usbPacketMicroseconds = 0;
             brick.flashPageMicroseconds = 0;
             brick.bluetoothTurnaroundMicroseconds = 0;
             brick.bluetoothBytesPerSecond = 0;
+            options->firmwareStartMs = 0;
+        } else if (option == "--ticking" && flag()) {
+            options->ticking = true;
+        } else if (option == "--boot-drop-after-pages") {
+            if (!value(&v)) return bad("needs a page count");
+            auto count = wholeNumber(v, 1, 1024);
+            if (!count) return bad("count must be 1..1024");
+            options->dropBootLinkAfterPages = static_cast<uint32_t>(*count);
+        } else if (option == "--locked-regions") {
+            if (!value(&v) || v.empty()) return bad("needs region numbers");
+            uint16_t bits = 0;
+            for (size_t at = 0; at <= v.size();) {
+                const size_t comma = std::min(v.find(',', at), v.size());
+                auto region = wholeNumber(v.substr(at, comma - at), 0, 15);
+                if (!region) return bad("expected region numbers 0..15, separated by commas");
+                bits = static_cast<uint16_t>(bits | 1u << *region);
+                at = comma + 1;
+            }
+            options->chip.lockedRegions = bits;
+        } else if (option == "--flash-error-page") {
+            if (!value(&v)) return bad("needs a page number");
+            auto page = wholeNumber(v, 0, 1023);
+            if (!page) return bad("page must be 0..1023");
+            options->chip.programmingErrorPage = static_cast<int32_t>(*page);
         } else if (option == "--bt-read-cap") {
             if (!value(&v)) return bad("needs a byte count");
             auto cap = wholeNumber(v, 58, 122);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sam7_chip.h"
 #include "sim_brick.h"
 #include "sim_server.h"
 
@@ -22,6 +23,11 @@ struct SimOptions {
     // given one counted up and its name numbered; heldBrick (1..brickCount, 0 none) is held.
     int brickCount = 1;
     int heldBrick = 0;
+    // Firmware-update mode: started in it, and the boot ROM's faults.
+    bool ticking = false;
+    ChipFaults chip;
+    uint32_t dropBootLinkAfterPages = 0;
+    uint32_t firmwareStartMs = 0;  // from a started firmware to the brick's return as an NXT
 };
 
 // The configuration of brick `number` (1..options.brickCount) of a class set.
@@ -34,6 +40,8 @@ inline constexpr uint32_t kBrickUsbPacketMicroseconds = 1000;
 inline constexpr uint32_t kBrickFlashPageMicroseconds = 4000;
 inline constexpr uint32_t kBrickBluetoothTurnaroundMicroseconds = 30000;
 inline constexpr uint32_t kBrickBluetoothBytesPerSecond = 20000;
+// A newly written firmware's start-up until the brick is back on USB: a few seconds.
+inline constexpr uint32_t kBrickFirmwareStartMs = 2000;
 void applyBrickTiming(BrickConfig* config);
 // What nxt-sim starts from before its options: a brick's link timing (the library's BrickConfig
 // stays instant for the bricks tests build in-process).

@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -88,6 +89,7 @@ struct Server::Impl {
     std::mutex mutex;
     std::condition_variable changed;
     bool stopRequested = false, unplugRequested = false, unplugged = false, running = false;
+    bool unplugWhenAnswered = false;
 
     bool openSocket(const std::string& dir, std::string* error);
     bool createMark(Mark mark);
@@ -371,6 +373,12 @@ void Server::Impl::run() {
                 unplugRequested = false;
                 lock.unlock();
                 unplugNow();
+            } else if (unplugWhenAnswered && !unplugged &&
+                       std::all_of(connections.begin(), connections.end(), [](const Connection& c) {
+                           return c.closing || (c.pending.empty() && c.outgoing.empty());
+                       })) {
+                lock.unlock();
+                unplugNow();
             }
         }
         const auto now = Clock::now();
@@ -483,6 +491,15 @@ void Server::unplug() {
 
 void Server::cutLinkAfter(uint32_t telegrams) {
     impl_->cutAtTelegram = impl_->brick.telegramCount() + telegrams + 1;
+}
+
+void Server::unplugAfterReplies() {
+    if (!impl_) return;
+    std::unique_lock lock(impl_->mutex);
+    if (!impl_->running || impl_->unplugged) return;
+    impl_->unplugWhenAnswered = true;
+    impl_->wake();
+    impl_->changed.wait(lock, [this] { return impl_->unplugged || !impl_->running; });
 }
 
 const std::string& Server::socketPath() const { return impl_->socketPath; }

@@ -30,6 +30,8 @@ std::string socketFileName(const BrickConfig& config);
 // another program holds it (a claimed USB interface, a tty in use), or it is paired with this PC.
 enum class Mark { Held, Paired };
 std::string markPath(const std::string& socketPath, Mark mark);
+// The boot ROM's socket of the same brick in firmware-update mode: samba-<address>.sock.
+std::string bootRomSocketFileName(const BrickConfig& config);
 
 struct ServerOptions {
     std::string runtimeDir;  // empty: defaultRuntimeDir()
@@ -56,6 +58,9 @@ public:
     // connection is closed unanswered, as a link lost there; the brick keeps its state (its
     // handles taken stay taken) and takes new connections. Replaces a cut armed before.
     void cutLinkAfter(uint32_t telegrams);
+    // The same, once every reply already due has gone out: a brick that restarts after its last
+    // answer.
+    void unplugAfterReplies();
     const std::string& socketPath() const;
     const std::string& ptyPath() const;  // the slave side, e.g. /dev/pts/7; empty without pty
 

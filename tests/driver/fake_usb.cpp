@@ -30,7 +30,10 @@ FakeUsb::FakeUsb() {
                              getStringDescriptorAscii,
                              claimInterface,
                              releaseInterface,
-                             bulkTransfer};
+                             bulkTransfer,
+                             kernelDriverActive,
+                             detachKernelDriver,
+                             attachKernelDriver};
     instance_ = this;
     nxtdriver::setUsbApi(&api_);
 }
@@ -122,7 +125,8 @@ int FakeUsb::getStringDescriptorAscii(libusb_device_handle* handle, uint8_t inde
 int FakeUsb::claimInterface(libusb_device_handle* handle, int interfaceNumber) {
     std::lock_guard lock(instance_->mutex_);
     Device* fake = asDevice(handle);
-    if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
+    if (interfaceNumber != (fake->streamHandler ? 1 : 0)) return LIBUSB_ERROR_NOT_FOUND;
+    if (fake->kernelDriverBound) return LIBUSB_ERROR_BUSY;
     if (fake->claims > 0) return LIBUSB_ERROR_BUSY;  // what a second claim of a device gives
     ++fake->claims;
     fake->maxClaims = std::max(fake->maxClaims, fake->claims);
@@ -141,6 +145,7 @@ int FakeUsb::bulkTransfer(libusb_device_handle* handle, unsigned char endpoint, 
     Device* fake = asDevice(handle);
     *transferred = 0;
     if (fake->unplugged) return LIBUSB_ERROR_NO_DEVICE;
+    if (fake->streamHandler) return streamTransfer(lock, fake, endpoint, data, length, transferred);
     if (endpoint == 0x01) {
         if (length > 64) return LIBUSB_ERROR_OVERFLOW;
         ++fake->outTransfers;
@@ -178,6 +183,61 @@ int FakeUsb::bulkTransfer(libusb_device_handle* handle, unsigned char endpoint, 
         return 0;
     }
     return LIBUSB_ERROR_INVALID_PARAM;
+}
+
+// A serial device over bulk endpoints: an OUT transfer of any length, an IN transfer that takes
+// what has come so far, up to its length (the device ends it with a short packet).
+int FakeUsb::streamTransfer(std::unique_lock<std::mutex>& lock, Device* fake, unsigned char endpoint,
+                            unsigned char* data, int length, int* transferred) {
+    if (fake->claims == 0) return LIBUSB_ERROR_IO;  // the endpoints belong to the claimed interface
+    if (endpoint == 0x01) {
+        ++fake->outTransfers;
+        if (fake->unplugAfterOutTransfers != 0 && fake->outTransfers > fake->unplugAfterOutTransfers) {
+            fake->unplugged = true;
+            return LIBUSB_ERROR_NO_DEVICE;
+        }
+        StreamHandler handler = fake->streamHandler;
+        lock.unlock();
+        std::vector<uint8_t> answer = handler(std::span<const uint8_t>(data, static_cast<size_t>(length)));
+        lock.lock();
+        fake->inStream.insert(fake->inStream.end(), answer.begin(), answer.end());
+        *transferred = length;
+        return 0;
+    }
+    if (endpoint == 0x82) {
+        fake->inRequestLengths.push_back(length);
+        if (fake->inStream.empty()) return LIBUSB_ERROR_TIMEOUT;
+        const int count = std::min(length, static_cast<int>(fake->inStream.size()));
+        std::copy_n(fake->inStream.begin(), count, data);
+        fake->inStream.erase(fake->inStream.begin(), fake->inStream.begin() + count);
+        *transferred = count;
+        return 0;
+    }
+    return LIBUSB_ERROR_INVALID_PARAM;
+}
+
+int FakeUsb::kernelDriverActive(libusb_device_handle* handle, int interfaceNumber) {
+    std::lock_guard lock(instance_->mutex_);
+    return interfaceNumber == 1 && asDevice(handle)->kernelDriverBound ? 1 : 0;
+}
+
+int FakeUsb::detachKernelDriver(libusb_device_handle* handle, int interfaceNumber) {
+    std::lock_guard lock(instance_->mutex_);
+    Device* fake = asDevice(handle);
+    if (interfaceNumber != 1 || !fake->kernelDriverBound) return LIBUSB_ERROR_NOT_FOUND;
+    fake->kernelDriverBound = false;
+    ++fake->kernelDetaches;
+    return 0;
+}
+
+int FakeUsb::attachKernelDriver(libusb_device_handle* handle, int interfaceNumber) {
+    std::lock_guard lock(instance_->mutex_);
+    Device* fake = asDevice(handle);
+    if (interfaceNumber != 1 || fake->kernelDriverBound) return LIBUSB_ERROR_BUSY;
+    if (fake->claims > 0) return LIBUSB_ERROR_BUSY;
+    fake->kernelDriverBound = true;
+    ++fake->kernelAttaches;
+    return 0;
 }
 
 }  // namespace drivertest

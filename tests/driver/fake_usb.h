@@ -1,6 +1,9 @@
 // A stand-in for the libusb calls of the driver: a bus of fake NXT devices whose bulk OUT
 // transfers go to a telegram handler (an in-process simulated brick) and whose bulk IN
-// transfers return that handler's replies. Installed for the life of the object.
+// transfers return that handler's replies, and of boot-ROM devices (03eb:6124), serial links
+// whose data interface the kernel's driver holds until it is detached, whose OUT bytes go to a
+// stream handler and whose IN transfers return its answer bytes. Installed for the life of the
+// object.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@ namespace drivertest {
 class FakeUsb {
 public:
     using TelegramHandler = std::function<std::optional<std::vector<uint8_t>>(std::span<const uint8_t>)>;
+    using StreamHandler = std::function<std::vector<uint8_t>(std::span<const uint8_t>)>;
 
     struct Device {
         uint16_t vendorId = 0x0694, productId = 0x0002;
@@ -26,6 +30,12 @@ public:
         std::string serial;
         bool accessDenied = false;
         TelegramHandler handler;
+        // A boot-ROM device: set instead of handler. Its interface 1 is held by the kernel's
+        // driver while kernelDriverBound.
+        StreamHandler streamHandler;
+        bool kernelDriverBound = false;
+        int kernelDetaches = 0, kernelAttaches = 0;
+        std::deque<uint8_t> inStream;
         // Faults: vanish once this many OUT transfers have been made (0: never).
         uint32_t unplugAfterOutTransfers = 0;
         // A reply the brick is still preparing: it comes out once the fake clock reaches
@@ -79,6 +89,11 @@ private:
     static int releaseInterface(libusb_device_handle* handle, int interfaceNumber);
     static int bulkTransfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
                             int length, int* transferred, unsigned int timeoutMs);
+    static int streamTransfer(std::unique_lock<std::mutex>& lock, Device* fake, unsigned char endpoint,
+                              unsigned char* data, int length, int* transferred);
+    static int kernelDriverActive(libusb_device_handle* handle, int interfaceNumber);
+    static int detachKernelDriver(libusb_device_handle* handle, int interfaceNumber);
+    static int attachKernelDriver(libusb_device_handle* handle, int interfaceNumber);
 };
 
 }  // namespace drivertest

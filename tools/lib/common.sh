@@ -7,6 +7,7 @@
 QUARVEL_RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libpng-dev zlib1g-dev libusb-1.0-0-dev libsystemd-dev
+  libunicorn-dev
   xvfb xauth imagemagick libx11-dev
 )
 # What the tests, benchmarks, the fuzz run and the package's checks need on top (zsh and fish
@@ -17,6 +18,7 @@ QUARVEL_TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format
   lintian desktop-file-utils appstream mandoc
   zsh fish
+  gcc-arm-none-eabi nxt-firmware
 )
 QUARVEL_PACKAGES=("${QUARVEL_RUN_PACKAGES[@]}" "${QUARVEL_TEST_PACKAGES[@]}")
 
