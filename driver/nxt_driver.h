@@ -67,14 +67,6 @@ enum NxtDriverStatus {
     NXT_ERR_FIRMWARE_UPDATE_MODE = -120, /* a brick in firmware-update (SAM-BA) mode: no NXT firmware runs */
     NXT_ERR_DEVICE_BUSY = -121, /* another program holds it: USB interface claimed, serial port in use */
 
-    /* Firmware writing (nxt_firmware.h). */
-    NXT_ERR_NOT_AN_NXT = -150,        /* a boot ROM whose chip ID is not an NXT's processor */
-    NXT_ERR_FLASH_VERIFY = -151,      /* a flash page read back unlike what was written */
-    NXT_ERR_FLASH_LOCKED = -152,      /* a flash region stayed locked */
-    NXT_ERR_FLASH_PROGRAMMING = -153, /* the flash controller reported a programming error */
-    NXT_ERR_BOOT_NOT_OVER_USB = -154, /* BOOT is taken over USB only */
-    NXT_ERR_PROGRAM_RUNNING = -155,   /* BOOT refused while a program runs */
-
     NXT_ERR_BT_UNAVAILABLE = -130,  /* no BlueZ service (pairing: or no adapter switched on) */
     NXT_ERR_BT_NOT_PAIRED = -131,   /* connecting to a brick that is not paired */
     NXT_ERR_BT_AUTH_FAILED = -132,  /* wrong passkey, or the brick refused */
@@ -88,6 +80,14 @@ enum NxtDriverStatus {
     NXT_ERR_BT_INVALID_PASSKEY = -140, /* empty, or longer than 16 characters */
     NXT_ERR_BT_NO_ADAPTER = -141,      /* BlueZ runs but knows no Bluetooth adapter */
     NXT_ERR_BT_ADAPTER_OFF = -142,     /* every Bluetooth adapter is switched off */
+
+    /* Firmware writing (nxt_firmware.h). */
+    NXT_ERR_NOT_AN_NXT = -150,        /* a boot ROM whose chip ID is not an NXT's processor */
+    NXT_ERR_FLASH_VERIFY = -151,      /* a flash page read back unlike what was written */
+    NXT_ERR_FLASH_LOCKED = -152,      /* a flash region stayed locked */
+    NXT_ERR_FLASH_PROGRAMMING = -153, /* the flash controller reported a programming error */
+    NXT_ERR_BOOT_NOT_OVER_USB = -154, /* BOOT is taken over USB only */
+    NXT_ERR_PROGRAM_RUNNING = -155,   /* BOOT refused while a program runs */
 
     NXT_ERR_BRICK_STATUS_BASE = -1000,
     NXT_ERR_BRICK_NO_MORE_HANDLES = -1000 - 0x81,
