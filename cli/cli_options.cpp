@@ -359,6 +359,7 @@ std::string cliUsage() {
         text += line + rule.summary + "\n";
     }
     text +=
+        "\n"
         "Brick file names may be patterns as in a shell (*, ?, [...]), matched on the PC against\n"
         "the brick's listing; a pattern that matches nothing is an error.\n"
         "\n"
