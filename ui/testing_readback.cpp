@@ -291,10 +291,12 @@ bool saveScreenPicture(const std::string& path) {
     }
     QWidget* window = state.window;
     // The picture spans the window and every visible window above it (tooltips, message boxes).
+    constexpr int kTitleBarPx = 22;
     QRect area = window->frameGeometry();
     const QWidgetList tops = QApplication::topLevelWidgets();
     for (QWidget* top : tops) {
-        if (top != window && top->isVisible()) area = area.united(top->frameGeometry());
+        if (top != window && top->isVisible())
+            area = area.united(top->frameGeometry().adjusted(0, -kTitleBarPx, 0, 0));
     }
     QImage picture(area.size(), QImage::Format_ARGB32);
     picture.fill(QColor(0x6b, 0x7b, 0x8c));
@@ -302,7 +304,20 @@ bool saveScreenPicture(const std::string& path) {
     painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
     for (QWidget* top : tops) {
         if (top == window || !top->isVisible()) continue;
-        painter.drawPixmap(top->geometry().topLeft() - area.topLeft(), top->grab());
+        const QPoint at = top->geometry().topLeft() - area.topLeft();
+        painter.drawPixmap(at, top->grab());
+        // Without a window manager a box has no title bar of its own: one is drawn with its title.
+        if (top->isWindow() && !top->windowTitle().isEmpty() && top->inherits("QDialog")) {
+            const QRect bar(at.x(), at.y() - kTitleBarPx, top->width(), kTitleBarPx);
+            painter.fillRect(bar, QColor(0x3c, 0x5a, 0x8a));
+            painter.setPen(Qt::white);
+            QFont font = painter.font();
+            font.setBold(true);
+            painter.setFont(font);
+            painter.drawText(bar.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, top->windowTitle());
+            painter.setPen(QColor(0x3c, 0x5a, 0x8a));
+            painter.drawRect(QRect(at, top->size()).adjusted(0, 0, -1, -1));
+        }
     }
     painter.end();
     return picture.save(QString::fromStdString(path), "PNG");

@@ -294,26 +294,18 @@ bool createDropDownList(WidgetId id, Rect place, const std::vector<std::string>&
     }
     list->setCurrentIndex(items.empty() ? -1 : 0);
     // The list that opens may be wider than the field, so that no item is cut; in the field
-    // itself, beside its arrow, a long item is set narrower, as far as the font allows.
+    // itself, beside its arrow, the longest item is set narrower, then smaller, until it fits whole.
     list->view()->setFont(list->font());
     list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 2 * list->view()->frameWidth());
     constexpr int kArrowAndMarginsPx = 28;
-    int widestPx = 0;
+    QString widest;
     for (const std::string& item : items) {
-        widestPx = std::max(widestPx, list->fontMetrics().horizontalAdvance(toQt(item)));
-    }
-    for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
-        if (widestPx <= place.width - kArrowAndMarginsPx) {
-            break;
-        }
-        QFont narrower = list->font();
-        narrower.setStretch(stretch);
-        list->setFont(narrower);
-        widestPx = 0;
-        for (const std::string& item : items) {
-            widestPx = std::max(widestPx, list->fontMetrics().horizontalAdvance(toQt(item)));
+        const QString text = toQt(item);
+        if (list->fontMetrics().horizontalAdvance(text) > list->fontMetrics().horizontalAdvance(widest)) {
+            widest = text;
         }
     }
+    list->setFont(fontFitting(list->font(), widest, place.width - kArrowAndMarginsPx));
     storeDropDownCopy(id, list->currentIndex());
     QObject::connect(list, &QComboBox::currentIndexChanged, list,
                      [id](int index) { storeDropDownCopy(id, index); });

@@ -41,3 +41,9 @@ target_link_libraries(app_usb_tests PRIVATE quarvelapp quarvelui_testing nxtsim 
 target_compile_options(app_usb_tests PRIVATE ${QUARVEL_WARNINGS})
 gtest_discover_tests(app_usb_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS threads)
+
+# The README's pictures, made by hand (`app_docs_pictures docs`): not run by ctest.
+add_executable(app_docs_pictures docs_pictures.cpp)
+target_link_libraries(app_docs_pictures PRIVATE quarvelapp quarvelui_testing nxtsim nxtlink nxtdriver
+  quarvel_test_support GTest::gtest)
+target_compile_options(app_docs_pictures PRIVATE ${QUARVEL_WARNINGS})

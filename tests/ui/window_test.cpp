@@ -5,7 +5,10 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QFontDatabase>
@@ -132,6 +135,9 @@ TEST_F(MainWindow, LongTextsShowWholeInTheirFixedFields) {
     ASSERT_TRUE(ui::setStatusText(4, "Freier Speicher: 121124 byte"));
     ASSERT_TRUE(ui::createSpinField(63, {370, 360, 40, 20}, 200, 14000, 14000));
     ASSERT_TRUE(ui::createLabel(68, {330, 360, 40, 20}, "Ton 10"));
+    ASSERT_TRUE(ui::createDropDownList(
+        18, {660, 250, 120, 20},
+        {"--------------------", "Ger\xE4uschsensor (dBA)", "Temperatursensor (RCX)"}));
     ui::testing::processEvents();
 
     int checked = 0;
@@ -150,8 +156,21 @@ TEST_F(MainWindow, LongTextsShowWholeInTheirFixedFields) {
             EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width() - 4);
             ++checked;
         }
+        if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            // Each item, once chosen, fits the part of the field beside the arrow.
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            option.editable = false;
+            const QRect textPart = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                 QStyle::SC_ComboBoxEditField, list);
+            for (int item = 0; item < list->count(); ++item) {
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(item)), textPart.width())
+                    << list->itemText(item).toStdString();
+            }
+            ++checked;
+        }
     }
-    EXPECT_EQ(checked, 4);  // both status texts, the label, the spin field
+    EXPECT_EQ(checked, 5);  // both status texts, the label, the spin field, the drop-down list
 }
 
 using MessageBoxes = UiFixture;
