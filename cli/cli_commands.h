@@ -26,6 +26,9 @@ ExitStatus messageCommand(CliContext& context, BrickHandle brick);
 ExitStatus statusCommand(CliContext& context, BrickHandle brick);
 
 ExitStatus runProgramCommand(CliContext& context, BrickHandle brick);
+
+// Chooses its brick itself: one that runs, or one in firmware-update mode.
+ExitStatus firmwareCommand(CliContext& context);
 ExitStatus stopProgramCommand(CliContext& context, BrickHandle brick);
 
 // The brick text of a name typed on the command line; nothing (and the failure told) when the

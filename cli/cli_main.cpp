@@ -43,6 +43,7 @@ constexpr CommandEntry kBrickCommands[] = {
 
 ExitStatus dispatch(CliContext& context) {
     if (context.options.command == "list") return listBricks(context);
+    if (context.options.command == "firmware") return firmwareCommand(context);
     for (const CommandEntry& entry : kBrickCommands) {
         if (context.options.command != entry.name) continue;
         if (context.options.all && takesAllBricks(entry.name)) return runOnAllBricks(context, entry.run);

@@ -22,6 +22,7 @@ enum CommandOption : unsigned {
     kMotorStop = 1u << 6,  // --for, --brake, --coast
     kBluetooth = 1u << 7,
     kAll = 1u << 8,
+    kBackup = 1u << 9,  // --backup, --no-backup
 };
 
 struct CommandRule {
@@ -78,6 +79,14 @@ constexpr CommandRule kCommands[] = {
     {"modules", 0, 0, 0, "modules", "the firmware modules: name, ID, size, IO-map size", ""},
     {"screenshot", 1, 1, kScale, "screenshot FILE.png", "save what the brick's display shows (100 x 64)",
      "  FILE - writes the PNG to stdout. --scale N draws each pixel as N x N (1..16).\n"},
+    {"firmware", 1, 1, kBackup, "firmware FILE", "write a firmware image to the brick (erases its files)",
+     "  The brick's files are saved first into a new folder <name>-<date> under\n"
+     "  ~/NXT-Sicherung (--backup DIR: under DIR; --no-backup: not saved) and put back\n"
+     "  afterwards, but NVConfig.sys, which the new firmware writes itself. A brick in\n"
+     "  firmware-update mode (it ticks, USB 03eb:6124) is written as it is. Over USB only.\n"
+     "  Exit status 13: FILE is no firmware (nothing sent); 14: the write stopped (the\n"
+     "  brick ticks and can be written again); 15: the brick did not come back; 16: not\n"
+     "  every saved file went back (they stay in the backup folder).\n"},
     {"help", 0, 1, 0, "help [COMMAND]", "show this text, or a command's help", ""},
 };
 
@@ -97,6 +106,8 @@ enum LongOnly : int {
     kOptBrake,
     kOptCoast,
     kOptAll,
+    kOptBackup,
+    kOptNoBackup,
 };
 
 constexpr const char kShortOptions[] = ":b:fo:nqvhV";
@@ -119,6 +130,8 @@ const option kLongOptions[] = {
     {"brake", no_argument, nullptr, kOptBrake},
     {"coast", no_argument, nullptr, kOptCoast},
     {"all", no_argument, nullptr, kOptAll},
+    {"backup", required_argument, nullptr, kOptBackup},
+    {"no-backup", no_argument, nullptr, kOptNoBackup},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -243,6 +256,15 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
                 options->all = true;
                 given |= kAll;
                 break;
+            case kOptBackup:
+                if (value.empty()) return bad("needs a folder");
+                options->backupDir = value;
+                given |= kBackup;
+                break;
+            case kOptNoBackup:
+                options->noBackup = true;
+                given |= kBackup;
+                break;
             case ':': {
                 const std::string word = unmarked(argv[optind - 1]);
                 *error = (word.rfind("--", 0) == 0 ? word.substr(0, word.find('='))
@@ -269,6 +291,10 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
     }
     if (options->all && !options->brick.empty()) {
         *error = "--all and --brick exclude each other";
+        return false;
+    }
+    if (options->noBackup && !options->backupDir.empty()) {
+        *error = "--backup and --no-backup exclude each other";
         return false;
     }
     if (brakeGiven && options->coast) {
@@ -322,7 +348,8 @@ bool parseCliOptions(const std::vector<std::string>& args, CliOptions* options, 
                                 {kWatch, "--watch"},
                                 {kMotorStop, "--for, --brake and --coast"},
                                 {kBluetooth, "--bluetooth"},
-                                {kAll, "--all"}};
+                                {kAll, "--all"},
+                                {kBackup, "--backup and --no-backup"}};
     for (const Named& named : kNames) {
         if (!(foreign & named.bit)) continue;
         std::string takers;
@@ -381,6 +408,9 @@ std::string cliUsage() {
         "      --watch           sensor, status: a line a second until interrupted\n"
         "      --for MS          motor: run for MS milliseconds, then stop\n"
         "      --brake, --coast  motor: how it stops (default: brake)\n"
+        "      --backup DIR      firmware: save the brick's files under DIR (default\n"
+        "                        ~/NXT-Sicherung)\n"
+        "      --no-backup       firmware: do not save the brick's files\n"
         "  -q, --quiet           no line for each file touched, no notes\n"
         "  -v, --verbose         a line on stderr for each exchange with the brick\n"
         "  -h, --help            show this text (COMMAND --help: that command's help)\n"
@@ -391,7 +421,9 @@ std::string cliUsage() {
         "  brick found; 5 the brick could not be opened; 6 Bluetooth pairing failed; 7 the brick\n"
         "  stopped answering; 8 no such brick file (or a pattern matched nothing); 9 a PC file\n"
         "  could not be read or written; 10 not enough room on the brick; 11 the file or brick\n"
-        "  is busy; 12 the brick refused the name or request; 129, 130, 143 ended by SIGHUP,\n"
+        "  is busy; 12 the brick refused the name or request; firmware: 13 the file is no\n"
+        "  firmware, 14 the write stopped (the brick can be written again), 15 the brick did\n"
+        "  not come back, 16 not every saved file went back; 129, 130, 143 ended by SIGHUP,\n"
         "  SIGINT or SIGTERM.\n";
     return text;
 }

@@ -24,6 +24,8 @@ struct CliOptions {
     bool watch = false;             // sensor, status: a line a second until interrupted
     std::optional<int> forMs;       // motor: run this long, then stop
     bool coast = false;             // motor: stop by letting the motor run free (default: brake)
+    std::string backupDir;          // firmware: --backup DIR, the folder the saved files go under
+    bool noBackup = false;          // firmware: --no-backup
     bool help = false;              // with a command: that command's help
     bool version = false;
 };

@@ -72,7 +72,7 @@ ExitStatus failConnection(CliContext& context, const std::string& brick, const B
             return fail(context, ExitStatus::ConnectFailed,
                         brick +
                             ": the brick is in firmware-update mode (USB 03eb:6124, it only ticks): no NXT "
-                            "firmware runs that could answer; write a firmware with a flash program first");
+                            "firmware runs that could answer; write one with quarvel-cli firmware FILE");
         case ConnectFailure::BluetoothUnavailable:
         case ConnectFailure::NoBluetoothAdapter:
         case ConnectFailure::BluetoothAdapterOff:

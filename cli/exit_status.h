@@ -16,6 +16,11 @@ enum class ExitStatus : int {
     BrickFull = 10,     // not enough room on the brick
     Busy = 11,          // the file is the running program, or the brick is busy
     Refused = 12,       // the brick cannot take the name or the request
+    // firmware:
+    NotFirmware = 13,        // the file is no NXT firmware image; nothing was sent
+    FirmwareStopped = 14,    // the write stopped; the brick ticks and can be written again
+    FirmwareNotBack = 15,    // written and started, but the brick did not come back over USB
+    RestoreIncomplete = 16,  // written, but not every saved file went back to the brick
 };
 
 inline int exitCode(ExitStatus status) { return static_cast<int>(status); }

@@ -2,7 +2,7 @@
 # brick's own file names for get, rm, run and play (asked of the brick with `quarvel-cli ls`,
 # given two seconds at most).
 
-set -l commands list info ls put get rm run stop tone play sensor motor msg status rename modules screenshot help
+set -l commands list info ls put get rm run stop tone play sensor motor msg status rename modules screenshot firmware help
 
 function __quarvel_cli_brick_files
     set -l ask quarvel-cli -q

@@ -66,9 +66,16 @@ ResourceParts parseResourceName(const std::string& resourceName) {
                                             : "USB";
     const std::vector<std::string> fields = leadingFields(resourceName, 3);
     if (fields.size() >= 3 && fields[1] == "SIM") {
-        // The simulated form ends in the address; anything after it is no name of ours.
+        // The simulated form ends in the address, or, for a brick in firmware-update mode, in
+        // the address and "::FIRMWARE-UPDATE"; anything else after it is no name of ours.
         parts.simulated = true;
-        parts.address = canonicalBluetoothAddress(fields[2]);
+        std::string address = fields[2];
+        const std::string ticking = std::string(kFieldSeparator) + "FIRMWARE-UPDATE";
+        if (address.size() > ticking.size() && address.ends_with(ticking)) {
+            address.resize(address.size() - ticking.size());
+            parts.firmwareUpdate = true;
+        }
+        parts.address = canonicalBluetoothAddress(address);
         return parts;
     }
     if (parts.selector == -1) {

@@ -5,6 +5,7 @@
 //   COM<n>::<device>                          a Bluetooth serial port
 //   BTH::<AA:BB:CC:DD:EE:FF>::<alias>         a Bluetooth brick; the alias is BlueZ's and may change
 //   USB::SIM::<ADDR12>, COM<n>::SIM::<ADDR12>, BTH::SIM::<ADDR12>   simulated bricks
+//   USB::SIM::<ADDR12>::FIRMWARE-UPDATE       a simulated brick in firmware-update mode
 #pragma once
 
 #include <string>

@@ -115,7 +115,7 @@ const CauseCase kCauses[] = {
      Situation::FirmwareUpdateMode,
      {"info"},
      5,
-     {"firmware-update mode", "write a firmware with a flash program"}},
+     {"firmware-update mode", "write one with quarvel-cli firmware FILE"}},
     {"RfcommMissing",
      Situation::RfcommMissing,
      {"--brick", "COM3", "info"},

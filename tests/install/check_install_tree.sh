@@ -34,6 +34,8 @@ check "AppStream metadata names the desktop entry" \
 rule="$prefix/lib/udev/rules.d/70-quarvel-nxt.rules"
 check "udev rule matches the NXT" 'grep -q "ATTRS{idVendor}==\"0694\", ATTRS{idProduct}==\"0002\"" "$rule"'
 check "udev rule grants the seat user" 'grep -q "TAG+=\"uaccess\"" "$rule" && grep -q "GROUP=\"plugdev\"" "$rule"'
+check "udev rule covers firmware-update mode, away from ModemManager" \
+  'grep -q "ATTRS{idProduct}==\"6124\".*ENV{ID_MM_DEVICE_IGNORE}=\"1\"" "$rule"'
 
 for page in quarvel quarvel-cli nxt-sim; do
   title=$(echo "$page" | tr a-z A-Z)

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                              false, false, "BTH::00:16:53:0A:75:7C"},
                     NameCase{"USB::SIM::0016530A757B", "USB", "00:16:53:0A:75:7B", "", true, false,
                              "USB::SIM::0016530A757B"},
+                    NameCase{"USB::SIM::0016530A757B::FIRMWARE-UPDATE", "USB", "00:16:53:0A:75:7B", "", true,
+                             true, "USB::SIM::0016530A757B::FIRMWARE-UPDATE"},
                     NameCase{"COM5::SIM::0016530A757B", "COM5", "00:16:53:0A:75:7B", "", true, false,
                              "COM5::SIM::0016530A757B"},
                     // Two simulated Bluetooth bricks differ in their address, the last field.
