@@ -65,7 +65,6 @@ int main() {
         "firmware write over simulated USB (%s, %zu bytes, %u pages): %.3f s, %u OUT + %zu IN = %zu USB "
         "transfers, %.2f per page, %.2f ms per page\n",
         source.c_str(), image.size(), pages, seconds, outTransfers, inTransfers, outTransfers + inTransfers,
-        static_cast<unsigned long long>(driverTransfers),
         static_cast<double>(outTransfers + inTransfers) / pages, 1000.0 * seconds / pages);
     return 0;
 }
