@@ -2,6 +2,8 @@
 // the link gave in its place, so these take any number, negative ones included.
 #include "app/status_texts.h"
 
+#include "link/link_info.h"
+
 std::string connectionStatusText(const std::string& brickName) {
     return brickName.empty() ? std::string("Verbunden") : "Verbunden mit " + brickName;
 }
@@ -13,5 +15,8 @@ std::string batteryStatusText(int32_t batteryMillivolts) {
 }
 
 std::string freeFlashStatusText(int32_t freeFlashBytes) {
+    if (isFullFlash(freeFlashBytes)) {
+        return "Freier Speicher: voll";
+    }
     return "Freier Speicher: " + std::to_string(freeFlashBytes) + " byte";
 }

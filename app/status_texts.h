@@ -11,5 +11,6 @@ std::string connectionStatusText(const std::string& brickName);
 std::string versionStatusText(const std::string& versionText);
 // "Batterie: " and the millivolts in decimal (a failure's negative status as it is), then " mV".
 std::string batteryStatusText(int32_t batteryMillivolts);
-// "Freier Speicher: " and the bytes in decimal, then " byte".
+// "Freier Speicher: " and the bytes in decimal, then " byte"; "Freier Speicher: voll" for a full
+// flash (0, see getFreeFlash), never a number.
 std::string freeFlashStatusText(int32_t freeFlashBytes);

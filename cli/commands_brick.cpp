@@ -77,14 +77,17 @@ ExitStatus showInfo(CliContext& context, BrickHandle brick) {
                     << ", \"protocol\": " << jsonString(protocol)
                     << ", \"firmware\": " << jsonString(firmware)
                     << ", \"batteryMillivolts\": " << batteryMillivolts
-                    << ", \"freeFlashBytes\": " << freeFlash << "}\n";
+                    << ", \"freeFlashBytes\": " << freeFlash
+                    << ", \"flashFull\": " << (isFullFlash(freeFlash) ? "true" : "false") << "}\n";
     } else {
         context.out << "name:       " << terminalText(name) << "\n"
                     << "address:    " << address << "\n"
                     << "protocol:   " << protocol << "\n"
                     << "firmware:   " << firmware << "\n"
                     << "battery:    " << batteryMillivolts << " mV\n"
-                    << "free flash: " << freeFlash << " bytes\n";
+                    << "free flash: "
+                    << (isFullFlash(freeFlash) ? std::string("full") : std::to_string(freeFlash) + " bytes")
+                    << "\n";
     }
     return ExitStatus::Ok;
 }

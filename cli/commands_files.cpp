@@ -90,6 +90,9 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
         if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
     }
     const int64_t roomBytes = int64_t{freeFlash} + (existing == listing->end() ? 0 : existing->sizeBytes);
+    if (isFullFlash(freeFlash) && existing == listing->end())
+        return fail(context, ExitStatus::BrickFull,
+                    doing + ": not enough room on the brick (its flash is full)");
     if (info.st_size > roomBytes)
         return fail(context, ExitStatus::BrickFull,
                     doing + ": not enough room on the brick (" + std::to_string(info.st_size) + " bytes, " +

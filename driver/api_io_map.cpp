@@ -1,11 +1,12 @@
 // Module objects' IO maps (READ IO MAP, in chunks that keep each reply in one telegram) and
-// renaming a brick (SET BRICK NAME).
+// renaming a brick (SET BRICK NAME, over Bluetooth followed by one more answered telegram).
 #include <algorithm>
 #include <cstring>
 
 #include "driver_state.h"
 #include "io_map_commands.h"
 #include "nxt_driver.h"
+#include "system_commands.h"
 
 using namespace nxtdriver;
 
@@ -47,7 +48,17 @@ void nFANTOM100_iNXT_setName(int32_t nxt, const char* newName, int32_t* statusOu
     if (!brick) return;
     if (!newName) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
     if (std::strlen(newName) > syscmd::kMaxBrickNameBytes) return (void)status.set(NXT_ERR_NAME_TOO_LONG);
-    status.set(request(*brick->connection, syscmd::encodeSetBrickName(newName), syscmd::decodeSetBrickName));
+    const int32_t renamed =
+        request(*brick->connection, syscmd::encodeSetBrickName(newName), syscmd::decodeSetBrickName);
+    status.set(renamed);
+    // The reply comes before the Bluetooth chip has the name, and a link closed right after it
+    // has left a brick's Bluetooth stuck until it was switched off; one more answered telegram
+    // first has always avoided that. Its own outcome changes nothing about the rename.
+    const bool answered = renamed == NXT_OK || renamed <= NXT_ERR_BRICK_STATUS_BASE;
+    if (answered && brick->connection->linkKind() == LinkKind::Bluetooth) {
+        syscmd::DeviceInfo info;
+        request(*brick->connection, syscmd::encodeGetDeviceInfo(), syscmd::decodeDeviceInfo, &info);
+    }
 }
 
 }  // extern "C"

@@ -241,7 +241,9 @@ uint32_t nFANTOM100_iModule_readIOMap(int32_t module, uint32_t offset, uint32_t 
 
 /* SET BRICK NAME: at most 15 bytes (else NXT_ERR_NAME_TOO_LONG). The brick answers before its
  * Bluetooth chip has taken the name; while it is busy with that, a rename fails with the brick
- * status NXT_ERR_BRICK_BT_BUSY. */
+ * status NXT_ERR_BRICK_BT_BUSY. Over Bluetooth an answered SET BRICK NAME is followed by one GET
+ * DEVICE INFO, so that the link is never given back right after it (that has left a brick's
+ * Bluetooth stuck until it was switched off); its outcome does not change the status. */
 void nFANTOM100_iNXT_setName(int32_t nxt, const char* newName, int32_t* status);
 
 #ifdef __cplusplus

@@ -6,6 +6,7 @@
 
 #include "detail/link_text.h"
 #include "detail/status_rule.h"
+#include "link_info.h"
 #include "nxt_driver.h"
 
 DeviceDetails getDeviceDetails(BrickHandle brick) {
@@ -19,7 +20,8 @@ DeviceDetails getDeviceDetails(BrickHandle brick) {
     char text[18];
     std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2],
                   address[3], address[4], address[5]);
-    return DeviceDetails{0, linkdetail::textFromNameBuffer(name), text, static_cast<int32_t>(freeFlashBytes)};
+    return DeviceDetails{0, linkdetail::textFromNameBuffer(name), text,
+                         freeFlashFromDeviceInfo(freeFlashBytes)};
 }
 
 FirmwareVersions getFirmwareVersions(BrickHandle brick) {

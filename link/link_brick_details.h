@@ -10,10 +10,10 @@
 
 // One GET DEVICE INFO, for a caller that wants more than one of its fields.
 struct DeviceDetails {
-    int32_t status = 0;   // 0, or a negative LinkStatus (the other fields then empty)
-    std::string name;     // as the brick holds it, Windows-1252
-    std::string address;  // "00:16:53:0A:75:7B": upper-case hex, most significant byte first
-    int32_t freeFlashBytes = 0;
+    int32_t status = 0;          // 0, or a negative LinkStatus (the other fields then empty)
+    std::string name;            // as the brick holds it, Windows-1252
+    std::string address;         // "00:16:53:0A:75:7B": upper-case hex, most significant byte first
+    int32_t freeFlashBytes = 0;  // as getFreeFlash gives it: 0 for a full flash
 };
 DeviceDetails getDeviceDetails(BrickHandle brick);
 

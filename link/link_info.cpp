@@ -1,5 +1,5 @@
-// The brick information queries: name and free flash from GET DEVICE INFO, the version text from
-// GET FIRMWARE VERSION.
+// The brick information queries: name and free flash from GET DEVICE INFO (a figure that cannot
+// be one read as a full flash), the version text from GET FIRMWARE VERSION.
 #include "link_info.h"
 
 #include "detail/link_text.h"
@@ -29,10 +29,14 @@ std::string getBrickName(BrickHandle brick) {
     return info.status == 0 ? linkdetail::textFromNameBuffer(info.name) : linkdetail::statusText(info.status);
 }
 
+int32_t freeFlashFromDeviceInfo(uint32_t reportedBytes) {
+    return reportedBytes > kBrickFileSpaceBytes ? 0 : static_cast<int32_t>(reportedBytes);
+}
+
 int32_t getFreeFlash(BrickHandle brick) {
     DeviceInfo info;
     readDeviceInfo(brick, info);
-    return info.status == 0 ? static_cast<int32_t>(info.freeFlashBytes) : clampStatus(info.status);
+    return info.status == 0 ? freeFlashFromDeviceInfo(info.freeFlashBytes) : clampStatus(info.status);
 }
 
 std::string getVersionText(BrickHandle brick) {

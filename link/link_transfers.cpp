@@ -59,7 +59,10 @@ int64_t existingBrickFileSize(BrickHandle brick, const std::string& brickFileNam
 FailureReason roomFor(BrickHandle brick, const std::string& brickFileName, int64_t sizeBytes) {
     const int32_t freeFlashBytes = getFreeFlash(brick);
     if (freeFlashBytes < 0) return failureReasonOf(freeFlashBytes);
-    if (sizeBytes <= int64_t{freeFlashBytes} + existingBrickFileSize(brick, brickFileName)) return {};
+    const int64_t oldBytes = existingBrickFileSize(brick, brickFileName);
+    // On a full flash even an empty file finds no sector, unless an old one gives its own back.
+    if (isFullFlash(freeFlashBytes) && oldBytes == 0) return failureReasonOf(FailureCause::NoRoom);
+    if (sizeBytes <= int64_t{freeFlashBytes} + oldBytes) return {};
     return failureReasonOf(FailureCause::NoRoom);
 }
 

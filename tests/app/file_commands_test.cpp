@@ -80,6 +80,22 @@ TEST_F(FileCommands, DownloadCopiesThePcFileUnderItsNamePart) {
                                                      "1 prog.rxe", "1 NVConfig.sys"}));
 }
 
+// An exactly full flash makes a brick report whatever lies in its memory as free flash (FE FE
+// FE FE): the status bar shows it as full, never as that number, and a Download fails.
+TEST_F(FileCommands, AnExactlyFullFlashIsShownAsFullAndADownloadFails) {
+    ASSERT_TRUE(sim_->brick.addFile("voll.dat", std::vector<uint8_t>(sim_->brick.freeFlashBytes(), 0x55)));
+    ASSERT_EQ(sim_->brick.freeFlashBytes(), 0xFEFEFEFEu);
+    ASSERT_TRUE(waitUntil([] { return ui::statusText(statusFields::kFreeFlash) == "Freier Speicher: voll"; }))
+        << ui::statusText(statusFields::kFreeFlash);
+    writeFileBytes(pcDir_.file("klein.txt"), {1, 2, 3});
+    selectPc(pcDir_.file("klein.txt"));
+    const std::vector<MessageBoxTexts> boxes = press(widgets::kDownloadButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Fehlgeschlagen");
+    EXPECT_EQ(boxes[0].text.substr(0, 24), "Download fehlgeschlagen!");
+    EXPECT_FALSE(sim_->brick.file("klein.txt").has_value());
+}
+
 TEST_F(FileCommands, DownloadConvertsTheNameToTheBricksCodePage) {
     writeFileBytes(pcDir_.file("Kl\xC3\xA4nge.rso"), {0x01, 0x02, 0x03});  // "Klänge" in UTF-8
     selectPc(pcDir_.file("Kl\xC3\xA4nge.rso"));

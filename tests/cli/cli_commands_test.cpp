@@ -49,7 +49,28 @@ TEST_F(CliTest, InfoTellsWhatTheBrickReports) {
     EXPECT_EQ(json.out,
               "{\"name\": \"Klasse 3b\", \"address\": \"00:16:53:12:34:56\", \"protocol\": \"1.124\", "
               "\"firmware\": \"1.28\", \"batteryMillivolts\": 7321, \"freeFlashBytes\": " +
-                  freeFlash + "}\n");
+                  freeFlash + ", \"flashFull\": false}\n");
+}
+
+// An exactly full flash makes a brick report whatever lies in its memory (FE FE FE FE): info
+// shows it as full, never as that number, and put refuses a file for want of room.
+TEST_F(CliTest, AnExactlyFullFlashIsShownAsFullAndTakesNoFile) {
+    nxtsim::Brick& brick = addBrick();
+    ASSERT_TRUE(brick.addFile("voll.dat", std::vector<uint8_t>(brick.freeFlashBytes(), 0x55)));
+    ASSERT_EQ(brick.freeFlashBytes(), 0xFEFEFEFEu);
+
+    const CliResult text = run({"info"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("free flash: full\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("-16843010"), std::string::npos) << text.out;
+    const CliResult json = run({"info", "--json"});
+    EXPECT_NE(json.out.find("\"freeFlashBytes\": 0, \"flashFull\": true}"), std::string::npos) << json.out;
+
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "klein.txt", {1, 2, 3}));
+    const CliResult put = run({"put", "klein.txt"});
+    EXPECT_EQ(put.exitCode, 10) << put.err;
+    EXPECT_NE(put.err.find("not enough room on the brick (its flash is full)"), std::string::npos) << put.err;
+    EXPECT_FALSE(brick.file("klein.txt").has_value());
 }
 
 TEST_F(CliTest, ListTellsEveryBrickFound) {

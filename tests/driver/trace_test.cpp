@@ -4,7 +4,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "sim_fixture.h"
@@ -60,6 +63,52 @@ TEST_F(Trace, ExchangesAreWrittenInHexButNeverThePairing) {
     EXPECT_EQ(trace.find(toHex(std::vector<uint8_t>(passkey.begin(), passkey.end()))), std::string::npos)
         << trace;
     EXPECT_EQ(trace.find("FE 50"), std::string::npos) << trace;
+}
+
+// SET BRICK NAME answers before the Bluetooth chip has the name; a link given back right after
+// that reply has left a brick's Bluetooth stuck. The trace of a rename and the end of the link
+// ends with one more answered telegram after SET BRICK NAME.
+TEST_F(Trace, ARenameOverBluetoothEndsWithAnAnsweredTelegram) {
+    for (const nxtsim::Attachment attachment : {nxtsim::Attachment::Bluetooth, nxtsim::Attachment::Usb}) {
+        const bool bluetooth = attachment == nxtsim::Attachment::Bluetooth;
+        SCOPED_TRACE(bluetooth ? "Bluetooth" : "USB");
+        nxtsim::BrickConfig config;
+        config.attachment = attachment;
+        serve(config);
+        startTracing();
+        int32_t status = 0;
+        if (bluetooth) {
+            char paired[NXT_NAME_BUFFER_SIZE];
+            nFANTOM100_pairBluetooth("BTH::SIM::0016530A757B", "1234", paired, &status);
+            ASSERT_EQ(status, NXT_OK);
+        }
+        const int32_t nxt = openFirstBrick(bluetooth ? 1 : 0);
+        ASSERT_GT(nxt, 0);
+        nFANTOM100_iNXT_setName(nxt, "Robo", &status);
+        EXPECT_EQ(status, NXT_OK);
+        nFANTOM100_destroyNXT(nxt, &status);
+        EXPECT_EQ(brick_->name(), "Robo");
+
+        std::vector<std::string> exchanges;
+        std::istringstream lines(traceText());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("> ") != std::string::npos) exchanges.push_back(line);
+        ASSERT_FALSE(exchanges.empty());
+        const auto rename = std::find_if(exchanges.begin(), exchanges.end(), [](const std::string& l) {
+            return l.find("> 01 98 ") != std::string::npos;
+        });
+        ASSERT_NE(rename, exchanges.end());
+        EXPECT_NE(rename->find("< 02 98 00 = NXT_OK"), std::string::npos) << *rename;
+        if (bluetooth) {
+            ASSERT_EQ(exchanges.end() - rename, 2) << "one exchange after SET BRICK NAME, and the last";
+            EXPECT_NE(exchanges.back().find("> 01 9B < 02 9B 00 52 6F 62 6F 00"), std::string::npos)
+                << exchanges.back();
+        } else {
+            EXPECT_EQ(exchanges.end() - rename, 1) << "over USB nothing more is needed";
+        }
+        std::remove(traceFile_.c_str());
+        server_.reset();
+    }
 }
 
 TEST_F(Trace, AFailedSystemCallGivesItsErrno) {

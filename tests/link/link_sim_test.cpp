@@ -256,6 +256,25 @@ TEST_F(SimLink, ADownloadBesideAProgramStartedTwiceKeepsItsFile) {
     }
 }
 
+// A brick whose flash is exactly full reports FE FE FE FE as its free flash: the link reads it
+// as a full flash, and a Download fails for want of room before anything is written.
+TEST_F(SimLink, AnExactlyFullFlashHasNoRoom) {
+    start();
+    ASSERT_TRUE(brick_->addFile("voll.dat", patternBytes(brick_->freeFlashBytes())));
+    ASSERT_EQ(brick_->freeFlashBytes(), 0xFEFEFEFEu);
+    EXPECT_EQ(getFreeFlash(brickHandle_), 0);
+    EXPECT_TRUE(isFullFlash(getFreeFlash(brickHandle_)));
+    EXPECT_TRUE(isFullFlash(getDeviceDetails(brickHandle_).freeFlashBytes));
+    for (const size_t sizeBytes : {0, 3}) {
+        const std::string pcPath = pcDir_.path() + "/klein.txt";
+        ASSERT_TRUE(writeFileBytes(pcPath, patternBytes(sizeBytes)));
+        FailureReason reason;
+        EXPECT_EQ(downloadFile(brickHandle_, pcPath, "klein.txt", {}, &reason), 0) << sizeBytes;
+        EXPECT_EQ(reason.cause, FailureCause::NoRoom) << sizeBytes;
+        EXPECT_FALSE(brick_->file("klein.txt").has_value());
+    }
+}
+
 TEST_F(SimLink, SensorTypesAndTheUltrasonicDistance) {
     nxtsim::BrickConfig config = defaultConfig();
     config.sensors = {nxtsim::AttachedSensor::Touch, nxtsim::AttachedSensor::None,
