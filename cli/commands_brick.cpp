@@ -146,7 +146,7 @@ ExitStatus renameCommand(CliContext& context, BrickHandle brick) {
 ExitStatus screenshotCommand(CliContext& context, BrickHandle brick) {
     verbose(context, "READ IO MAP of the display module");
     const BrickScreen screen = readBrickScreen(brick);
-    if (screen.status != 1) return failLink(context, brick, screen.status, "screenshot");
+    if (screen.status != 0) return failLink(context, brick, screen.status, "screenshot");
     const std::string& target = context.options.operands[0];
     // "-" is stdout: the picture is made whole in a scratch folder first.
     std::string error;

@@ -1,7 +1,8 @@
 // Direct commands to an opened brick: sounds, the three outputs, the four inputs, the battery and
 // the keep-alive. Each sends its telegram with a reply requested and returns the reply's value, or
 // a negative LinkStatus when the driver fails, warns, or the reply echoes another opcode. The
-// brick's own status byte is a value, never a failure.
+// brick's own status byte is a value, never a failure. The panels and the poller rely on these
+// values as they are, also where a value and a failure read the same (getMotorPower's -1).
 #pragma once
 
 #include <cstdint>

@@ -159,7 +159,7 @@ int32_t connectBrick(int32_t kind, PortSelector selector) {
 int32_t disconnectBrick(BrickHandle brick) {
     int32_t status = 0;
     nFANTOM100_destroyNXT(brick, &status);
-    return status == 0 ? 0 : clampStatus(status);
+    return status == 0 ? 1 : clampStatus(status);
 }
 
 ConnectFailure connectFailureOf(LinkStatus failure) {

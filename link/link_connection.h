@@ -9,9 +9,10 @@
 #include "link_failure.h"
 #include "link_types.h"
 
-// Starts the driver and reads the Bluetooth passkey file. Always 0.
+// Starts the driver and reads the Bluetooth passkey file. Always 0 (start-up relies on it and
+// examines nothing).
 int32_t startLink();
-// Closes the driver; no link operation may follow. Always 0.
+// Closes the driver; no link operation may follow. Always 0 (shut-down relies on it).
 int32_t stopLink();
 
 // The one brick kind connectBrick accepts: an NXT.
@@ -19,7 +20,7 @@ constexpr int32_t kNxtBrickKind = 6;
 
 // Opens the first brick the driver reports whose resource name classifies as `selector`.
 // The brick handle (> 0), 0 when none was opened, -1 when `kind` is not kNxtBrickKind (no
-// driver call).
+// driver call). The window relies on exactly these: any result of 0 or less is no connection.
 int32_t connectBrick(int32_t kind, PortSelector selector);
 
 // connectBrick with the reason of a failure.
@@ -61,15 +62,17 @@ ConnectFailure connectFailureOf(LinkStatus failure);
 ConnectFailure bluetoothReadiness();
 
 // Lets go of the brick: its USB interface is released, its serial or Bluetooth link closed, and
-// every handle on it fails from now on. 0, or clampStatus of the driver's status (which
+// every handle on it fails from now on. 1, or clampStatus of the driver's status (which
 // failureReasonOf sorts, as it sorts every negative LinkStatus of the link).
 int32_t disconnectBrick(BrickHandle brick);
 
 // The PortSelector a resource name stands for ("BTH..." -1, "USB..." 0, "COM<d>..." d for
-// d in 1..8, anything else 0), or -2 for an empty name.
+// d in 1..8, anything else 0), or -2 for an empty name: the brick search relies on -2 matching
+// no selector.
 PortSelector classifyResource(const std::string& resourceName);
 
-// The smaller of `status` and -1: errors pass unchanged, warnings and 0 become -1.
+// The smaller of `status` and -1: errors pass unchanged, warnings and 0 become -1. Every result
+// of the link that reports a driver failure relies on this one rule (link_types.h).
 LinkStatus clampStatus(int32_t status);
 
 namespace linkdetail {
@@ -84,9 +87,12 @@ ConnectOutcome openCurrentBrick(int32_t brickSearch);
 
 // The driver's brick search, used by connectBrick. The iterator, or clampStatus(status).
 int32_t createBrickSearch(uint8_t includeBluetooth, int32_t searchTimeoutMs);
-// The iterator itself when another brick follows, else 0.
+// The iterator itself when another brick follows, else 0 (the walk over the bricks relies on 0
+// meaning the end, never a failure status).
 int32_t nextBrick(int32_t brickSearch);
-// The current brick's resource name, or the decimal text of clampStatus(status).
+// The current brick's resource name, or the decimal text of clampStatus(status) (as every text
+// query of the link).
 std::string getResourceName(int32_t brickSearch);
-// The driver's status unchanged (a warning stays positive).
+// The driver's status unchanged, a warning staying positive: ending a search is the one kind of
+// result that is not clamped, and it stays so.
 int32_t closeBrickSearch(int32_t brickSearch);

@@ -11,11 +11,12 @@
 #include "link_types.h"
 
 // Copies the PC file to the brick under `brickFileName`, replacing a brick file of that name.
-// 1 when the brick received the whole file and closed it, else 0. The old brick file is deleted
-// only once the new one is known to fit and its name to be acceptable.
+// 1 when the brick received the whole file and closed it, else 0 (the window's file commands and
+// quarvel-cli rely on exactly 1 or 0 here; the reason comes beside it, below). The old brick
+// file is deleted only once the new one is known to fit and its name to be acceptable.
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName);
 // Copies the brick file into the PC file. 1 when the whole brick file was read and the PC file
-// replaced by it, else 0; on failure an existing PC file is left exactly as it was (a file with
+// replaced by it, else 0 (relied on as for downloadFile); on failure an existing PC file is left exactly as it was (a file with
 // further hard links is overwritten in place, and is unchanged unless the disk fails while it is
 // written). A brick name that cannot be a PC file name unchanged is refused before anything else,
 // as is a PC path whose name holds control characters or a quote. A symbolic link at pcPath is
@@ -63,12 +64,14 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
 // LinkStatus.
 int32_t settleFreeFlash(BrickHandle brick, const std::string& unusedName);
 
-// 1 when the brick file was removed, else a negative LinkStatus (never 0).
+// 1 when the brick file was removed, else a negative LinkStatus (never 0: the Delete command
+// relies on 1 alone meaning removed).
 int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName);
 // The same, with `reason` (when not null) set to failureReasonOf of a failure, else to none.
 int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName, FailureReason* reason);
 
-// Single steps: the value named, or clampStatus(status) when the driver reports non-zero.
+// Single steps: the value named (1 for an action), or clampStatus(status) when the driver reports
+// non-zero; the transfers and their tests rely on these forms.
 // A name holding a zero byte is refused with -1 before the driver is called.
 BrickFileHandle createBrickFile(BrickHandle brick, const std::string& name);          // the file object
 int32_t openBrickFileForWrite(BrickFileHandle file, uint32_t sizeBytes);              // 1

@@ -7,7 +7,8 @@
 
 #include "link_types.h"
 
-// The brick's name, or the decimal text of a LinkStatus.
+// The brick's name, or the decimal text of a LinkStatus: the status bar relies on a failure
+// reading as a minus sign and digits, never as an empty text.
 std::string getBrickName(BrickHandle brick);
 // "0<P1>.<P2>0 / 0<F1>.0<F2>" from the protocol and firmware versions, or the decimal text of
 // a LinkStatus.
@@ -17,7 +18,7 @@ std::string getVersionText(BrickHandle brick);
 // number or larger than this is no figure, and stands for a full flash.
 constexpr int64_t kBrickFileSpaceBytes = 128 * 1024;
 // Free flash in bytes, 0 for a full flash (a brick with any free sector reports at least 220
-// bytes, so 0 stands only for that), or a negative LinkStatus.
+// bytes, so 0 stands only for that), or a negative LinkStatus (never 0 for a failure).
 int32_t getFreeFlash(BrickHandle brick);
 // The free-flash field of GET DEVICE INFO as getFreeFlash gives it.
 int32_t freeFlashFromDeviceInfo(uint32_t reportedBytes);

@@ -51,8 +51,9 @@ BrickScreen readBrickScreen(BrickHandle brick) {
         screen.status = module < 0 ? module : -1;
     } else {
         std::vector<uint8_t> bands;
-        screen.status = readModuleIoMap(module, kNormalScreenOffset, kScreenBytes, bands);
-        if (screen.status == 1) screen.pixels = pixelsFromBands(bands);
+        const int32_t read = readModuleIoMap(module, kNormalScreenOffset, kScreenBytes, bands);
+        screen.status = read == 1 ? 0 : read;
+        if (read == 1) screen.pixels = pixelsFromBands(bands);
         releaseModule(brick, module);
     }
     // The brick has one module search; it must be given back whatever happened.

@@ -17,7 +17,7 @@ inline constexpr int kScreenWidthPixels = 100;
 inline constexpr int kScreenHeightPixels = 64;
 
 struct BrickScreen {
-    int32_t status = 0;           // 1 when read, else a negative LinkStatus
+    int32_t status = 0;           // 0 when read, else a negative LinkStatus
     std::vector<uint8_t> pixels;  // row by row from the top left, 1 for a dark pixel, 0 for light
 };
 // What the brick's display shows now.

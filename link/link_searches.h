@@ -8,13 +8,15 @@
 
 #include "link_types.h"
 
-// The search on its first match, or clampStatus(status) (no match is a failure, never 0).
+// The search on its first match, or clampStatus(status) (no match is a failure, never 0: the
+// listings rely on a result of 0 or less meaning no search).
 FileSearchHandle createFileSearch(BrickHandle brick, const std::string& pattern);
 // The current file's name, or the decimal text of clampStatus(status).
 std::string getFileName(FileSearchHandle search);
-// `search` itself when another file follows, else 0.
+// `search` itself when another file follows, else 0 (the listings rely on 0 meaning the end).
 FileSearchHandle nextFile(FileSearchHandle search);
-// The driver's status unchanged.
+// The driver's status unchanged, a warning staying positive (not clamped, as for every search's
+// end).
 int32_t closeFileSearch(BrickHandle brick, FileSearchHandle search);
 
 ModuleSearchHandle createModuleSearch(BrickHandle brick, const std::string& pattern);

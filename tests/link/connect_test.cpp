@@ -200,7 +200,7 @@ TEST(ConnectBrick, NeverPairsWithTextTheDriverDidNotGive) {
 
 TEST(DisconnectBrick, DestroysTheBrickHandleAndClampsTheStatus) {
     for (const auto& [status, expected] : std::vector<std::pair<int32_t, int32_t>>{
-             {0, 0}, {NXT_ERR_INVALID_HANDLE, NXT_ERR_INVALID_HANDLE}, {3, -1}}) {
+             {0, 1}, {NXT_ERR_INVALID_HANDLE, NXT_ERR_INVALID_HANDLE}, {3, -1}}) {
         scripted::Driver& driver = scripted::reset();
         driver.queue("destroyNXT", withStatus(status));
         EXPECT_EQ(disconnectBrick(123), expected) << status;
