@@ -135,6 +135,18 @@ TEST_F(AppSession, F5RefreshesEntfAsksToDeleteAndStrgQQuits) {
     EXPECT_EQ(quitFlag.load(), 1);
 }
 
+// Alt+D opens "Datei" from the keyboard; its item shows "Beenden" with the B underlined.
+TEST_F(AppSession, AltDOpensTheFileMenu) {
+    ui::testing::answerNextPopupMenu("&Beenden", 3000);
+    ASSERT_TRUE(ui::testing::pressKeys(widgets::kModuleList, "Alt+D"));
+    ASSERT_TRUE(waitUntil([] { return quitFlag.load() == 1 || ui::testing::pendingEventCount() > 0; }));
+    handleQueuedEvents();
+    const auto menus = ui::testing::takeAnsweredPopupMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], std::vector<std::string>{"&Beenden"});
+    EXPECT_EQ(quitFlag.load(), 1);
+}
+
 TEST_F(AppSession, ButtonsAreEnabledOnlyWhenTheyCanDoSomething) {
     SimulatedBrick& sim = addBrick();
     ASSERT_TRUE(sim.brick.addFile("song.rso", patternBytes(300)));
