@@ -19,6 +19,9 @@ struct ConnectCase {
     const char* causeMentions = "";  // a failure's second line names its cause and remedy with this
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.label; }
+
 class ConnectThroughMenu : public AppSession, public testing::WithParamInterface<ConnectCase> {};
 
 TEST_P(ConnectThroughMenu, ShowsItsBoxAndThenTheBrick) {

@@ -31,6 +31,9 @@ struct ContentCase {
     std::vector<std::string> tree;        // "<level> <text>"
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.label; }
+
 class RefreshByCategory : public AppSession, public testing::WithParamInterface<ContentCase> {};
 
 TEST_P(RefreshByCategory, ListsNodesInFixedOrderAndNamesInTheBricksOrder) {

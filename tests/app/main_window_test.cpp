@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct WidgetRow {
     int32_t maximum = 0;
     std::optional<int32_t> value;
 };
+
+// A failing row prints the widget it is about, not its bytes.
+void PrintTo(const WidgetRow& row, std::ostream* os) { *os << "widget " << row.id; }
 
 const std::string hyphens = "--------------------";
 

@@ -25,6 +25,9 @@ struct MotorCase {
     uint32_t exchanges;  // the telegrams of every action the input ran
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const MotorCase& c, std::ostream* os) { *os << c.label; }
+
 // The long-running poller is stopped once the brick is shown, so that every telegram the brick
 // counts belongs to the action under test.
 class MotorPanel : public AppSession, public testing::WithParamInterface<MotorCase> {

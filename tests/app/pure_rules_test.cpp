@@ -3,6 +3,8 @@
 // brick's Windows-1252 and the PC's UTF-8, and the remedy line of a failed connection.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/connection_failure_texts.h"
 #include "app/file_category.h"
 #include "app/path_parts.h"
@@ -15,6 +17,9 @@ struct PathCase {
     std::string namePart;
     std::string folderPart;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
 
 class PathParts : public testing::TestWithParam<PathCase> {};
 

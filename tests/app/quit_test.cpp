@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -16,6 +17,9 @@ struct QuitCase {
     std::string name;
     std::function<bool()> ask;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class QuitRequest : public ::testing::TestWithParam<QuitCase> {
 protected:

@@ -38,6 +38,9 @@ struct Direction {
     const char* successText;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const Direction& c, std::ostream* os) { *os << c.name; }
+
 class EachDirection : public TransferProgress, public testing::WithParamInterface<Direction> {};
 
 TEST_P(EachDirection, ProgressCountsUpToTheWholeFileAndGoesWithTheBox) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "bluetooth.h"
@@ -106,6 +107,9 @@ struct LinkFault {
     int32_t firstStatus;  // of the first exchange
     bool firstAnswered;   // the first exchange's reply came
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const LinkFault& c, std::ostream* os) { *os << c.scenario; }
 
 class BluetoothLinkFault : public BluetoothEndToEnd, public ::testing::WithParamInterface<LinkFault> {};
 

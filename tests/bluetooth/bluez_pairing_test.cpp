@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <thread>
 
 #include "bluetooth.h"
@@ -56,6 +57,9 @@ struct PairingFailure {
     const char* passkey;
     int32_t status;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const PairingFailure& c, std::ostream* os) { *os << c.scenario; }
 
 class BluezPairingFailure : public BluezPairing, public ::testing::WithParamInterface<PairingFailure> {};
 

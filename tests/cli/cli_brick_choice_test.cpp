@@ -2,6 +2,8 @@
 // named by resource name, brick name, address or attachment, and list tells them apart.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
 #include "support/wait.h"
@@ -58,6 +60,9 @@ struct Choice {
     std::vector<std::string> args;
     const char* expectedName;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const Choice& c, std::ostream* os) { *os << c.label; }
 
 class ClassSetChoice : public ClassSetCli, public testing::WithParamInterface<Choice> {};
 

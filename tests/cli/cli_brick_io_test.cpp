@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <ostream>
 #include <regex>
 
 #include "cli_fixture.h"
@@ -23,6 +24,9 @@ struct SensorCase {
     std::vector<std::string> args;
     const char* line;  // a regular expression for the whole output
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const SensorCase& c, std::ostream* os) { *os << c.label; }
 
 class CliSensor : public CliTest, public testing::WithParamInterface<SensorCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
@@ -115,6 +116,9 @@ struct Choice {
     std::vector<std::string> brickOption;
     const char* expectedName;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const Choice& c, std::ostream* os) { *os << c.label; }
 
 class CliBrickChoice : public CliTest, public testing::WithParamInterface<Choice> {};
 

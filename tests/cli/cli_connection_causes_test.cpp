@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "cli/cli_main.h"
@@ -31,6 +32,9 @@ struct CauseCase {
     int exitCode;
     std::vector<const char*> told;  // parts of stderr: the cause and its remedy
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.label; }
 
 struct CliRun {
     int exitCode;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
@@ -34,6 +35,9 @@ struct ExitCase {
     int exitCode;
     const char* message;  // a part of stderr
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.label; }
 
 class CliExitStatus : public CliTest, public testing::WithParamInterface<ExitCase> {
 protected:

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
+
 #include "cli_fixture.h"
 #include "sim_options.h"
 #include "support/file_bytes.h"
@@ -35,6 +37,9 @@ struct InterruptCase {
     How how;
     int exitCode;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
 
 class CliInterrupt : public CliTest, public testing::WithParamInterface<InterruptCase> {
 protected:

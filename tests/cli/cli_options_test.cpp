@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 
 #include "cli_fixture.h"
@@ -21,6 +22,9 @@ struct SpellingCase {
     const char* out;  // a part of stdout
     const char* err;  // a part of stderr
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.label; }
 
 std::vector<std::string> entriesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;

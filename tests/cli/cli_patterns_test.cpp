@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -24,6 +25,9 @@ struct PatternCase {
     int exitCode;
     enum Effect { Lists, Removes, Copies, NothingChanges } effect;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.label; }
 
 std::set<std::string> lines(const std::string& text) {
     std::set<std::string> result;

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <ostream>
 
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
@@ -53,6 +54,9 @@ struct ScreenshotCase {
     const char* renameTo;   // nullptr: the brick keeps its name
     bool toStdout = false;  // "screenshot -"
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const ScreenshotCase& c, std::ostream* os) { *os << c.label; }
 
 class CliScreenshot : public CliTest, public testing::WithParamInterface<ScreenshotCase> {};
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
+
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
 #include "support/wait.h"
@@ -120,6 +122,9 @@ struct ProgressCase {
     const char* label;
     bool onTerminal;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.label; }
 
 class CliProgress : public CliTest, public testing::WithParamInterface<ProgressCase> {};
 

@@ -2,6 +2,7 @@
 // puts on the wire, and how each decoder judges well-formed, short, foreign and failed replies.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -90,6 +91,9 @@ struct DecodeCase {
     const char* replyHex;
     int32_t expected;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.label; }
 
 class CloseReplyDecoding : public ::testing::TestWithParam<DecodeCase> {};
 

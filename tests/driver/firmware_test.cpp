@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,9 @@ struct BootRefusal {
     bool programRunning;
     int32_t status;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const BootRefusal& c, std::ostream* os) { *os << c.name; }
 
 class BootRefused : public FirmwareSim, public ::testing::WithParamInterface<BootRefusal> {};
 

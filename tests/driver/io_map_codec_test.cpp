@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 
 #include "io_map_commands.h"
 #include "nxt_driver.h"
@@ -25,6 +26,9 @@ struct IoMapReplyCase {
     const char* replyHex;
     int32_t status;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const IoMapReplyCase& c, std::ostream* os) { *os << c.label; }
 
 class IoMapReplyDecoding : public testing::TestWithParam<IoMapReplyCase> {};
 

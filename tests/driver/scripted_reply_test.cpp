@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 
 #include "nxt_driver.h"
 #include "test_support.h"
@@ -122,6 +123,9 @@ struct BadReplyCase {
     uint32_t responseSize;
     int32_t expected;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const BadReplyCase& c, std::ostream* os) { *os << c.label; }
 
 class BadDirectReply : public ScriptedBrick, public ::testing::WithParamInterface<BadReplyCase> {};
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <ostream>
 
 #include "sim_fixture.h"
 #include "transport.h"
@@ -78,6 +79,9 @@ struct Shape {
     uint16_t readCapBytes;         // 0: firmware 1.29 with extended mode
     uint16_t longestReadExpected;  // 0: not checked (the first long READ is tried once)
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
 
 class EveryShape : public StreamedTransfer, public testing::WithParamInterface<Shape> {};
 

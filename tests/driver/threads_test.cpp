@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <ostream>
 #include <thread>
 
 #include "sim_fixture.h"
@@ -26,6 +27,9 @@ struct LinkCase {
     nxtsim::Attachment attachment;
     uint32_t bytesPerSecond;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 class SharedBrickOnEachLink : public SimFixture, public testing::WithParamInterface<LinkCase> {};
 

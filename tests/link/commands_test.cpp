@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "brick_link.h"
 #include "nxt_driver.h"
@@ -177,6 +178,9 @@ struct FailureCase {
     const char* name;
     std::function<int32_t()> call;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandFailure : public testing::TestWithParam<FailureCase> {};
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,9 @@ struct NotAFirmware {
     std::vector<uint8_t> bytes;
     FirmwareImageCheck check;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const NotAFirmware& c, std::ostream* os) { *os << c.name; }
 
 class RefusedImage : public FirmwareLink, public testing::WithParamInterface<NotAFirmware> {};
 

@@ -2,6 +2,8 @@
 // types.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "link_resource_name.h"
 
 namespace {
@@ -15,6 +17,9 @@ struct NameCase {
     bool firmwareUpdate;
     const char* identity;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.resourceName; }
 
 class ResourceNames : public testing::TestWithParam<NameCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "brick_link.h"
 #include "sim_brick.h"
@@ -49,6 +50,9 @@ struct SizeCase {
     const char* label;
     size_t sizeBytes;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.label; }
 
 class TransferProgressSizes : public TransferProgress, public testing::WithParamInterface<SizeCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 
 #include "sim_brick.h"
 #include "sim_test_support.h"
@@ -50,6 +51,9 @@ struct AnalogCase {
     int raw, scaled;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const AnalogCase& c, std::ostream* os) { *os << c.name; }
+
 class AnalogReading : public testing::TestWithParam<AnalogCase> {};
 
 TEST_P(AnalogReading, FollowsThePluggedInSensor) {
@@ -94,6 +98,9 @@ struct I2cCase {
     std::string status;  // LS GET STATUS reply after the bus time
     std::string read;    // LS READ reply
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const I2cCase& c, std::ostream* os) { *os << c.name; }
 
 class I2cTransaction : public testing::TestWithParam<I2cCase> {};
 

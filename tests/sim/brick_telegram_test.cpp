@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "sim_brick.h"
 #include "sim_test_support.h"
@@ -28,6 +29,9 @@ struct ScriptCase {
     std::vector<Exchange> script;
     std::function<void(BrickConfig&)> configure = [](BrickConfig&) {};
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
 
 // a.txt = 01 02 03, prog.rxe = 17 bytes (a program), Foo.RXE = 4 bytes (none), snd.rso = 8
 // bytes; listed newest first. No settings file.

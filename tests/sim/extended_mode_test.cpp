@@ -5,6 +5,8 @@
 // second half as a telegram of its own, and the reply lost while a long reply goes out.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "sim_server.h"
 #include "sim_test_support.h"
 
@@ -73,6 +75,9 @@ struct ReadCase {
     size_t arrivingBytes;     // reply bytes that really come after it
     uint8_t status;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadReplies : public ExtendedMode, public testing::WithParamInterface<ReadCase> {};
 

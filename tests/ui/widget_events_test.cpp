@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,9 @@ struct SliderCase {
     int32_t expectedPosition;
     size_t expectedEvents;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.name; }
 
 class SliderEvents : public UiFixture, public ::testing::WithParamInterface<SliderCase> {};
 
@@ -64,6 +68,9 @@ struct SpinCase {
     bool up;
     int32_t expected;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const SpinCase& c, std::ostream* os) { *os << c.name; }
 
 class SpinFieldArrows : public UiFixture, public ::testing::WithParamInterface<SpinCase> {};
 
