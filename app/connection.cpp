@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/connection_failure_texts.h"
 #include "app/connection_report.h"
+#include "app/firmware_update.h"
 #include "app/sensor_panel.h"
 #include "app/status_poller.h"
 #include "link/brick_link.h"
@@ -13,7 +14,15 @@ void connectionAttempt(int32_t portSelector) {
     resetSensorChoices();
     const ConnectOutcome outcome = connectBrickWithReason(kNxtBrickKind, portSelector);
     currentBrickHandle.store(outcome.brick);
-    reportConnectResult(outcome.brick, connectFailureLine(connectFailureOf(outcome.failure), portSelector));
+    const ConnectFailure failure = connectFailureOf(outcome.failure);
+    // A ticking brick can be helped at once: its box offers the firmware write.
+    if (failure == ConnectFailure::FirmwareUpdateMode &&
+        offerFirmwareWrite(connectFailureLine(failure, portSelector))) {
+        firmwareUpdateAction();
+        return;
+    }
+    if (failure == ConnectFailure::FirmwareUpdateMode) return;
+    reportConnectResult(outcome.brick, connectFailureLine(failure, portSelector));
 }
 
 void disconnectAction(int32_t /*unused*/) {

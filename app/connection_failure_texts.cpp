@@ -32,8 +32,7 @@ std::string connectFailureLine(ConnectFailure failure, PortSelector selector,
                    "oder das Programm beenden, dann erneut verbinden.";
         case ConnectFailure::FirmwareUpdateMode:
             return "Der NXT ist im Firmware-Update-Modus (USB 03eb:6124, er tickt nur): es l\xE4uft keine "
-                   "NXT-Firmware, die antworten k\xF6nnte. Erst mit einem Flash-Programm eine Firmware "
-                   "aufspielen.";
+                   "NXT-Firmware, die antworten k\xF6nnte.";
         case ConnectFailure::NoBrickFound:
             if (usb) {
                 return "Kein NXT am USB gefunden: den NXT einschalten und das Kabel pr\xFC"

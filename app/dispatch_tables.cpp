@@ -7,6 +7,7 @@
 #include "app/connection.h"
 #include "app/content_view.h"
 #include "app/file_commands.h"
+#include "app/firmware_update.h"
 #include "app/information_box.h"
 #include "app/motor_panel.h"
 #include "app/program_control.h"
@@ -78,6 +79,7 @@ const MenuAction kMenuTable[] = {
     {menuItems::kBluetooth, connectionAttempt, -1},
     {menuItems::kDisconnect, disconnectAction, 0},
     {menuItems::kChooseBrick, chooseBrickAction, 0},
+    {menuItems::kUpdateFirmware, firmwareUpdateAction, 0},
     {menuItems::kInformation, showInformationBox, 0},
 };
 

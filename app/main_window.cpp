@@ -56,6 +56,7 @@ void buildMenuBar() {
     const ui::MenuId fileMenu = ui::addMenu(withAccessKey(interfaceText(0)));
     ui::addMenuItem(fileMenu, menuItems::kQuit, withAccessKey(interfaceText(1)));
     ui::setMenuItemShortcut(menuItems::kQuit, "Ctrl+Q");
+    ui::addMenuItem(fileMenu, menuItems::kUpdateFirmware, withAccessKey("Firmware aktualisieren \x85"));
 
     const ui::MenuId connectionMenu = ui::addMenu(withAccessKey(interfaceText(2)));
     const ui::MenuId comMenu = ui::addSubmenu(connectionMenu, withAccessKey(interfaceText(3)));

@@ -71,7 +71,8 @@ constexpr ui::MenuItemId kUsb = 9;
 constexpr ui::MenuItemId kBluetooth = 10;
 constexpr ui::MenuItemId kDisconnect = 11;  // "Trennen"
 constexpr ui::MenuItemId kInformation = 12;
-constexpr ui::MenuItemId kChooseBrick = 30;  // "NXT wählen …"
+constexpr ui::MenuItemId kChooseBrick = 30;     // "NXT wählen …"
+constexpr ui::MenuItemId kUpdateFirmware = 31;  // "Firmware aktualisieren …"
 
 // COM port 1..8.
 constexpr ui::MenuItemId comItem(int comPort) { return kFirstCom + comPort - 1; }

@@ -279,6 +279,23 @@ struct PasskeyAnswer {
 // the field holds four digits. Nothing when cancelled (or off the UI thread).
 std::optional<PasskeyAnswer> askPasskey(const PasskeyQuestion& question);
 
+// A file to open, chosen in the toolkit's own file dialog (not the desktop's): it starts in
+// `folder` (UTF-8) and lists the files `filter` names ("NXT-Firmware (*.rfw *.bin)"), or, chosen
+// in its list, every file. The path chosen (UTF-8), empty when cancelled.
+std::string chooseFileToOpen(const std::string& title, const std::string& folder, const std::string& filter);
+
+struct OptionQuestion {
+    std::string title;
+    std::string text;
+    std::string optionCaption;  // a check box under the text
+    bool optionTicked = true;   // as it stands at first
+    std::string acceptText;
+    std::string cancelText;  // the default button: Return alone loses nothing
+};
+// The text, a check box and two buttons: the check box's state when accepted, nothing when
+// cancelled (or off the UI thread).
+std::optional<bool> askWithOption(const OptionQuestion& question);
+
 // ---- Settings (the user's, kept by Qt under ~/.config/quarvel/) ----------------------------
 
 // The text stored under the key, empty when none is. Windows-1252.

@@ -140,6 +140,30 @@ void answerNextPasskeyDialog(const std::optional<std::string>& typed, bool remem
                              int32_t timeoutMs = 10000);
 std::vector<PasskeyDialogTexts> takeAnsweredPasskeyDialogs();
 
+struct FileDialogTexts {
+    std::string title;
+    std::string folder;  // the folder it showed when answered (UTF-8)
+    std::vector<std::string> filters;
+};
+// Arms a watcher that, once a file dialog is open, records it and chooses `path` (UTF-8), or
+// cancels it for an empty path. It gives up after `timeoutMs`.
+void answerNextFileDialog(const std::string& path, int32_t timeoutMs = 10000);
+std::vector<FileDialogTexts> takeAnsweredFileDialogs();
+
+struct OptionQuestionTexts {
+    std::string title;
+    std::string text;
+    std::string optionCaption;
+    bool optionTicked = false;  // as it stood when answered
+    std::vector<std::string> buttons;
+};
+// Arms a watcher that, once a question with a check box is open, records it (and saves a picture
+// of it to `picturePath` as PNG when that is not empty), sets the check box to `tick` (nothing:
+// leaves it) and presses accept, or cancel when `accept` is false. It gives up after `timeoutMs`.
+void answerNextOptionQuestion(std::optional<bool> tick, bool accept, const std::string& picturePath = {},
+                              int32_t timeoutMs = 10000);
+std::vector<OptionQuestionTexts> takeAnsweredOptionQuestions();
+
 // Where Qt keeps the user's settings (ui::settingText), for tests that must not touch the
 // user's own.
 void setSettingsFolder(const std::string& path);

@@ -261,7 +261,7 @@ void expectSameMenus(const std::vector<ui::testing::MenuEntry>& actual,
 
 TEST_F(QuarvelWindow, MenusHoldTheirItemsWithTheirIds) {
     const std::vector<ui::testing::MenuEntry> expected = {
-        menu("Datei", 'D', {item("Beenden", 0, 'B', "Ctrl+Q")}),
+        menu("Datei", 'D', {item("Beenden", 0, 'B', "Ctrl+Q"), item("Firmware aktualisieren \x85", 31, 'F')}),
         menu("Verbindung", 'V',
              {menu("COM", 'C',
                    {item("COM1", 1, '1'), item("COM2", 2, '2'), item("COM3", 3, '3'), item("COM4", 4, '4'),

@@ -50,7 +50,11 @@ TEST_F(UsbWindow, ABrickInFirmwareUpdateModeIsNamedSo) {
     samba.vendorId = 0x03EB;
     samba.productId = 0x6124;
     usb_.addDevice(std::move(samba));
-    const ui::testing::MessageBoxTexts box = connectThrough(menuItems::kUsb);
+    // The box offers the firmware write at once; declined here.
+    const auto boxes = boxesShownBy([this] { chooseMenuItem(menuItems::kUsb); }, {ui::testing::Answer::No});
+    ASSERT_EQ(boxes.size(), 1u);
+    const ui::testing::MessageBoxTexts& box = boxes.front();
+    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Ja", "Nein"}));
     EXPECT_EQ(box.title, "Keine Verbindung");
     EXPECT_NE(box.text.find("\nDer NXT ist im Firmware-Update-Modus (USB 03eb:6124"), std::string::npos)
         << box.text;
