@@ -143,7 +143,7 @@ TEST_F(AppSession, AltDOpensTheFileMenu) {
     handleQueuedEvents();
     const auto menus = ui::testing::takeAnsweredPopupMenus();
     ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0], std::vector<std::string>{"&Beenden"});
+    EXPECT_EQ(menus[0], (std::vector<std::string>{"&Beenden", "&Firmware aktualisieren \x85"}));
     EXPECT_EQ(quitFlag.load(), 1);
 }
 
