@@ -99,7 +99,8 @@ bool isBrickStatus(int32_t status) { return status <= NXT_ERR_BRICK_STATUS_BASE;
 // One READ of `chunk` bytes into out. A reply longer than one packet is awaited as a long reply.
 // *retryable: it went wrong in a way a smaller READ may not (the brick answered in an unexpected
 // shape, or the reply never came whole and the link fell quiet again).
-int32_t readOnce(FileObject& file, uint16_t chunk, uint8_t* out, bool* retryable) {
+int32_t readOnce(FileObject& file, uint16_t chunk, uint8_t* out, bool* retryable,
+                 const ReceiveProgress& arrived = {}) {
     *retryable = false;
     const auto copyData = [&](std::span<const uint8_t> reply) -> int32_t {
         syscmd::ReadReply got;
@@ -111,8 +112,13 @@ int32_t readOnce(FileObject& file, uint16_t chunk, uint8_t* out, bool* retryable
     if (chunk <= syscmd::kMaxReadChunkBytes) return request(*file.connection, telegram, copyData);
     std::vector<uint8_t> reply;
     bool inStep = false;
-    int32_t status =
-        file.connection->exchangeLong(telegram, reply, syscmd::kReadReplyHeadBytes + chunk, &inStep);
+    // The file's bytes come after the reply's head; a reply longer than asked fails anyway.
+    const ReceiveProgress dataArrived = [&](size_t replyBytes) {
+        if (arrived && replyBytes > syscmd::kReadReplyHeadBytes)
+            arrived(std::min<size_t>(replyBytes - syscmd::kReadReplyHeadBytes, chunk));
+    };
+    int32_t status = file.connection->exchangeLong(telegram, reply, syscmd::kReadReplyHeadBytes + chunk,
+                                                   &inStep, dataArrived);
     if (status == NXT_OK) {
         status = copyData(reply);
         inStep = !isBrickStatus(status);
@@ -275,6 +281,11 @@ void nFANTOM100_iFile_remove(int32_t fileHandle, int32_t* statusOut) {
 }
 
 uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t count, int32_t* statusOut) {
+    return nFANTOM100_iFile_readWithProgress(fileHandle, buffer, count, nullptr, nullptr, statusOut);
+}
+
+uint32_t nFANTOM100_iFile_readWithProgress(int32_t fileHandle, uint8_t* buffer, uint32_t count,
+                                           NxtReadProgress progress, void* context, int32_t* statusOut) {
     StatusSlot status(statusOut);
     auto file = lookupFile(fileHandle, status);
     if (!file) return 0;
@@ -282,7 +293,15 @@ uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t cou
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Reading) return status.set(NXT_ERR_FILE_STATE), 0;
     uint32_t moved = 0;
-    while (moved < count) {
+    // The progress is told each new high: a READ read again after a retry tells nothing twice.
+    uint32_t told = 0;
+    bool stopAsked = false;
+    const auto tell = [&](uint32_t arrivedBytes) {
+        if (!progress || arrivedBytes <= told) return;
+        told = arrivedBytes;
+        if (progress(context, arrivedBytes) != 0) stopAsked = true;
+    };
+    while (moved < count && !stopAsked) {
         // Never ask past the end: the brick would pad the reply and answer "end of file", and a
         // long reply past the end never ends.
         const uint32_t remaining = file->sizeBytes - file->positionBytes;
@@ -293,7 +312,10 @@ uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t cou
         const auto chunk = static_cast<uint16_t>(
             std::min({count - moved, remaining, uint32_t{readLimit(*file->connection)}}));
         bool retryable = false;
-        const int32_t result = readOnce(*file, chunk, buffer + moved, &retryable);
+        const int32_t result = readOnce(*file, chunk, buffer + moved, &retryable, [&](size_t arrivedBytes) {
+            // Within one long READ: the bytes as they arrive, not yet checked.
+            if (arrivedBytes < chunk) tell(moved + static_cast<uint32_t>(arrivedBytes));
+        });
         if (result != NXT_OK && retryable) {
             lowerReadLimit(*file->connection, chunk);
             if (status.set(reopenAtPosition(*file)) != NXT_OK) break;
@@ -302,6 +324,7 @@ uint32_t nFANTOM100_iFile_read(int32_t fileHandle, uint8_t* buffer, uint32_t cou
         if (status.set(result) != NXT_OK) break;
         moved += chunk;
         file->positionBytes += chunk;
+        tell(moved);
     }
     return moved;
 }

@@ -1,4 +1,5 @@
-// Module objects' IO maps (READ IO MAP, in chunks that keep each reply in one telegram) and
+// Module objects' IO maps (READ IO MAP, in chunks that keep each reply in one telegram over USB
+// and in the brick's one 128-byte buffer over Bluetooth) and
 // renaming a brick (SET BRICK NAME, over Bluetooth followed by one more answered telegram).
 #include <algorithm>
 #include <cstring>
@@ -26,17 +27,31 @@ uint32_t nFANTOM100_iModule_readIOMap(int32_t moduleHandle, uint32_t offset, uin
     // The offset travels as 16 bits; the brick itself refuses what lies past the IO map's end.
     if (!buffer || offset > 0xFFFF || count > 0x10000 - offset)
         return status.set(NXT_ERR_INVALID_ARGUMENT), 0;
+    BrickConnection& connection = *module->connection;
+    const uint16_t limit = connection.linkKind() == LinkKind::Bluetooth
+                               ? syscmd::kMaxBluetoothIoMapReadChunkBytes
+                               : syscmd::kMaxIoMapReadChunkBytes;
     uint32_t doneBytes = 0;
     while (doneBytes < count) {
-        const auto chunk =
-            static_cast<uint16_t>(std::min<uint32_t>(count - doneBytes, syscmd::kMaxIoMapReadChunkBytes));
+        const auto chunk = static_cast<uint16_t>(std::min<uint32_t>(count - doneBytes, limit));
         const auto chunkOffset = static_cast<uint16_t>(offset + doneBytes);
-        if (status.set(request(*module->connection,
-                               syscmd::encodeReadIoMap(module->module.moduleId, chunkOffset, chunk),
-                               syscmd::decodeReadIoMap, module->module.moduleId, chunk,
-                               std::span(buffer + doneBytes, chunk))) != NXT_OK) {
-            return doneBytes;
+        const std::vector<uint8_t> telegram =
+            syscmd::encodeReadIoMap(module->module.moduleId, chunkOffset, chunk);
+        const std::span<uint8_t> out(buffer + doneBytes, chunk);
+        int32_t result = NXT_OK;
+        if (chunk <= syscmd::kMaxIoMapReadChunkBytes) {
+            result =
+                request(connection, telegram, syscmd::decodeReadIoMap, module->module.moduleId, chunk, out);
+        } else {
+            // Over a packet's size, though within the brick's one Bluetooth buffer.
+            std::vector<uint8_t> reply;
+            bool inStep = false;
+            result =
+                connection.exchangeLong(telegram, reply, syscmd::kReadIoMapReplyHeadBytes + chunk, &inStep);
+            if (result == NXT_OK)
+                result = syscmd::decodeReadIoMap(reply, module->module.moduleId, chunk, out);
         }
+        if (status.set(result) != NXT_OK) return doneBytes;
         doneBytes += chunk;
     }
     return doneBytes;

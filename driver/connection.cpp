@@ -41,13 +41,13 @@ int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector
 }
 
 int32_t BrickConnection::exchangeLong(std::span<const uint8_t> telegram, std::vector<uint8_t>& reply,
-                                      size_t maxReplyBytes, bool* inStep) {
+                                      size_t maxReplyBytes, bool* inStep, const ReceiveProgress& arrived) {
     std::lock_guard lock(mutex_);
     *inStep = false;
     if (!transport_) return NXT_ERR_LINK_LOST;
     int32_t status = transport_->send(telegram);
     if (status == NXT_ERR_INVALID_ARGUMENT) *inStep = true;
-    if (status == NXT_OK) status = transport_->receiveLong(reply, maxReplyBytes, inStep);
+    if (status == NXT_OK) status = transport_->receiveLong(reply, maxReplyBytes, inStep, arrived);
     // A whole reply that answers another telegram: the stream is one off, as in exchange().
     if (status == NXT_OK && telegram.size() >= 2) {
         status = checkReplyHead(reply, telegram[1]);

@@ -30,9 +30,11 @@ public:
     // Sends the telegram and waits for one long reply of up to maxReplyBytes, holding the lock
     // until the whole reply is in: a telegram sent while a long reply is going out would lose
     // its own reply. When the reply goes wrong but the link stays in step (*inStep), the
-    // connection is kept, so that the caller may ask again in ordinary replies.
+    // connection is kept, so that the caller may ask again in ordinary replies. `arrived` (when
+    // set) is told, as the reply comes in, how many of its bytes have arrived; it runs under the
+    // connection's lock and must not call the driver.
     int32_t exchangeLong(std::span<const uint8_t> telegram, std::vector<uint8_t>& reply, size_t maxReplyBytes,
-                         bool* inStep);
+                         bool* inStep, const ReceiveProgress& arrived = {});
     LinkKind linkKind() const { return linkKind_; }
     // The longest READ this brick has answered as expected so far, kept by the file reads for
     // the connection's life: 0 until a read has chosen one.

@@ -12,8 +12,11 @@ namespace nxtdriver::syscmd {
 inline constexpr uint8_t kReadIoMap = 0x94;
 inline constexpr uint8_t kSetBrickName = 0x98;
 
-// A READ IO MAP reply (9 + n bytes) stays within one 64-byte telegram.
+// A READ IO MAP reply (9 + n bytes) stays within one 64-byte telegram; over Bluetooth the brick
+// answers up to 119 bytes from its one 128-byte buffer (and caps a larger count there).
+inline constexpr size_t kReadIoMapReplyHeadBytes = 9;
 inline constexpr uint16_t kMaxIoMapReadChunkBytes = 55;
+inline constexpr uint16_t kMaxBluetoothIoMapReadChunkBytes = 119;
 // SET BRICK NAME carries 15 characters and a NUL in a 16-byte field.
 inline constexpr size_t kBrickNameFieldBytes = 16;
 inline constexpr size_t kMaxBrickNameBytes = kBrickNameFieldBytes - 1;

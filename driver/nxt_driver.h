@@ -209,6 +209,15 @@ void nFANTOM100_iFile_close(int32_t file, int32_t* status);
 void nFANTOM100_iFile_remove(int32_t file, int32_t* status);
 /* Both return the bytes moved, also when they fail part of the way. */
 uint32_t nFANTOM100_iFile_read(int32_t file, uint8_t* buffer, uint32_t count, int32_t* status);
+/* Told, from within a read, how many of its bytes have arrived so far: after each READ, and over
+ * Bluetooth also within one long READ as its bytes come in (no telegram is added for it). It runs
+ * while the brick connection is held and must not call the driver. A value other than 0 asks the
+ * read to stop after the READ in flight (a long reply cannot be cut short); the read then returns
+ * the bytes moved with status 0. */
+typedef int (*NxtReadProgress)(void* context, uint32_t arrivedBytes);
+/* nFANTOM100_iFile_read, telling progress (may be NULL) its progress with context. */
+uint32_t nFANTOM100_iFile_readWithProgress(int32_t file, uint8_t* buffer, uint32_t count,
+                                           NxtReadProgress progress, void* context, int32_t* status);
 uint32_t nFANTOM100_iFile_write(int32_t file, const uint8_t* buffer, uint32_t count, int32_t* status);
 uint32_t nFANTOM100_iFile_getSize(int32_t file, int32_t* status);
 
@@ -234,7 +243,7 @@ uint32_t nFANTOM100_iModule_getModuleID(int32_t module, int32_t* status);
 /* The size of the module's IO map in bytes, as the module search reported it. */
 uint32_t nFANTOM100_iModule_getIOMapSize(int32_t module, int32_t* status);
 /* READ IO MAP: count bytes of the module's IO map from offset into buffer, in as many READ IO MAP
- * telegrams as needed. Returns the bytes read, also when it fails part of the way; a range past
+ * telegrams as needed (at most 55 bytes each over USB, 119 over Bluetooth). Returns the bytes read, also when it fails part of the way; a range past
  * the IO map's end fails with the brick's NXT_ERR_BRICK_OUT_OF_BOUNDARY. */
 uint32_t nFANTOM100_iModule_readIOMap(int32_t module, uint32_t offset, uint32_t count, uint8_t* buffer,
                                       int32_t* status);

@@ -48,12 +48,15 @@ public:
         return writeAll(frame, telegram.size() + 2, deadlineFromNow());
     }
 
-    int32_t receive(std::vector<uint8_t>& reply) override { return receiveFrame(reply, kMaxTelegramBytes); }
+    int32_t receive(std::vector<uint8_t>& reply) override {
+        return receiveFrame(reply, kMaxTelegramBytes, ReceiveProgress{});
+    }
 
-    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep) override {
+    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep,
+                        const ReceiveProgress& arrived) override {
         *inStep = true;
         if (link_ != LinkKind::Bluetooth) return NXT_ERR_INVALID_ARGUMENT;
-        const int32_t status = receiveFrame(reply, maxReplyBytes);
+        const int32_t status = receiveFrame(reply, maxReplyBytes, arrived);
         if (status == NXT_OK || status == NXT_ERR_LINK_LOST) {
             *inStep = status == NXT_OK;
             return status;
@@ -78,7 +81,7 @@ private:
                                          static_cast<int64_t>(bytes) * 1000 / kSlowestLinkBytesPerSecond);
     }
 
-    int32_t receiveFrame(std::vector<uint8_t>& reply, size_t maxReplyBytes) {
+    int32_t receiveFrame(std::vector<uint8_t>& reply, size_t maxReplyBytes, const ReceiveProgress& arrived) {
         const Clock::time_point deadline = Clock::now() + allowanceFor(bytesSinceReply_ + maxReplyBytes + 2);
         bytesSinceReply_ = 0;
         uint8_t prefix[2];
@@ -86,7 +89,7 @@ private:
         const size_t length = static_cast<size_t>(prefix[0] | (prefix[1] << 8));
         if (length > maxReplyBytes) return NXT_ERR_MALFORMED_REPLY;
         reply.resize(length);
-        const int32_t status = readExactly(reply.data(), length, deadline);
+        const int32_t status = readExactly(reply.data(), length, deadline, arrived);
         lastReplyAt_ = Clock::now();
         return status;
     }
@@ -162,12 +165,14 @@ private:
         return NXT_OK;
     }
 
-    int32_t readExactly(uint8_t* data, size_t count, Clock::time_point deadline) {
+    int32_t readExactly(uint8_t* data, size_t count, Clock::time_point deadline,
+                        const ReceiveProgress& arrived = {}) {
         size_t done = 0;
         while (done < count) {
             const ssize_t got = ::read(fd_, data + done, count - done);
             if (got > 0) {
                 done += static_cast<size_t>(got);
+                if (arrived) arrived(done);
                 continue;
             }
             if (got == 0) {
@@ -203,7 +208,8 @@ std::unique_ptr<Transport> makeStreamTransport(int fd, int replyTimeoutMs, int t
     return std::make_unique<StreamTransport>(fd, replyTimeoutMs, turnaroundMs, link);
 }
 
-int32_t Transport::receiveLong(std::vector<uint8_t>& /*reply*/, size_t /*maxReplyBytes*/, bool* inStep) {
+int32_t Transport::receiveLong(std::vector<uint8_t>& /*reply*/, size_t /*maxReplyBytes*/, bool* inStep,
+                               const ReceiveProgress& /*arrived*/) {
     *inStep = true;
     return NXT_ERR_INVALID_ARGUMENT;
 }

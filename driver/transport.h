@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,6 +32,9 @@ namespace nxtdriver {
 // (an RFCOMM tty or socket, or a simulated Bluetooth or COM brick) may send one long reply.
 enum class LinkKind { Usb, Bluetooth };
 
+// Told the bytes of a reply that have arrived so far.
+using ReceiveProgress = std::function<void(size_t arrivedBytes)>;
+
 class Transport {
 public:
     virtual ~Transport() = default;
@@ -41,7 +45,13 @@ public:
     // arrive whole, the transport waits for the link to fall quiet and discards what came: then
     // *inStep is true and the next exchange may go ahead. NXT_ERR_INVALID_ARGUMENT (nothing read)
     // on a link without long replies.
-    virtual int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep);
+    // `arrived`, when set, is told after each read how many bytes of the reply (its length prefix
+    // not counted) have come so far; it must not call the driver.
+    virtual int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep,
+                                const ReceiveProgress& arrived);
+    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep) {
+        return receiveLong(reply, maxReplyBytes, inStep, ReceiveProgress{});
+    }
     virtual LinkKind linkKind() const { return LinkKind::Usb; }
 };
 

@@ -58,6 +58,20 @@ int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count) {
     return valueOrStatus(static_cast<int32_t>(bytesRead), status);
 }
 
+int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count,
+                      const std::function<bool(uint32_t arrivedBytes)>& arrived) {
+    if (!arrived) return readBrickFile(file, buffer, count);
+    uint8_t noByte = 0;
+    int32_t status = 0;
+    const NxtReadProgress tell = [](void* context, uint32_t arrivedBytes) -> int {
+        return (*static_cast<const std::function<bool(uint32_t)>*>(context))(arrivedBytes) ? 0 : 1;
+    };
+    void* context = const_cast<std::function<bool(uint32_t)>*>(&arrived);
+    const uint32_t bytesRead =
+        nFANTOM100_iFile_readWithProgress(file, count == 0 ? &noByte : buffer, count, tell, context, &status);
+    return valueOrStatus(static_cast<int32_t>(bytesRead), status);
+}
+
 int32_t removeBrickFile(BrickHandle brick, BrickFileHandle file) {
     int32_t status = 0;
     nFANTOM100_iFile_remove(file, &status);

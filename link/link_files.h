@@ -33,8 +33,9 @@ bool brickNameFitsPcFile(const std::string& brickName);
 
 // Told, after each step of a transfer, the bytes moved so far and the file's whole size.
 using TransferProgress = std::function<void(int64_t doneBytes, int64_t totalBytes)>;
-// The same copies, told their progress: the file then moves in steps of a few kilobytes, each a
-// whole number of telegrams. An empty progress moves it in one step.
+// The same copies, told their progress every few kilobytes: a Download then moves the file in
+// steps of that size, each a whole number of telegrams; an Upload is told from within its one
+// read (over Bluetooth one long READ, told as its bytes arrive). Either way no telegram is added.
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName,
                      const TransferProgress& progress);
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
@@ -80,6 +81,12 @@ int32_t closeBrickFile(BrickFileHandle file);                                   
 int32_t getBrickFileSize(BrickFileHandle file);                                       // size in bytes
 int32_t openBrickFileForRead(BrickFileHandle file);                                   // 1
 int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count);         // bytes read
+// The same, told from within the read how many of its bytes have arrived (over Bluetooth also
+// within one long READ, as they come in; no telegram is added for it). `arrived` returns false to
+// stop the read after the READ in flight; the bytes read so far are then the result. It must not
+// call the link.
+int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count,
+                      const std::function<bool(uint32_t arrivedBytes)>& arrived);
 // Removes the file on the brick, then destroys the object: the result of destroyBrickFile.
 int32_t removeBrickFile(BrickHandle brick, BrickFileHandle file);
 int32_t destroyBrickFile(BrickHandle brick, BrickFileHandle file);  // 1

@@ -1,6 +1,8 @@
 // The whole-file operations: Download (PC to brick), Upload (brick to PC) and deleting a brick
-// file. A transfer holds the whole file in one buffer and moves it with one driver call (in steps
-// of a few kilobytes when its progress is to be told).
+// file. A transfer holds the whole file in one buffer and moves it with one driver call: an
+// Upload also when its progress is to be told (the driver tells it from within the read), a
+// Download then in steps of a few kilobytes (its WRITEs go without replies, so the steps add no
+// telegram).
 //
 // Both copies change the destination only once the copy is known to be whole: a Download reads
 // the PC file completely and checks name and room before it deletes the old brick file; an
@@ -109,6 +111,26 @@ int32_t moveInSteps(uint32_t sizeBytes, const TransferProgress& progress, const 
     return static_cast<int32_t>(doneBytes);
 }
 
+// Reads the whole open file in one driver call, telling the progress from within it (over
+// Bluetooth that is one long READ, whose bytes are told as they arrive) at the same steps as a
+// Download, so that showing progress costs no telegram. `cancelled` stops it after the READ in
+// flight. The bytes read, or the negative LinkStatus of the read.
+int32_t readTellingProgress(BrickFileHandle file, std::vector<uint8_t>& content,
+                            const TransferProgress& progress, const TransferCancelled& cancelled) {
+    const auto sizeBytes = static_cast<uint32_t>(content.size());
+    if (!progress && !cancelled) return readBrickFile(file, content.data(), sizeBytes);
+    if (progress) progress(0, sizeBytes);
+    if (cancelled && cancelled()) return 0;
+    uint32_t nextStep = kProgressStepBytes;
+    return readBrickFile(file, content.data(), sizeBytes, [&](uint32_t arrivedBytes) {
+        if (progress && (arrivedBytes >= nextStep || arrivedBytes == sizeBytes)) {
+            progress(arrivedBytes, sizeBytes);
+            nextStep = (arrivedBytes / kProgressStepBytes + 1) * kProgressStepBytes;
+        }
+        return !(cancelled && cancelled());
+    });
+}
+
 }  // namespace
 
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName) {
@@ -186,16 +208,15 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
     if (file <= 0) return outcome.fail(file);
     TransferFile transfer(brick, file);
-    const int32_t sizeBytes = getBrickFileSize(file);
+    // Opened first, the file's size is the one its OPEN READ gave: asked once, not again.
     const int32_t opened = openBrickFileForRead(file);
     if (opened != 1) return outcome.fail(opened);
+    const int32_t sizeBytes = getBrickFileSize(file);
     if (sizeBytes < 0) return outcome.fail(sizeBytes);
     std::optional<linkdetail::PcReplacementFile> replacement = linkdetail::PcReplacementFile::create(pcPath);
     if (!replacement) return outcome.fail(FailureCause::PcFileUnwritable);
     std::vector<uint8_t> content(static_cast<size_t>(sizeBytes), 0);
-    const int32_t readBytes = moveInSteps(
-        static_cast<uint32_t>(sizeBytes), progress, cancelled,
-        [&](uint32_t offset, uint32_t count) { return readBrickFile(file, content.data() + offset, count); });
+    const int32_t readBytes = readTellingProgress(file, content, progress, cancelled);
     // A short read leaves the temporary file to be removed and the PC file untouched. A CLOSE that
     // fails says the brick's answers cannot be trusted: the reads may have been out of step.
     if (readBytes < 0) return outcome.fail(readBytes);

@@ -57,11 +57,12 @@ LinkTiming::Outcome LinkTiming::telegram(TimePoint arrivedAt, std::span<const ui
     // The loader answers once the flash it was given to program is done.
     TimePoint ready = std::max(taken, flashFreeAt_) + microseconds(int64_t{config_.latencyMicroseconds});
     if (usb_ || replyFrameBytes == 0) {
-        outcome.replyDue = ready;
+        outcome.replyFrom = outcome.replyDue = ready;
         return outcome;
     }
     ready += microseconds(int64_t{config_.bluetoothTurnaroundMicroseconds});
     const TimePoint sendFrom = std::max(ready, outputFreeAt_);
+    outcome.replyFrom = sendFrom;
     outcome.replyDue = sendFrom + lineTime(replyFrameBytes);
     if (!outcome.replyLost) outputFreeAt_ = outcome.replyDue;
     if (replyFrameBytes > kLongestOrdinaryReplyFrameBytes && !outcome.replyLost) {

@@ -26,6 +26,7 @@ public:
     explicit LinkTiming(const BrickConfig& config);
 
     struct Outcome {
+        TimePoint replyFrom;     // when the reply starts going out
         TimePoint replyDue;      // when the reply has gone out whole
         bool replyLost = false;  // carried out while a long reply was going out
     };

@@ -1,6 +1,6 @@
 // The simulated brick's link: one thread polls the listening socket, the pseudo-terminal and
 // every open connection, reassembles frames, lets the brick answer and sends each reply once the
-// link's timing model says it is due (replies wait in a per-connection queue, so one slow answer
+// link's timing model says it is due (a long reply a buffer at a time, as it goes out; replies wait in a per-connection queue, so one slow answer
 // never holds up another connection); while the brick's input buffers are full, a connection is
 // not read, and its sender waits. Faults are played here, counted in telegrams over all
 // connections, and so is Bluetooth's extended mode (extended_mode.h).
@@ -41,6 +41,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t kPairingFrameTag = 0xFE, kPairingFrameKind = 'P';
 constexpr uint8_t kPairingAccepted = 0, kPairingRefused = 1;
 constexpr size_t kUsbPacketBytes = 64;
+// The Bluetooth chip's buffers: a long reply goes out a buffer at a time.
+constexpr size_t kLinePieceBytes = 128;
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -108,6 +110,7 @@ struct Server::Impl {
     void handleFrame(Connection& connection, std::vector<uint8_t> frame, Clock::time_point receivedAt);
     void answer(Connection& connection, std::span<const uint8_t> telegram, Clock::time_point receivedAt);
     void queueReply(Connection& connection, std::span<const uint8_t> body, Clock::time_point due);
+    void queueOnTheLine(Connection& connection, std::vector<uint8_t> frame, const LinkTiming::Outcome& timed);
     bool extendedMode() const {
         return brick.config().attachment != Attachment::Usb && brick.config().bluetoothReadCapBytes == 0;
     }
@@ -239,6 +242,23 @@ void Server::Impl::queueReply(Connection& connection, std::span<const uint8_t> b
     connection.pending.push_back({due, lengthPrefixed(body)});
 }
 
+// A reply that takes the line a while (a long reply over Bluetooth) reaches the PC as it goes
+// out, one 128-byte buffer after the other, not all at once when its last byte is sent.
+void Server::Impl::queueOnTheLine(Connection& connection, std::vector<uint8_t> frame,
+                                  const LinkTiming::Outcome& timed) {
+    const auto lineTime = timed.replyDue - timed.replyFrom;
+    if (frame.size() <= kLinePieceBytes || lineTime <= Clock::duration::zero()) {
+        connection.pending.push_back({timed.replyDue, std::move(frame)});
+        return;
+    }
+    const auto total = static_cast<int64_t>(frame.size());
+    for (int64_t from = 0; from < total; from += kLinePieceBytes) {
+        const int64_t to = std::min<int64_t>(total, from + kLinePieceBytes);
+        connection.pending.push_back({timed.replyFrom + lineTime * to / total,
+                                      std::vector<uint8_t>(frame.begin() + from, frame.begin() + to)});
+    }
+}
+
 void Server::Impl::answer(Connection& connection, std::span<const uint8_t> telegram,
                           Clock::time_point receivedAt) {
     const BrickConfig& config = brick.config();
@@ -282,7 +302,7 @@ void Server::Impl::answer(Connection& connection, std::span<const uint8_t> teleg
     std::vector<uint8_t> frame;
     if (reply) frame = extendedMode() ? extended::replyFrame(telegram, *reply) : lengthPrefixed(*reply);
     const LinkTiming::Outcome timed = timing.telegram(receivedAt, telegram, frame.size());
-    if (reply && !timed.replyLost) connection.pending.push_back({timed.replyDue, std::move(frame)});
+    if (reply && !timed.replyLost) queueOnTheLine(connection, std::move(frame), timed);
 }
 
 void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> frame,

@@ -396,6 +396,41 @@ TEST_F(SimSocket, BluetoothBrickPairsOnlyWithItsPasskey) {
     EXPECT_EQ(protocolMinor, 124);
 }
 
+// Over Bluetooth the brick answers READ IO MAP from its one 128-byte buffer: 119 bytes of the map
+// a telegram, where USB carries 55; the bytes are the same either way.
+TEST_F(SimSocket, IoMapReadsTakeWhatTheLinksBufferHolds) {
+    std::vector<uint8_t> read[2];
+    for (const bool bluetooth : {false, true}) {
+        SCOPED_TRACE(bluetooth ? "Bluetooth" : "USB");
+        server_.reset();
+        nxtsim::BrickConfig config;
+        config.attachment = bluetooth ? nxtsim::Attachment::Bluetooth : nxtsim::Attachment::Usb;
+        serve(config);
+        int32_t status = 0;
+        if (bluetooth) {
+            char paired[NXT_NAME_BUFFER_SIZE];
+            nFANTOM100_pairBluetooth("BTH::SIM::0016530A757B", "1234", paired, &status);
+            ASSERT_EQ(status, NXT_OK);
+        }
+        const int32_t nxt = openFirstBrick(bluetooth ? 1 : 0);
+        ASSERT_GT(nxt, 0);
+        const int32_t search = nFANTOM100_iNXT_createModuleIterator(nxt, "Display.mod", &status);
+        ASSERT_EQ(status, NXT_OK);
+        const int32_t module = nFANTOM100_iModuleIterator_getModule(search, &status);
+        ASSERT_EQ(status, NXT_OK);
+        nFANTOM100_iNXT_destroyFileIterator(nxt, search, &status);
+        std::vector<uint8_t>& bytes = read[bluetooth ? 1 : 0];
+        bytes.assign(1000, 0xAA);
+        const uint32_t before = brick_->telegramCount();
+        EXPECT_EQ(nFANTOM100_iModule_readIOMap(module, 100, 1000, bytes.data(), &status), 1000u);
+        EXPECT_EQ(status, NXT_OK);
+        EXPECT_EQ(brick_->telegramCount() - before, bluetooth ? 9u : 19u);  // ceil(1000 / 119), / 55
+        nFANTOM100_iNXT_destroyModule(nxt, module, &status);
+        nFANTOM100_destroyNXT(nxt, &status);
+    }
+    EXPECT_EQ(read[0], read[1]);
+}
+
 // A user types the passkey on the brick's buttons (about five seconds for four digits): the
 // pairing waits for that, well past an ordinary reply's timeout.
 TEST_F(SimSocket, PairingWaitsForTheUserTypingThePasskeyOnTheBrick) {

@@ -37,8 +37,9 @@ public:
         return inner_->send(telegram);
     }
     int32_t receive(std::vector<uint8_t>& reply) override { return inner_->receive(reply); }
-    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep) override {
-        return inner_->receiveLong(reply, maxReplyBytes, inStep);
+    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep,
+                        const nxtdriver::ReceiveProgress& arrived) override {
+        return inner_->receiveLong(reply, maxReplyBytes, inStep, arrived);
     }
     nxtdriver::LinkKind linkKind() const override { return inner_->linkKind(); }
 

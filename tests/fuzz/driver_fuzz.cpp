@@ -41,10 +41,13 @@ public:
         return NXT_OK;
     }
     int32_t receive(std::vector<uint8_t>& reply) override { return spoil(reply, kMaxTelegramBytes); }
-    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep) override {
-        if (link_ != LinkKind::Bluetooth) return Transport::receiveLong(reply, maxReplyBytes, inStep);
+    int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep,
+                        const ReceiveProgress& arrived) override {
+        if (link_ != LinkKind::Bluetooth)
+            return Transport::receiveLong(reply, maxReplyBytes, inStep, arrived);
         const int32_t status = spoil(reply, maxReplyBytes);
         *inStep = status == NXT_OK;
+        if (arrived) arrived(reply.size());
         return status;
     }
 

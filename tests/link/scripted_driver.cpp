@@ -201,6 +201,14 @@ uint32_t nFANTOM100_iFile_read(int32_t file, uint8_t* buffer, uint32_t count, in
     return scripted::valueFor(a);
 }
 
+// Recorded as an iFile_read; the progress is told the bytes read once, as after a single READ.
+uint32_t nFANTOM100_iFile_readWithProgress(int32_t file, uint8_t* buffer, uint32_t count,
+                                           NxtReadProgress progress, void* context, int32_t* status) {
+    const uint32_t bytesRead = nFANTOM100_iFile_read(file, buffer, count, status);
+    if (progress && bytesRead > 0) progress(context, bytesRead);
+    return bytesRead;
+}
+
 uint32_t nFANTOM100_iFile_write(int32_t file, const uint8_t* buffer, uint32_t count, int32_t* status) {
     const auto a = answer({"iFile_write", {file, count}, {}, {buffer, buffer + count}}, file, count);
     *status = a.status;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #include "brick_link.h"
 #include "sim_brick.h"
 #include "sim_server.h"
 #include "support/file_bytes.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -96,5 +98,61 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TransferProgressSizes,
                          [](const testing::TestParamInfo<SizeCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// Over Bluetooth an Upload is one long READ; its progress is told from within it as the bytes
+// arrive, with not one telegram more than an Upload told nothing.
+TEST(BluetoothTransferProgress, IsToldFromWithinOneLongReadAsTheBytesArrive) {
+    testsupport::TempDir runtimeDir, pcDir, configDir;
+    const testsupport::ScopedEnv simDir("NXT_SIM_DIR", runtimeDir.path());
+    const testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", configDir.path());
+    const testsupport::ScopedEnv noRfcomm("NXT_RFCOMM_PREFIX", runtimeDir.path() + "/no-rfcomm");
+    startLink();
+    nxtsim::BrickConfig config;
+    config.attachment = nxtsim::Attachment::Bluetooth;
+    config.passkey = bluetoothPasskey();
+    config.bluetoothBytesPerSecond = 400000;  // 60000 bytes take 150 ms on the line
+    nxtsim::Brick brick(config);
+    const std::vector<uint8_t> content = patternBytes(60000, 5);
+    ASSERT_TRUE(brick.addFile("big.bin", content));
+    nxtsim::ServerOptions options;
+    options.runtimeDir = runtimeDir.path();
+    std::string error;
+    auto server = nxtsim::Server::start(brick, options, &error);
+    ASSERT_NE(server, nullptr) << error;
+    const BrickHandle handle = connectBrick(6, -1);
+    ASSERT_GT(handle, 0);
+
+    uint32_t before = brick.telegramCount();
+    ASSERT_EQ(uploadFile(handle, "big.bin", pcDir.file("plain.bin")), 1);
+    const uint32_t plainTelegrams = brick.telegramCount() - before;
+    EXPECT_EQ(plainTelegrams, 5u) << "FIND FIRST, CLOSE, OPEN READ, one READ, CLOSE";
+
+    std::vector<int64_t> told;
+    before = brick.telegramCount();
+    ASSERT_EQ(uploadFile(handle, "big.bin", pcDir.file("told.bin"),
+                         [&](int64_t done, int64_t total) {
+                             EXPECT_EQ(total, 60000);
+                             told.push_back(done);
+                         }),
+              1);
+    EXPECT_EQ(brick.telegramCount() - before, plainTelegrams);
+    EXPECT_EQ(testsupport::readFileBytes(pcDir.file("told.bin")), content);
+    // Every few kilobytes, from 0 to the whole file, while the one READ came in.
+    ASSERT_GE(told.size(), 10u);
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_EQ(told.back(), 60000);
+    for (size_t i = 1; i < told.size(); ++i) EXPECT_GT(told[i], told[i - 1]);
+
+    // Stopped before its READ: a failure, no READ sent, and no PC file.
+    before = brick.telegramCount();
+    FailureReason reason;
+    EXPECT_EQ(uploadFile(
+                  handle, "big.bin", pcDir.file("stopped.bin"), [](int64_t, int64_t) {}, &reason,
+                  [] { return true; }),
+              0);
+    EXPECT_EQ(brick.telegramCount() - before, plainTelegrams - 1);
+    EXPECT_FALSE(std::filesystem::exists(pcDir.file("stopped.bin")));
+    stopLink();
+}
 
 }  // namespace

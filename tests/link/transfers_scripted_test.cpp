@@ -178,7 +178,8 @@ TEST_F(ScriptedTransfer, UploadWritesTheWholeBrickFile) {
     driver_.queue("iFile_read", {0, {}, {}, content});
     EXPECT_EQ(uploadFile(kBrick, "Woops.rso", dir_.file("Woops.rso")), 1);
     EXPECT_EQ(readFileBytes(dir_.file("Woops.rso")), content);
-    EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_getSize", "iFile_openForRead",
+    // Opened first: the size is the one OPEN READ gave, asked of the open file without a telegram.
+    EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_openForRead", "iFile_getSize",
                                                 "iFile_read", "iFile_close", "iNXT_destroyFile"}));
     EXPECT_EQ(dir_.entries(), std::vector<std::string>{"Woops.rso"});
 }
@@ -223,10 +224,10 @@ TEST_F(ScriptedTransfer, FailedUploadsLeaveTheExistingPcFileAsItWas) {
     }
 }
 
-TEST_F(ScriptedTransfer, UploadOpensTheBrickFileEvenWhenItsSizeIsUnknown) {
+TEST_F(ScriptedTransfer, UploadClosesTheOpenBrickFileWhenItsSizeIsUnknown) {
     driver_.queue("iFile_getSize", {NXT_ERR_TIMEOUT, {}, {}, {}});
     EXPECT_EQ(uploadFile(kBrick, "a.rso", dir_.file("a.rso")), 0);
-    EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_getSize", "iFile_openForRead",
+    EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_openForRead", "iFile_getSize",
                                                 "iFile_close", "iNXT_destroyFile"}));
     EXPECT_TRUE(dir_.entries().empty());
 }
