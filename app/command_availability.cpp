@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/file_category.h"
+#include "app/file_commands.h"
 #include "app/path_parts.h"
 #include "app/widget_ids.h"
 #include "ui/ui.h"
@@ -26,7 +27,7 @@ std::string selectedBrickFileName() {
 void updateCommandAvailability() {
     const bool brick = currentBrickHandle.load() > 0;
     const std::string pcPath = ui::widgetText(widgets::kExplorerTree);
-    const bool pcFile = !pcPath.empty() && pcPath.back() != '/';
+    const bool pcFile = downloadablePcFile(pcPath);
     const std::string brickFile = selectedBrickFileName();
 
     ui::setWidgetEnabled(widgets::kDownloadButton, brick && pcFile);

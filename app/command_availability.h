@@ -1,5 +1,5 @@
 // Which buttons can do something now: without a brick none of the brick's commands can, and the
-// file commands also need their selection (a PC file for Download, a brick file and a PC folder
+// file commands also need their selection (a non-empty PC file for Download, a brick file and a PC folder
 // for Upload, a brick file for Delete, a sound file for Play). A button that cannot is disabled.
 #pragma once
 

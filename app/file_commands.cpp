@@ -59,9 +59,11 @@ void reportOutcome(bool succeeded, const char* successText, const char* failureT
 
 }  // namespace
 
+bool downloadablePcFile(const std::string& pcPath) { return pcFileSize(pcPath) > 0; }
+
 void downloadSelectedFile(int32_t /*unused*/) {
     const std::string pcPath = ui::widgetText(widgets::kExplorerTree);
-    if (pcFileSize(pcPath) <= 0) {
+    if (!downloadablePcFile(pcPath)) {
         return;
     }
     const std::optional<std::string> brickName = brickNameFromPcName(namePartOf(pcPath));

@@ -6,6 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// Whether Download has something to send from this explorer path: a regular, non-empty file.
+bool downloadablePcFile(const std::string& pcPath);
 
 void downloadSelectedFile(int32_t unused = 0);
 void uploadSelectedFile(int32_t unused = 0);

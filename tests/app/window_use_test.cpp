@@ -164,6 +164,9 @@ TEST_F(AppSession, ButtonsAreEnabledOnlyWhenTheyCanDoSomething) {
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false, false, false, false, false}));
     connectUsb();
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false, true, true, true, true}));
+    ASSERT_TRUE(writeFileBytes(pcDir_.file("leer.txt"), {}));
+    ASSERT_TRUE(selectPcPath(pcDir_.file("leer.txt")));  // nothing to send
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false, true, true, true, true}));
     ASSERT_TRUE(selectPcPath(pcDir_.file("a.txt")));
     EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false, true, true, true, true}));
     ASSERT_TRUE(selectTreeItem("song.rso"));
