@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/connection_failure_texts.h"
 #include "app/connection_report.h"
+#include "app/passkey_question.h"
 #include "app/sensor_panel.h"
 #include "ui/ui.h"
 
@@ -99,25 +100,6 @@ void search(FoundBricks& found, StopSignal& signal) {
     }
 }
 
-// The passkey dialog before pairing with a brick that is not paired yet. With "Merken" the
-// passkey typed is kept in the user's passkey file.
-std::optional<std::string> askForPasskey(const BrickEntry& entry, const std::string& proposed) {
-    ui::PasskeyQuestion question;
-    question.title = "Bluetooth-Passkey";
-    question.text = "Quarvel koppelt mit dem NXT " + entry.address +
-                    " \xFC"
-                    "ber diesen Passkey. Verlangt der NXT einen anderen (ab Werk 1234), hier "
-                    "seinen Passkey eingeben.";
-    question.passkey = proposed;
-    question.rememberCaption = "Merken";
-    question.acceptText = "OK";
-    question.cancelText = "Abbrechen";
-    const std::optional<ui::PasskeyAnswer> answer = ui::askPasskey(question);
-    if (!answer) return std::nullopt;
-    if (answer->remember) storeBluetoothPasskey(answer->passkey);
-    return answer->passkey;
-}
-
 }  // namespace
 
 std::string brickRowText(const BrickEntry& entry) {
@@ -146,19 +128,15 @@ void chooseBrickAction(int32_t /*unused*/) {
     if (entry == entries.end()) return;
     ui::setSettingText(kLastBrickSetting, chosen);
 
-    bool cancelled = false;
-    std::string passkeyTried = bluetoothPasskey();
+    PasskeyAsked asked{false, bluetoothPasskey()};
     const ConnectOutcome outcome =
-        connectEntry(*entry, [&cancelled, &passkeyTried](const BrickEntry& e, const std::string& proposed) {
-            std::optional<std::string> passkey = askForPasskey(e, proposed);
-            cancelled = !passkey;
-            if (passkey) passkeyTried = *passkey;
-            return passkey;
+        connectEntry(*entry, [&asked](const BrickEntry& e, const std::string& proposed) {
+            return asked.ask(e.address, proposed);
         });
-    if (cancelled) return;  // nothing was tried: the connection stays as it was
+    if (asked.cancelled) return;  // nothing was tried: the connection stays as it was
     resetSensorChoices();
     currentBrickHandle.store(outcome.brick);
-    reportConnectResult(outcome.brick,
-                        connectFailureLine(connectFailureOf(outcome.failure),
-                                           parseResourceName(entry->resourceName).selector, passkeyTried));
+    reportConnectResult(outcome.brick, connectFailureLine(connectFailureOf(outcome.failure),
+                                                          parseResourceName(entry->resourceName).selector,
+                                                          asked.passkeyTried));
 }

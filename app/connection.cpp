@@ -6,13 +6,19 @@
 #include "app/connection_failure_texts.h"
 #include "app/connection_report.h"
 #include "app/firmware_update.h"
+#include "app/passkey_question.h"
 #include "app/sensor_panel.h"
 #include "app/status_poller.h"
 #include "link/brick_link.h"
 
 void connectionAttempt(int32_t portSelector) {
+    PasskeyAsked asked{false, bluetoothPasskey()};
+    const ConnectOutcome outcome = connectBrickWithReason(
+        kNxtBrickKind, portSelector, [&asked](const std::string& resourceName, const std::string& proposed) {
+            return asked.ask(parseResourceName(resourceName).address, proposed);
+        });
+    if (asked.cancelled) return;  // nothing was tried: the connection stays as it was
     resetSensorChoices();
-    const ConnectOutcome outcome = connectBrickWithReason(kNxtBrickKind, portSelector);
     currentBrickHandle.store(outcome.brick);
     const ConnectFailure failure = connectFailureOf(outcome.failure);
     // A ticking brick can be helped at once: its box offers the firmware write.
@@ -22,7 +28,7 @@ void connectionAttempt(int32_t portSelector) {
         return;
     }
     if (failure == ConnectFailure::FirmwareUpdateMode) return;
-    reportConnectResult(outcome.brick, connectFailureLine(failure, portSelector));
+    reportConnectResult(outcome.brick, connectFailureLine(failure, portSelector, asked.passkeyTried));
 }
 
 void disconnectAction(int32_t /*unused*/) {

@@ -15,13 +15,25 @@ namespace {
 constexpr int32_t kBluetoothSearchTimeoutMs = 10000;
 
 // Pairs with the brick the search stands on. Its resource name is read afresh for the pairing,
-// and a failed read pairs with nothing. 0 when paired, else the status of the failed step.
-int32_t pairWithCurrentBrick(int32_t brickSearch) {
+// and a failed read pairs with nothing. The passkey is asked for first when there is a question
+// and the brick is not paired yet. 0 when paired, else the status of the failed step.
+int32_t pairWithCurrentBrick(int32_t brickSearch, const PairingPasskey& askPasskey) {
     linkdetail::NameBuffer resourceName = {};
     int32_t status = 0;
     nFANTOM100_iNXTIterator_getName(brickSearch, resourceName, &status);
     if (status != 0) return clampStatus(status);
-    return linkdetail::pairBrick(linkdetail::textFromNameBuffer(resourceName), bluetoothPasskey());
+    const std::string name = linkdetail::textFromNameBuffer(resourceName);
+    std::string passkey = bluetoothPasskey();
+    if (askPasskey) {
+        status = 0;
+        const uint32_t flags = nFANTOM100_iNXTIterator_getFlags(brickSearch, &status);
+        if (status != 0 || (flags & NXT_RESOURCE_PAIRED) == 0) {
+            const std::optional<std::string> chosen = askPasskey(name, passkey);
+            if (!chosen) return NXT_ERR_BT_AUTH_CANCELED;
+            passkey = *chosen;
+        }
+    }
+    return linkdetail::pairBrick(name, passkey);
 }
 
 // Why a Bluetooth search found no brick, when Bluetooth itself is the reason.
@@ -94,7 +106,7 @@ namespace {
 
 using linkdetail::connectOutcome;
 
-ConnectOutcome searchAndOpen(PortSelector selector) {
+ConnectOutcome searchAndOpen(PortSelector selector, const PairingPasskey& askPasskey) {
     const bool bluetooth = selector == -1;
     int32_t status = 0;
     const int32_t search =
@@ -111,7 +123,7 @@ ConnectOutcome searchAndOpen(PortSelector selector) {
         }
     }
     if (bluetooth) {
-        if (const LinkStatus paired = pairWithCurrentBrick(search); paired != 0) {
+        if (const LinkStatus paired = pairWithCurrentBrick(search, askPasskey); paired != 0) {
             closeBrickSearch(search);
             return connectOutcome(0, paired);
         }
@@ -125,8 +137,12 @@ ConnectOutcome searchAndOpen(PortSelector selector) {
 }  // namespace
 
 ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector) {
+    return connectBrickWithReason(kind, selector, {});
+}
+
+ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector, const PairingPasskey& askPasskey) {
     if (kind != kNxtBrickKind) return connectOutcome(0, -1);
-    return searchAndOpen(selector);
+    return searchAndOpen(selector, askPasskey);
 }
 
 namespace linkdetail {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "link_failure.h"
@@ -36,6 +38,14 @@ struct ConnectOutcome {
     FailureReason reason;
 };
 ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector);
+
+// Asked before pairing with a Bluetooth brick that is not paired yet: its resource name and the
+// passkey proposed (the Bluetooth passkey); the passkey to pair with, or nothing to give up.
+using PairingPasskey = std::function<std::optional<std::string>(const std::string& resourceName,
+                                                                const std::string& proposedPasskey)>;
+// connectBrickWithReason, asking for the passkey first; given up, the attempt fails with
+// NXT_ERR_BT_AUTH_CANCELED before anything is sent to the brick.
+ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector, const PairingPasskey& askPasskey);
 
 // The causes of a failed connection that a user can do something about, for callers that must not
 // see the driver's status codes.

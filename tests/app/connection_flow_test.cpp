@@ -16,7 +16,8 @@ struct ConnectCase {
     std::string passkey;  // the brick's; the program's is the default "6093"
     ui::MenuItemId menuItem;
     bool connects;
-    const char* causeMentions = "";  // a failure's second line names its cause and remedy with this
+    const char* causeMentions = "";      // a failure's second line names its cause and remedy with this
+    const char* typedPasskey = nullptr;  // typed into the passkey dialog before pairing (none: kept)
 };
 
 // A failing case prints its name, not its bytes.
@@ -34,8 +35,20 @@ TEST_P(ConnectThroughMenu, ShowsItsBoxAndThenTheBrick) {
     config.batteryMillivolts = 7321;
     SimulatedBrick& sim = addBrick(config);
     sim.brick.addFile("song.rso", {0x01, 0x02});
+    // The passkey dialog comes before Quarvel pairs with a Bluetooth brick.
+    const bool pairs = c.attachment == nxtsim::Attachment::Bluetooth && c.menuItem == menuItems::kBluetooth;
+    if (pairs) {
+        ui::testing::answerNextPasskeyDialog(
+            c.typedPasskey ? std::optional<std::string>(c.typedPasskey) : std::nullopt, false, true);
+    }
 
     const MessageBoxTexts box = connectThrough(c.menuItem);
+    const std::vector<ui::testing::PasskeyDialogTexts> passkeyDialogs =
+        ui::testing::takeAnsweredPasskeyDialogs();
+    EXPECT_EQ(passkeyDialogs.size(), pairs ? 1u : 0u);
+    if (pairs && !passkeyDialogs.empty()) {
+        EXPECT_EQ(passkeyDialogs[0].passkey, "6093");
+    }
     if (!c.connects) {
         EXPECT_EQ(box.title, "Keine Verbindung");
         const std::string firstLine = "Konnte keine Verbindung herstellen.\n";
@@ -76,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectCase{"BluetoothRightPasskey", nxtsim::Attachment::Bluetooth, 1, "6093", menuItems::kBluetooth,
                     true},
         ConnectCase{"BluetoothWrongPasskey", nxtsim::Attachment::Bluetooth, 1, "1111", menuItems::kBluetooth,
-                    false, "Der NXT hat den Passkey 6093 abgelehnt"}),
+                    false, "Der NXT hat den Passkey 6093 abgelehnt"},
+        ConnectCase{"BluetoothBricksOwnPasskeyTyped", nxtsim::Attachment::Bluetooth, 1, "1234",
+                    menuItems::kBluetooth, true, "", "1234"}),
     [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.label); });
 
 TEST_F(AppSession, StartsDisconnectedWithSlidersInTheMiddle) {

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/lifecycle.h"
+#include "app/widget_ids.h"
 #include "link/brick_link.h"
 #include "sim_brick.h"
 #include "sim_server.h"
@@ -46,7 +47,9 @@ protected:
     }
 
     static void choose(ui::MenuItemId item) {
-        // Every attempt ends with its box (success or failure).
+        // Every attempt ends with its box (success or failure); a Bluetooth one asks for the
+        // passkey first, kept as proposed.
+        if (item == menuItems::kBluetooth) ui::testing::answerNextPasskeyDialog(std::nullopt, false, true);
         ui::testing::answerNextMessageBox(ui::testing::Answer::Ok);
         ASSERT_TRUE(ui::testing::triggerMenuItem(item));
         ASSERT_TRUE(dispatchNextEvent());

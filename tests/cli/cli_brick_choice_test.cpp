@@ -206,6 +206,28 @@ TEST_F(ClassSetCli, OneSimulatorServesAClassSet) {
     EXPECT_TRUE(std::filesystem::is_empty(simDir_));  // sockets and marks gone
 }
 
+// The passkey reaches the brick and nothing else: not the trace, not stdout or stderr.
+TEST_F(ClassSetCli, ThePasskeyIsInNoTraceAndNoMessage) {
+    nxtsim::BrickConfig config = classBrick("Klasse 7", 0x07, nxtsim::Attachment::Bluetooth);
+    config.passkey = "4711";
+    addBrick(config);
+    ASSERT_TRUE(testsupport::writeFileBytes(configDir_ / "quarvel" / "bluetooth-passkey",
+                                            {'4', '7', '1', '1', '\n'}));
+    ChildProcess::Options options = cliOptions({"--brick", "BTH::SIM::0016534B4C07", "-v", "info"});
+    const std::string trace = (root_ / "trace.txt").string();
+    options.env["NXT_TRACE"] = trace;
+    ChildProcess cli(options);
+    EXPECT_EQ(cli.finish(), 0) << cli.err();
+    EXPECT_TRUE(brick(0).paired());
+    const std::vector<uint8_t> traced = testsupport::readFileBytes(trace);
+    const std::string text(traced.begin(), traced.end());
+    EXPECT_NE(text.find("sim:"), std::string::npos) << "the trace was written";
+    for (const std::string& output : {text, cli.out(), cli.err()}) {
+        EXPECT_EQ(output.find("4711"), std::string::npos) << output;
+        EXPECT_EQ(output.find("34 37 31 31"), std::string::npos) << output;
+    }
+}
+
 TEST_F(ClassSetCli, RenameRefusesAll) {
     serveFour();
     const CliResult result = run({"--all", "rename", "Klasse"});

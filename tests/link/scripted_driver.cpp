@@ -111,6 +111,12 @@ int32_t nFANTOM100_iNXTIterator_getNXT(int32_t iterator, int32_t* status) {
     return static_cast<int32_t>(a.value);
 }
 
+uint32_t nFANTOM100_iNXTIterator_getFlags(int32_t iterator, int32_t* status) {
+    const auto a = answer({"iNXTIterator_getFlags", {iterator}, {}, {}}, iterator, 0);
+    *status = a.status;
+    return static_cast<uint32_t>(a.value);
+}
+
 void nFANTOM100_destroyNXTIterator(int32_t iterator, int32_t* status) {
     *status = answer({"destroyNXTIterator", {iterator}, {}, {}}, iterator, 0).status;
 }
