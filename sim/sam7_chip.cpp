@@ -31,6 +31,7 @@ uint32_t wordAt(std::span<const uint8_t> bytes, size_t offset) {
 
 Sam7Chip::Sam7Chip(ChipFaults faults) : faults_(faults), flash_(kFlashBytes, 0xFF), ram_(kRamBytes, 0) {
     lockBits_ = faults_.lockedRegions;
+    pageBuffer_.fill(0xFFFFFFFF);
 }
 
 void Sam7Chip::eraseFlash() {
