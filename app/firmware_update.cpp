@@ -223,8 +223,15 @@ void updateFirmwareFrom(const std::string& pcPath) {
                             ".\nEs wurde nichts geschrieben; der NXT l\xE4uft weiter.");
         return;
     }
+    // BOOT refused (a program runs, or not over USB): the brick runs on and stays connected.
+    const bool stillRunning = outcome.failure == FirmwareFailure::BootNotOverUsb ||
+                              outcome.failure == FirmwareFailure::ProgramRunning;
+    if (stillRunning && connected > 0) {
+        BrickHandle none = 0;
+        currentBrickHandle.compare_exchange_strong(none, connected);
+    }
     if (!outcome.succeeded()) {
-        applyPassReport(PassReport{});
+        if (!stillRunning) applyPassReport(PassReport{});
         ui::showMessage(kTitle,
                         "Die Firmware wurde nicht vollst\xE4ndig geschrieben.\n" + failureMessage(outcome));
         return;

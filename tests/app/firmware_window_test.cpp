@@ -50,6 +50,9 @@ protected:
         savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
         setenv("HOME", home_.path().c_str(), 1);
         AppSession::SetUp();
+        // What an earlier test of this process left answered is no part of this one.
+        ui::testing::takeAnsweredOptionQuestions();
+        ui::testing::takeAnsweredFileDialogs();
         image_ = testsupport::firmwareImageForTests(&imageSource_);
         ASSERT_TRUE(testsupport::writeFileBytes(home_.file("nxt_firmware.bin"), image_));
     }
@@ -183,6 +186,28 @@ TEST_F(FirmwareWindow, UsbFindingATickingBrickOffersTheWrite) {
     EXPECT_NE(boxes[0].text.find("Jetzt eine Firmware aufspielen?"), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[2].text.find("Die Firmware wurde geschrieben"), std::string::npos) << boxes[2].text;
     EXPECT_GT(currentBrickHandle.load(), 0);
+}
+
+// BOOT is refused while a program runs: nothing is written and the brick stays connected.
+TEST_F(FirmwareWindow, ARunningProgramKeepsTheBrickAsItIs) {
+    startSim();
+    connectUsb();
+    const BrickHandle brick = currentBrickHandle.load();
+    ASSERT_EQ(startProgram(brick, "Linienfolger.rxe"), 0);
+    ASSERT_EQ(waitForProgramState(
+                  brick, [](const CurrentProgram& now) { return now.status == 0; }, 5000)
+                  .status,
+              0);
+    ui::testing::answerNextOptionQuestion(false, true);
+    ui::testing::answerNextMessageBox(ui::testing::Answer::Ok);
+    chooseFirmwareItem();
+    const auto boxes = ui::testing::takeAnsweredMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Auf dem NXT l\xE4uft ein Programm"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Es wurde nichts geschrieben; der NXT l\xE4uft weiter."), std::string::npos);
+    EXPECT_EQ(currentBrickHandle.load(), brick);
+    EXPECT_EQ(getCurrentProgramName(brick).status, 0) << "the brick still answers, its program running";
+    EXPECT_FALSE(std::filesystem::exists(home_.file("NXT-Sicherung"))) << "not ticked: nothing saved";
 }
 
 TEST_F(FirmwareWindow, AFileThatIsNoFirmwareIsRefusedBeforeAnythingIsSent) {
