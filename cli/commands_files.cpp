@@ -132,8 +132,9 @@ ExitStatus getOne(CliContext& context, BrickHandle brick, const ListedFile& file
                          std::to_string(file.sizeBytes) + " bytes)");
     ProgressBar bar(context.err, context.showProgress, doing);
     FailureReason reason;
-    const int32_t done = uploadFile(
-        brick, file.name, target,
+    // The listing has given the size: the file is opened at once.
+    const int32_t done = uploadListedFile(
+        brick, file.name, static_cast<uint32_t>(file.sizeBytes), target,
         [&](int64_t doneBytes, int64_t totalBytes) { bar.update(doneBytes, totalBytes); }, &reason,
         transferCancelled);
     bar.finish();

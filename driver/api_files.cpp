@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "driver_state.h"
@@ -183,6 +184,8 @@ int32_t sizeBeforeOpening(FileObject& file, uint32_t* sizeBytes) {
     return NXT_OK;
 }
 
+void openForReading(int32_t fileHandle, std::optional<uint32_t> knownListedBytes, int32_t* statusOut);
+
 }  // namespace
 
 extern "C" {
@@ -215,13 +218,27 @@ void nFANTOM100_iNXT_destroyFile(int32_t nxt, int32_t fileHandle, int32_t* statu
 }
 
 void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
+    openForReading(fileHandle, std::nullopt, statusOut);
+}
+
+void nFANTOM100_iFile_openForReadListed(int32_t fileHandle, uint32_t listedSizeBytes, int32_t* statusOut) {
+    openForReading(fileHandle, listedSizeBytes, statusOut);
+}
+
+}  // extern "C"
+
+namespace {
+
+// Opens the file for reading: OPEN READ, once the listing (the caller's, else a FIND FIRST of
+// its own) has shown a size other than 0.
+void openForReading(int32_t fileHandle, std::optional<uint32_t> knownListedBytes, int32_t* statusOut) {
     StatusSlot status(statusOut);
     auto file = lookupFile(fileHandle, status);
     if (!file) return;
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
-    uint32_t listedBytes = 0;
-    if (status.set(listedSize(*file, &listedBytes)) != NXT_OK) return;
+    uint32_t listedBytes = knownListedBytes.value_or(0);
+    if (!knownListedBytes && status.set(listedSize(*file, &listedBytes)) != NXT_OK) return;
     file->positionBytes = 0;
     if (listedBytes == 0) {
         // Opened here without the brick: reading it gives no bytes, as the file holds none.
@@ -241,6 +258,10 @@ void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
     file->brickHandle = opened.handle;
     file->sizeBytes = opened.sizeBytes;
 }
+
+}  // namespace
+
+extern "C" {
 
 void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int32_t* statusOut) {
     StatusSlot status(statusOut);

@@ -204,6 +204,9 @@ uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
 int32_t nFANTOM100_iNXT_createFile(int32_t nxt, const char* fileName, int32_t* status);
 void nFANTOM100_iNXT_destroyFile(int32_t nxt, int32_t file, int32_t* status);
 void nFANTOM100_iFile_openForRead(int32_t file, int32_t* status);
+/* openForRead of a file the caller has just seen listed with listedSizeBytes (the size a file
+ * iterator gave): no FIND FIRST of its own, OPEN READ only for a size other than 0. */
+void nFANTOM100_iFile_openForReadListed(int32_t file, uint32_t listedSizeBytes, int32_t* status);
 void nFANTOM100_iFile_openForWrite(int32_t file, uint32_t sizeInBytes, int32_t* status);
 void nFANTOM100_iFile_close(int32_t file, int32_t* status);
 void nFANTOM100_iFile_remove(int32_t file, int32_t* status);

@@ -51,6 +51,12 @@ int32_t openBrickFileForRead(BrickFileHandle file) {
     return valueOrStatus(1, status);
 }
 
+int32_t openBrickFileForReadListed(BrickFileHandle file, uint32_t listedSizeBytes) {
+    int32_t status = 0;
+    nFANTOM100_iFile_openForReadListed(file, listedSizeBytes, &status);
+    return valueOrStatus(1, status);
+}
+
 int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count) {
     uint8_t noByte = 0;
     int32_t status = 0;

@@ -57,6 +57,12 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
 int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
                    const TransferProgress& progress, FailureReason* reason,
                    const TransferCancelled& cancelled = {});
+// The same Upload of a file the caller has just seen listed with listedSizeBytes (a search's
+// size): the file is opened without a search of its own (one the brick lists empty is never
+// opened), so each fact is asked of the brick once.
+int32_t uploadListedFile(BrickHandle brick, const std::string& brickFileName, uint32_t listedSizeBytes,
+                         const std::string& pcPath, const TransferProgress& progress, FailureReason* reason,
+                         const TransferCancelled& cancelled = {});
 // A brick frees the sectors of a file closed before its last byte (a transfer cut short, or a
 // leftover handle given back), but keeps reporting the lower free flash until its next OPEN
 // WRITE or successful DELETE; meanwhile a room check by that figure refuses a file that fits.
@@ -80,6 +86,7 @@ int32_t writeBrickFile(BrickFileHandle file, const uint8_t* buffer, uint32_t cou
 int32_t closeBrickFile(BrickFileHandle file);                                         // 1
 int32_t getBrickFileSize(BrickFileHandle file);                                       // size in bytes
 int32_t openBrickFileForRead(BrickFileHandle file);                                   // 1
+int32_t openBrickFileForReadListed(BrickFileHandle file, uint32_t listedSizeBytes);   // 1, no search
 int32_t readBrickFile(BrickFileHandle file, uint8_t* buffer, uint32_t count);         // bytes read
 // The same, told from within the read how many of its bytes have arrived (over Bluetooth also
 // within one long READ, as they come in; no telegram is added for it). `arrived` returns false to

@@ -10,6 +10,7 @@
 // brick's CLOSE confirmed.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "detail/link_text.h"
 #include "detail/pc_files.h"
@@ -198,9 +199,13 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
     return 1;
 }
 
-int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
-                   const TransferProgress& progress, FailureReason* reason,
-                   const TransferCancelled& cancelled) {
+namespace {
+
+// An Upload; with `listedBytes` the caller's listing has just given the file's size, and the file
+// is opened without a search of its own.
+int32_t upload(BrickHandle brick, const std::string& brickFileName, std::optional<uint32_t> listedBytes,
+               const std::string& pcPath, const TransferProgress& progress, FailureReason* reason,
+               const TransferCancelled& cancelled) {
     Outcome outcome(reason);
     if (!brickNameFitsPcFile(brickFileName) || !linkdetail::isPlainPcFileName(pcPath)) {
         return outcome.fail(FailureCause::PcFileUnwritable);
@@ -209,7 +214,8 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
     if (file <= 0) return outcome.fail(file);
     TransferFile transfer(brick, file);
     // Opened first, the file's size is the one its OPEN READ gave: asked once, not again.
-    const int32_t opened = openBrickFileForRead(file);
+    const int32_t opened =
+        listedBytes ? openBrickFileForReadListed(file, *listedBytes) : openBrickFileForRead(file);
     if (opened != 1) return outcome.fail(opened);
     const int32_t sizeBytes = getBrickFileSize(file);
     if (sizeBytes < 0) return outcome.fail(sizeBytes);
@@ -223,6 +229,20 @@ int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const st
     if (readBytes != sizeBytes) return outcome.fail(-1);
     if (const int32_t closed = transfer.close(); closed != 1) return outcome.fail(closed);
     return replacement->commit(content) ? 1 : outcome.fail(FailureCause::PcFileUnwritable);
+}
+
+}  // namespace
+
+int32_t uploadFile(BrickHandle brick, const std::string& brickFileName, const std::string& pcPath,
+                   const TransferProgress& progress, FailureReason* reason,
+                   const TransferCancelled& cancelled) {
+    return upload(brick, brickFileName, std::nullopt, pcPath, progress, reason, cancelled);
+}
+
+int32_t uploadListedFile(BrickHandle brick, const std::string& brickFileName, uint32_t listedSizeBytes,
+                         const std::string& pcPath, const TransferProgress& progress, FailureReason* reason,
+                         const TransferCancelled& cancelled) {
+    return upload(brick, brickFileName, listedSizeBytes, pcPath, progress, reason, cancelled);
 }
 
 int32_t settleFreeFlash(BrickHandle brick, const std::string& unusedName) {

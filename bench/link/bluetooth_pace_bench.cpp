@@ -1,8 +1,8 @@
 // The pace of the link over simulated Bluetooth with a brick's timing (nxt-sim's --brick-timing
 // estimates: 30 ms turnaround, 20000 bytes a second each way, 4 ms a flash page): a 60000-byte
 // Upload told its progress against one that is not, and against the link model's bound for the
-// telegrams an Upload needs (one long READ); a 1 KiB Upload and Download as quarvel-cli get and
-// put make them (told their progress); a screenshot. Each with the telegrams the brick received
+// telegrams an Upload needs (one long READ); a 1 KiB Upload (by name, and of a file just listed,
+// as quarvel-cli get makes it) and Download (told their progress); a screenshot. Each with the telegrams the brick received
 // for it. Serves the brick in this process from a fresh runtime folder.
 //
 //   build/bench/link/link_bluetooth_pace_bench [RUNS]   (default 3; the median of each is shown)
@@ -127,6 +127,11 @@ bool run(int runs) {
         return uploadFile(handle, "small.bin", pc + "copy.bin", progress) == 1 &&
                testsupport::readFileBytes(pc + "copy.bin") == small;
     });
+    // quarvel-cli get: its listing has given the size, and the file is opened at once.
+    const Measured getListed = measure(brick, runs, [&] {
+        return uploadListedFile(handle, "small.bin", 1024, pc + "copy.bin", progress, nullptr) == 1 &&
+               testsupport::readFileBytes(pc + "copy.bin") == small;
+    });
     const Measured put = measure(brick, runs, [&] {
         const bool done = downloadFile(handle, pc + "small.bin", "new.bin", progress) == 1;
         const auto onBrick = brick.file("new.bin");
@@ -136,7 +141,10 @@ bool run(int runs) {
     // The Download's own telegrams, without the DELETE that makes room for the next run.
     const Measured putOnce =
         measure(brick, 1, [&] { return downloadFile(handle, pc + "small.bin", "new.bin", progress) == 1; });
-    const Measured screen = measure(brick, runs, [&] { return readBrickScreen(handle).status == 1; });
+    const Measured screen = measure(brick, runs, [&] {
+        const BrickScreen shown = readBrickScreen(handle);
+        return shown.status == 0 && shown.pixels.size() == size_t{kScreenWidthPixels} * kScreenHeightPixels;
+    });
     stopLink();
 
     const double bound = uploadBoundSeconds(60000);
@@ -150,11 +158,12 @@ bool run(int runs) {
     std::printf("ratio progress / no progress: %.3f (goal <= 1.02)\n", told.seconds / plain.seconds);
     std::printf("ratio progress / model bound: %.3f (goal <= 1.05)\n", told.seconds / bound);
     print("get 1 KiB (uploadFile, progress told)", get);
+    print("get 1 KiB listed (uploadListedFile)", getListed);
     print("put 1 KiB (downloadFile, progress told)", putOnce);
     std::printf("%-40s %7.3f s  (median, with the DELETE after each run)\n", "put 1 KiB and delete",
                 put.seconds);
     print("screenshot (display IO map)", screen);
-    return ok && plain.ok && told.ok && get.ok && put.ok && putOnce.ok && screen.ok;
+    return ok && plain.ok && told.ok && get.ok && getListed.ok && put.ok && putOnce.ok && screen.ok;
 }
 
 }  // namespace

@@ -207,6 +207,11 @@ uint32_t nFANTOM100_iFile_read(int32_t file, uint8_t* buffer, uint32_t count, in
     return scripted::valueFor(a);
 }
 
+void nFANTOM100_iFile_openForReadListed(int32_t file, uint32_t listedSizeBytes, int32_t* status) {
+    const auto a = answer({"iFile_openForReadListed", {file, listedSizeBytes}, {}, {}}, file, 0);
+    *status = a.status;
+}
+
 // Recorded as an iFile_read; the progress is told the bytes read once, as after a single READ.
 uint32_t nFANTOM100_iFile_readWithProgress(int32_t file, uint8_t* buffer, uint32_t count,
                                            NxtReadProgress progress, void* context, int32_t* status) {

@@ -143,6 +143,18 @@ TEST(BluetoothTransferProgress, IsToldFromWithinOneLongReadAsTheBytesArrive) {
     EXPECT_EQ(told.back(), 60000);
     for (size_t i = 1; i < told.size(); ++i) EXPECT_GT(told[i], told[i - 1]);
 
+    // A file the caller has just listed is opened at once: OPEN READ, the one READ, CLOSE; one it
+    // listed empty is never opened (the brick would close handle 0 for it), and costs nothing.
+    before = brick.telegramCount();
+    ASSERT_EQ(uploadListedFile(handle, "big.bin", 60000, pcDir.file("listed.bin"), {}, nullptr), 1);
+    EXPECT_EQ(brick.telegramCount() - before, 3u);
+    EXPECT_EQ(testsupport::readFileBytes(pcDir.file("listed.bin")), content);
+    ASSERT_TRUE(brick.addFile("empty.txt", {}));
+    before = brick.telegramCount();
+    ASSERT_EQ(uploadListedFile(handle, "empty.txt", 0, pcDir.file("empty.txt"), {}, nullptr), 1);
+    EXPECT_EQ(brick.telegramCount() - before, 0u);
+    EXPECT_TRUE(std::filesystem::exists(pcDir.file("empty.txt")));
+
     // Stopped before its READ: a failure, no READ sent, and no PC file.
     before = brick.telegramCount();
     FailureReason reason;
