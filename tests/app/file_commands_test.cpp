@@ -93,6 +93,7 @@ TEST_F(FileCommands, AnExactlyFullFlashIsShownAsFullAndADownloadFails) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Fehlgeschlagen");
     EXPECT_EQ(boxes[0].text.substr(0, 24), "Download fehlgeschlagen!");
+    EXPECT_NE(boxes[0].text.find("Auf dem NXT ist nicht genug Platz."), std::string::npos) << boxes[0].text;
     EXPECT_FALSE(sim_->brick.file("klein.txt").has_value());
 }
 
