@@ -75,22 +75,23 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
     if (!brickNameFitsPcFile(*name))
         return fail(context, ExitStatus::Refused, doing + ": the name cannot be a PC file name");
 
-    const std::optional<std::vector<ListedFile>> listing = listBrickFiles(context, brick, doing, &status);
-    if (!listing) return status;
-    const auto existing = std::find_if(listing->begin(), listing->end(),
-                                       [&](const ListedFile& f) { return sameBrickFileName(f.name, *name); });
+    // One search for the exact name, not the whole listing: the name holds no pattern character.
+    const std::optional<std::optional<ListedFile>> found =
+        exactlyNamedFile(context, brick, *name, doing, &status);
+    if (!found) return status;
+    const std::optional<ListedFile>& existing = *found;
     int32_t freeFlash = getFreeFlash(brick);
     if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
     // The figure may lag behind sectors freed by a transfer cut short; it is asked again once
     // made true before the file is refused for want of room.
-    if (info.st_size > freeFlash && existing == listing->end()) {
+    if (info.st_size > freeFlash && !existing) {
         verbose(context,
                 "OPEN WRITE, CLOSE, DELETE of an empty " + terminalText(brickName) + " for the free flash");
         freeFlash = settleFreeFlash(brick, *name);
         if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
     }
-    const int64_t roomBytes = int64_t{freeFlash} + (existing == listing->end() ? 0 : existing->sizeBytes);
-    if (isFullFlash(freeFlash) && existing == listing->end())
+    const int64_t roomBytes = int64_t{freeFlash} + (existing ? existing->sizeBytes : 0);
+    if (isFullFlash(freeFlash) && !existing)
         return fail(context, ExitStatus::BrickFull,
                     doing + ": not enough room on the brick (its flash is full)");
     if (info.st_size > roomBytes)

@@ -53,6 +53,24 @@ TEST_F(CliTest, InfoTellsWhatTheBrickReports) {
                   freeFlash + ", \"flashFull\": false}\n");
 }
 
+// put asks the brick for the one name it writes, not for its whole listing: its telegrams do not
+// grow with the files on the brick.
+TEST_F(CliTest, PutSearchesOnlyTheNameItWrites) {
+    nxtsim::Brick& brick = addBrick();
+    uint32_t telegrams[2] = {};
+    for (const int round : {0, 1}) {
+        for (int i = 0; round == 1 && i < 30; ++i)
+            ASSERT_TRUE(brick.addFile("f" + std::to_string(i) + ".txt", {static_cast<uint8_t>(i)}));
+        const std::string name = "neu" + std::to_string(round) + ".txt";
+        ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / name, {1, 2, 3}));
+        const uint32_t before = brick.telegramCount();
+        const CliResult put = run({"put", name});
+        EXPECT_EQ(put.exitCode, 0) << put.err;
+        telegrams[round] = brick.telegramCount() - before;
+    }
+    EXPECT_EQ(telegrams[1], telegrams[0]) << "30 files more on the brick";
+}
+
 // An exactly full flash makes a brick report whatever lies in its memory (FE FE FE FE): info
 // shows it as full, never as that number, and put refuses a file for want of room.
 TEST_F(CliTest, AnExactlyFullFlashIsShownAsFullAndTakesNoFile) {
