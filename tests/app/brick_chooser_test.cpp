@@ -110,6 +110,9 @@ TEST_F(BrickChooser, ListsFourBricksAndConnectsToEachChosenOne) {
         previousRow = chosen;
     }
     EXPECT_EQ(ui::settingText(kLastBrickSetting), "USB::SIM::0016534B4C02");
+    // Where Qt keeps the user's settings for Quarvel: quarvel/quarvel.conf in the configuration folder.
+    const std::vector<uint8_t> kept = testsupport::readFileBytes(configDir_.path() + "/quarvel/quarvel.conf");
+    EXPECT_NE(std::string(kept.begin(), kept.end()).find("USB::SIM::0016534B4C02"), std::string::npos);
     // Cancelled, the dialog leaves the connection as it was.
     const Outcome cancelled = choose(4, "");
     EXPECT_EQ(cancelled.dialog.selectedRow, 1);
