@@ -151,7 +151,7 @@ ExitStatus firmwareCommand(CliContext& context) {
         }
     }
 
-    ProgressBar bar(context.err, context.showProgress, "firmware");
+    ProgressBar bar(context.err, context.showProgress, "firmware", "pages");
     const FirmwareOutcome outcome = writeFirmware(
         brick, image,
         [&bar](FirmwareStep step, uint32_t done, uint32_t total) {

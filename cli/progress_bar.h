@@ -8,12 +8,13 @@
 
 class ProgressBar {
 public:
-    ProgressBar(std::ostream& terminal, bool enabled, std::string label);
+    // unit names what is counted ("bytes", "pages").
+    ProgressBar(std::ostream& terminal, bool enabled, std::string label, std::string unit = "bytes");
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    void update(int64_t doneBytes, int64_t totalBytes);
+    void update(int64_t done, int64_t total);
     // Ends the line; later updates are ignored.
     void finish();
 
@@ -23,4 +24,5 @@ private:
     bool drawn_ = false;
     int lastPercent_ = -1;
     std::string label_;
+    std::string unit_;
 };

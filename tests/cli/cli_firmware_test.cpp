@@ -65,6 +65,16 @@ TEST_F(CliFirmware, ATickingBrickIsWrittenAsItIs) {
     EXPECT_FALSE(std::filesystem::exists(root_ / "NXT-Sicherung")) << "nothing to save on a ticking brick";
 }
 
+TEST_F(CliFirmware, OnATerminalAProgressBarCountsThePages) {
+    serve(true);
+    ChildProcess::Options options = cliOptions({"firmware", "nxt_firmware.bin"});
+    options.onTerminal = true;
+    ChildProcess cli(options);
+    EXPECT_TRUE(cli.readUntil("1024/1024 pages")) << cli.out();
+    EXPECT_EQ(cli.finish(), 0) << cli.out();
+    EXPECT_NE(cli.out().find("firmware ["), std::string::npos) << cli.out();
+}
+
 TEST_F(CliFirmware, AWriteThatStopsExitsWith14AndCanBeRepeated) {
     serve(true, 300);
     CliResult result = run({"firmware", "nxt_firmware.bin"});
