@@ -153,6 +153,23 @@ TEST_F(BrickChooser, ARefusedPasskeyIsNamedInTheBoxAndNotKept) {
     EXPECT_EQ(currentBrickHandle.load(), 0);
 }
 
+// Cancelled, the passkey dialog tries nothing: no box, no pairing, the brick connected before stays.
+TEST_F(BrickChooser, ACancelledPasskeyDialogTriesNothing) {
+    addBrick(classBrick("Klasse 1", 0x01, nxtsim::Attachment::Usb));
+    addBrick(classBrick("Klasse 8", 0x08, nxtsim::Attachment::Bluetooth));
+    ASSERT_EQ(choose(2, "00:16:53:4B:4C:01").boxes.size(), 1u);
+    const int32_t connected = currentBrickHandle.load();
+    ASSERT_GT(connected, 0);
+    ui::testing::answerNextChoiceDialog(2, "00:16:53:4B:4C:08", true);
+    ui::testing::answerNextPasskeyDialog(std::nullopt, false, false);
+    const auto boxes = boxesShownBy([this] { chooseMenuItem(menuItems::kChooseBrick); });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ui::testing::takeAnsweredPasskeyDialogs().size(), 1u);
+    ui::testing::takeAnsweredChoiceDialogs();
+    EXPECT_FALSE(bricks_[1]->brick.paired());
+    EXPECT_EQ(currentBrickHandle.load(), connected);
+}
+
 TEST_F(BrickChooser, ABrickAnotherProgramHoldsIsBelegt) {
     addBrick(classBrick("Klasse 1", 0x01, nxtsim::Attachment::Usb));
     nxtsim::Brick held(classBrick("Klasse 2", 0x02, nxtsim::Attachment::Usb));
