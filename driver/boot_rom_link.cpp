@@ -16,6 +16,7 @@
 namespace nxtdriver {
 namespace {
 
+constexpr int kControlInterface = 0;
 constexpr int kDataInterface = 1;
 constexpr unsigned char kBulkOutEndpoint = 0x01;
 constexpr unsigned char kBulkInEndpoint = 0x82;
@@ -26,7 +27,12 @@ public:
         : api_(usbApi()), context_(std::move(context)), handle_(handle), reattach_(reattach) {}
     ~UsbBootRomLink() override {
         api_.releaseInterface(handle_, kDataInterface);
-        if (reattach_) api_.attachKernelDriver(handle_, kDataInterface);
+        if (reattach_) {
+            // cdc_acm gave up the whole device when it lost its data interface, and it binds
+            // through the control interface: both are offered back (one of them is refused).
+            api_.attachKernelDriver(handle_, kDataInterface);
+            api_.attachKernelDriver(handle_, kControlInterface);
+        }
         api_.close(handle_);
     }
 
