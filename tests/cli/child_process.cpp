@@ -8,28 +8,56 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-[[noreturn]] void execChild(const ChildProcess::Options& options) {
-    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-    if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
+// What the child needs, made before the fork: the test process runs simulated bricks on threads
+// of its own, and a thread may hold the allocator's lock at the moment of the fork, so the child
+// must not allocate (setenv, a vector) before exec. It only calls async-signal-safe functions.
+struct ExecPlan {
+    std::vector<std::string> envStrings;
+    std::vector<char*> envp;
     std::vector<char*> argv;
-    for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    const char* workDir = nullptr;
+};
+
+void planExec(const ChildProcess::Options& options, ExecPlan& plan) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool overridden = std::any_of(options.env.begin(), options.env.end(),
+                                            [&](const auto& setting) { return setting.first == name; });
+        if (!overridden) plan.envStrings.emplace_back(text);
+    }
+    for (const auto& [name, value] : options.env) plan.envStrings.push_back(name + "=" + value);
+    for (std::string& setting : plan.envStrings) plan.envp.push_back(setting.data());
+    plan.envp.push_back(nullptr);
+    for (const auto& arg : options.args) plan.argv.push_back(const_cast<char*>(arg.c_str()));
+    plan.argv.push_back(nullptr);
+    if (!options.workDir.empty()) plan.workDir = options.workDir.c_str();
+}
+
+[[noreturn]] void execChild(const ExecPlan& plan) {
+    if (plan.workDir != nullptr && chdir(plan.workDir) != 0) _exit(126);
+    execve(plan.argv[0], plan.argv.data(), plan.envp.data());
     _exit(127);
 }
 
 }  // namespace
 
 ChildProcess::ChildProcess(const Options& options) {
+    ExecPlan plan;
+    planExec(options, plan);
     if (options.onTerminal) {
         onTerminal_ = true;
         int master = -1;
         pid_ = forkpty(&master, nullptr, nullptr, nullptr);
-        if (pid_ == 0) execChild(options);
+        if (pid_ == 0) execChild(plan);
         outFd_ = master;
         return;
     }
@@ -41,7 +69,7 @@ ChildProcess::ChildProcess(const Options& options) {
         dup2(err[1], STDERR_FILENO);
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
-        execChild(options);
+        execChild(plan);
     }
     close(out[1]);
     close(err[1]);

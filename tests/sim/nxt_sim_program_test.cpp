@@ -27,13 +27,14 @@ public:
     explicit SimProcess(const std::vector<std::string>& args) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        // Made before the fork: the child allocates nothing before exec.
+        std::vector<char*> argv{const_cast<char*>(NXT_SIM_PATH)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], 1);
             dup2(err[1], 2);
-            std::vector<char*> argv{const_cast<char*>(NXT_SIM_PATH)};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             execv(NXT_SIM_PATH, argv.data());
             _exit(127);
         }
