@@ -121,6 +121,20 @@ TEST(SimOptions, TheProgramKeepsABricksPaceUnlessInstant) {
     EXPECT_EQ(instant.brick.bluetoothBytesPerSecond, 0u);
 }
 
+TEST(SimOptions, FirmwareUpdateModeAndItsFaults) {
+    const SimOptions o = parsed({"--ticking", "--boot-drop-after-pages", "500", "--locked-regions", "0,15,3",
+                                 "--flash-error-page=7"});
+    EXPECT_TRUE(o.ticking);
+    EXPECT_EQ(o.dropBootLinkAfterPages, 500u);
+    EXPECT_EQ(o.chip.lockedRegions, 0x8009u);
+    EXPECT_EQ(o.chip.programmingErrorPage, 7);
+    EXPECT_EQ(nxtsim::programDefaults().firmwareStartMs, nxtsim::kBrickFirmwareStartMs);
+    SimOptions instant = nxtsim::programDefaults();
+    std::string error;
+    ASSERT_TRUE(nxtsim::parseSimOptions({"--instant"}, &instant, &error)) << error;
+    EXPECT_EQ(instant.firmwareStartMs, 0u) << "a new firmware starts at once";
+}
+
 // A class set: each brick its own address (counted up over a byte boundary) and name.
 TEST(SimOptions, AClassSetNumbersAddressesAndNames) {
     SimOptions options;
@@ -179,6 +193,13 @@ TEST(SimOptions, BadValuesAreRefused) {
         {"--activity=1"},
         {"--sound=on"},
         {"--no-settings-file=1"},
+        {"--ticking=1"},
+        {"--boot-drop-after-pages", "0"},
+        {"--boot-drop-after-pages", "1025"},
+        {"--locked-regions", "16"},
+        {"--locked-regions", "1,,2"},
+        {"--locked-regions", ""},
+        {"--flash-error-page", "1024"},
     };
     for (const auto& args : cases) {
         SimOptions options;
