@@ -109,6 +109,12 @@ TEST_F(FirmwareWindow, TheWholeFlowSavesWritesAndPutsTheFilesBack) {
     const auto files = ui::testing::takeAnsweredFileDialogs();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].title, "Firmware aktualisieren");
+    // Debian's nxt-firmware folder when the package is there, else the home folder.
+    EXPECT_EQ(files[0].folder, std::filesystem::is_directory("/usr/share/nxt-firmware")
+                                   ? std::string("/usr/share/nxt-firmware")
+                                   : std::filesystem::canonical(home_.path()).string());
+    ASSERT_FALSE(files[0].filters.empty());
+    EXPECT_EQ(files[0].filters[0], "NXT-Firmware (*.rfw *.bin)");
     const auto questions = ui::testing::takeAnsweredOptionQuestions();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].text, "Firmware und alle Dateien auf dem NXT werden gel\xF6scht.");
