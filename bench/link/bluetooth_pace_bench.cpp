@@ -11,21 +11,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "link/brick_link.h"
 #include "sim_brick.h"
 #include "sim_options.h"
 #include "sim_server.h"
 #include "support/file_bytes.h"
-#include "support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Measured {
     double seconds = 0;
@@ -71,22 +68,14 @@ void print(const char* what, const Measured& m) {
 }
 
 bool run(int runs) {
-    const testsupport::TempDir folder;
-    const std::string& dir = folder.path();
-    fs::create_directory(dir + "/sim");
-    fs::permissions(dir + "/sim", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directory(dir + "/config");
-    fs::create_directory(dir + "/pc");
-    setenv("NXT_SIM_DIR", (dir + "/sim").c_str(), 1);
-    setenv("NXT_RFCOMM_PREFIX", (dir + "/no-rfcomm").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    const linkbench::BenchFolder folder;
     nxtsim::BrickConfig config;
     config.attachment = nxtsim::Attachment::Bluetooth;
     nxtsim::applyBrickTiming(&config);
     config.passkey = bluetoothPasskey();  // the link pairs with its own
     nxtsim::Brick brick(config);
     nxtsim::ServerOptions options;
-    options.runtimeDir = dir + "/sim";
+    options.runtimeDir = folder.simDir();
     std::string error;
     std::unique_ptr<nxtsim::Server> server = nxtsim::Server::start(brick, options, &error);
     if (!server) {
@@ -104,7 +93,7 @@ bool run(int runs) {
     const std::vector<uint8_t> big = testsupport::patternBytes(60000),
                                small = testsupport::patternBytes(1024);
     bool ok = brick.addFile("big.bin", big) && brick.addFile("small.bin", small);
-    const std::string pc = dir + "/pc/";
+    const std::string pc = folder.pcDir() + "/";
     ok = ok && testsupport::writeFileBytes(pc + "small.bin", small);
     int64_t lastDone = -1;
     int progressCalls = 0;

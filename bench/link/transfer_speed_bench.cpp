@@ -13,20 +13,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "link/brick_link.h"
 #include "sim_brick.h"
 #include "sim_options.h"
 #include "sim_server.h"
 #include "support/file_bytes.h"
-#include "support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 template <typename Step>
 double secondsOf(Step step, bool* ok) {
@@ -90,15 +87,7 @@ bool measure(const char* linkName, nxtsim::Brick& brick, BrickHandle handle, con
 }
 
 bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
-    const testsupport::TempDir folder;
-    const std::string& dir = folder.path();
-    fs::create_directory(dir + "/sim");
-    fs::permissions(dir + "/sim", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directory(dir + "/config");
-    fs::create_directory(dir + "/pc");
-    setenv("NXT_SIM_DIR", (dir + "/sim").c_str(), 1);
-    setenv("NXT_RFCOMM_PREFIX", (dir + "/no-rfcomm").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    const linkbench::BenchFolder folder;
     bool ok = false;
     {
         nxtsim::BrickConfig config;
@@ -107,7 +96,7 @@ bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
         config.passkey = bluetoothPasskey();  // the link pairs with its own
         nxtsim::Brick brick(config);
         nxtsim::ServerOptions options;
-        options.runtimeDir = dir + "/sim";
+        options.runtimeDir = folder.simDir();
         std::string error;
         std::unique_ptr<nxtsim::Server> server = nxtsim::Server::start(brick, options, &error);
         if (!server) {
@@ -121,7 +110,7 @@ bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
                 if (!ok) break;
                 // Over USB both ways take about as long as each other, so a single run could
                 // show noise as a difference; over Bluetooth one run shows it plainly.
-                ok = measure(bluetooth ? "bluetooth" : "usb", brick, handle, dir + "/pc", size,
+                ok = measure(bluetooth ? "bluetooth" : "usb", brick, handle, folder.pcDir(), size,
                              bluetooth ? 1 : 5);
             }
             stopLink();

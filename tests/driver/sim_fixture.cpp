@@ -25,6 +25,23 @@ int32_t SimFixture::openFirstBrick(uint8_t bluetooth) {
     return nxt;
 }
 
+int32_t SimFixture::serveAndOpen(bool bluetooth) {
+    server_.reset();
+    nxtsim::BrickConfig config;
+    config.attachment = bluetooth ? nxtsim::Attachment::Bluetooth : nxtsim::Attachment::Usb;
+    serve(config);
+    if (bluetooth) {
+        char paired[NXT_NAME_BUFFER_SIZE];
+        int32_t status = 0;
+        nFANTOM100_pairBluetooth("BTH::SIM::0016530A757B", "1234", paired, &status);
+        EXPECT_EQ(status, NXT_OK) << nxtStatusName(status);
+        if (status != NXT_OK) return 0;
+    }
+    const int32_t nxt = openFirstBrick(bluetooth ? 1 : 0);
+    EXPECT_GT(nxt, 0);
+    return nxt;
+}
+
 std::vector<std::string> SimFixture::resourceNames(uint8_t bluetooth) {
     std::vector<std::string> names;
     int32_t status = 0;

@@ -25,6 +25,9 @@ protected:
     void serve(nxtsim::BrickConfig config = {}, bool socket = true, bool pty = false);
     // Searches (with the Bluetooth flag) and opens the first brick found.
     int32_t openFirstBrick(uint8_t bluetooth = 0);
+    // Serves a brick attached over USB or Bluetooth (then paired with its default passkey) and
+    // opens it: the brick handle, 0 (and the test failed) when that did not work.
+    int32_t serveAndOpen(bool bluetooth);
     // The resource names of a search.
     std::vector<std::string> resourceNames(uint8_t bluetooth = 0);
 

@@ -402,18 +402,9 @@ TEST_F(SimSocket, IoMapReadsTakeWhatTheLinksBufferHolds) {
     std::vector<uint8_t> read[2];
     for (const bool bluetooth : {false, true}) {
         SCOPED_TRACE(bluetooth ? "Bluetooth" : "USB");
-        server_.reset();
-        nxtsim::BrickConfig config;
-        config.attachment = bluetooth ? nxtsim::Attachment::Bluetooth : nxtsim::Attachment::Usb;
-        serve(config);
-        int32_t status = 0;
-        if (bluetooth) {
-            char paired[NXT_NAME_BUFFER_SIZE];
-            nFANTOM100_pairBluetooth("BTH::SIM::0016530A757B", "1234", paired, &status);
-            ASSERT_EQ(status, NXT_OK);
-        }
-        const int32_t nxt = openFirstBrick(bluetooth ? 1 : 0);
+        const int32_t nxt = serveAndOpen(bluetooth);
         ASSERT_GT(nxt, 0);
+        int32_t status = 0;
         const int32_t search = nFANTOM100_iNXT_createModuleIterator(nxt, "Display.mod", &status);
         ASSERT_EQ(status, NXT_OK);
         const int32_t module = nFANTOM100_iModuleIterator_getModule(search, &status);

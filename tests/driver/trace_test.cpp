@@ -69,21 +69,12 @@ TEST_F(Trace, ExchangesAreWrittenInHexButNeverThePairing) {
 // that reply has left a brick's Bluetooth stuck. The trace of a rename and the end of the link
 // ends with one more answered telegram after SET BRICK NAME.
 TEST_F(Trace, ARenameOverBluetoothEndsWithAnAnsweredTelegram) {
-    for (const nxtsim::Attachment attachment : {nxtsim::Attachment::Bluetooth, nxtsim::Attachment::Usb}) {
-        const bool bluetooth = attachment == nxtsim::Attachment::Bluetooth;
+    for (const bool bluetooth : {true, false}) {
         SCOPED_TRACE(bluetooth ? "Bluetooth" : "USB");
-        nxtsim::BrickConfig config;
-        config.attachment = attachment;
-        serve(config);
         startTracing();
-        int32_t status = 0;
-        if (bluetooth) {
-            char paired[NXT_NAME_BUFFER_SIZE];
-            nFANTOM100_pairBluetooth("BTH::SIM::0016530A757B", "1234", paired, &status);
-            ASSERT_EQ(status, NXT_OK);
-        }
-        const int32_t nxt = openFirstBrick(bluetooth ? 1 : 0);
+        const int32_t nxt = serveAndOpen(bluetooth);
         ASSERT_GT(nxt, 0);
+        int32_t status = 0;
         nFANTOM100_iNXT_setName(nxt, "Robo", &status);
         EXPECT_EQ(status, NXT_OK);
         nFANTOM100_destroyNXT(nxt, &status);
@@ -107,7 +98,6 @@ TEST_F(Trace, ARenameOverBluetoothEndsWithAnAnsweredTelegram) {
             EXPECT_EQ(exchanges.end() - rename, 1) << "over USB nothing more is needed";
         }
         std::remove(traceFile_.c_str());
-        server_.reset();
     }
 }
 
