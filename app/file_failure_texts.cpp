@@ -16,6 +16,9 @@ std::string fileFailureLine(const FailureReason& reason) {
         case FailureCause::NoRoom:
             return "Auf dem NXT ist nicht genug Platz. Dateien auf dem NXT l\xF6schen und es noch einmal "
                    "versuchen.";
+        case FailureCause::NoUnbrokenRoom:  // the old file was written back
+            return "Auf dem NXT ist kein zusammenh\xE4ngender Platz f\xFCr ein Programm. Andere Dateien "
+                   "l\xF6schen oder defragmentieren; die alte Datei ist noch da.";
         case FailureCause::FileBusy:
             return "Die Datei ist auf dem NXT in Gebrauch. Das laufende Programm beenden und es noch einmal "
                    "versuchen.";

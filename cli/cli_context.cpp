@@ -74,6 +74,9 @@ ExitStatus failReason(CliContext& context, const FailureReason& reason, const st
         case FailureCause::NoRoom:
             return fail(context, ExitStatus::BrickFull,
                         doing + ": not enough room on the brick; delete files on it (quarvel-cli rm) first");
+        case FailureCause::NoUnbrokenRoom:  // the old file is back on the brick
+            return fail(context, ExitStatus::BrickFull,
+                        doing + ": no unbroken room for a program: delete other files or defragment");
         case FailureCause::FileBusy:
             return fail(
                 context, ExitStatus::Busy,

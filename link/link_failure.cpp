@@ -25,9 +25,10 @@ FailureReason failureReasonOf(LinkStatus status) {
         case NXT_ERR_PATTERN_NAME:
             return reason(FailureCause::NameNotHeld);
         case NXT_ERR_BRICK_NO_SPACE:
-        case NXT_ERR_BRICK_NO_LINEAR_SPACE:
         case NXT_ERR_BRICK_NO_MORE_FILES:
             return reason(FailureCause::NoRoom);
+        case NXT_ERR_BRICK_NO_LINEAR_SPACE:
+            return reason(FailureCause::NoUnbrokenRoom);
         case NXT_ERR_BRICK_FILE_IS_BUSY:
         case NXT_ERR_BRICK_NO_MORE_HANDLES:
         case NXT_ERR_BRICK_NO_WRITE_BUFFERS:

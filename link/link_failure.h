@@ -12,10 +12,13 @@ enum class FailureCause {
     NameTooLong,  // a brick file name of more than 19 bytes
     NameNotHeld,  // a character the brick cannot hold in a name (a zero byte, '*', no Windows-1252 form)
     NoRoom,       // the brick's flash or its file table is full, or the file is larger than a brick holds
-    FileBusy,     // the brick file is in use (a running program, every handle taken)
-    NoSuchFile,   // no brick file of that name
-    NoBrick,      // no brick is connected, or none was found
-    LinkLost,     // the brick stopped answering, or the connection broke
+    // A program (.rxe, .rtm, .sys) needs one unbroken run of flash, and the free flash is enough
+    // in all but lies scattered between other files.
+    NoUnbrokenRoom,
+    FileBusy,          // the brick file is in use (a running program, every handle taken)
+    NoSuchFile,        // no brick file of that name
+    NoBrick,           // no brick is connected, or none was found
+    LinkLost,          // the brick stopped answering, or the connection broke
     PcFileUnreadable,  // the PC file cannot be read whole
     PcFileUnwritable,  // the PC file cannot be written (folder, rights, disk, or a name the PC cannot take)
     BrickRefused,      // the brick answered with a status of its own that is none of the above

@@ -4,14 +4,15 @@
 // Download then in steps of a few kilobytes (its WRITEs go without replies, so the steps add no
 // telegram).
 //
-// Both copies change the destination only once the copy is known to be whole: a Download reads
-// the PC file completely and checks name and room before it deletes the old brick file; an
-// Upload replaces the PC file (see PcReplacementFile) only after a whole brick read that the
-// brick's CLOSE confirmed.
+// Neither copy loses what it replaces: a Download reads the PC file completely, checks name and
+// room, and reads the old brick file into memory before it deletes it; when the new file cannot
+// be written whole, the old one is written back. An Upload replaces the PC file (see
+// PcReplacementFile) only after a whole brick read that the brick's CLOSE confirmed.
 #include <algorithm>
 #include <limits>
 #include <optional>
 
+#include "detail/flash_room.h"
 #include "detail/link_text.h"
 #include "detail/pc_files.h"
 #include "link_connection.h"
@@ -45,29 +46,6 @@ private:
     BrickFileHandle file_;
     bool closed_ = false;
 };
-
-// The size of the brick file of that name, 0 when there is none.
-int64_t existingBrickFileSize(BrickHandle brick, const std::string& brickFileName) {
-    const BrickFileHandle probe = createBrickFile(brick, brickFileName);
-    if (probe <= 0) return 0;
-    const int32_t sizeBytes = getBrickFileSize(probe);
-    destroyBrickFile(brick, probe);
-    return sizeBytes > 0 ? sizeBytes : 0;
-}
-
-// Whether the brick can take `sizeBytes` once the old file of that name is gone: no failure, no
-// room, or why the free flash could not be read. The brick's own sector rounding still refuses a
-// file that does not fit after all, but by then only at its creation, which is no worse than a
-// full brick.
-FailureReason roomFor(BrickHandle brick, const std::string& brickFileName, int64_t sizeBytes) {
-    const int32_t freeFlashBytes = getFreeFlash(brick);
-    if (freeFlashBytes < 0) return failureReasonOf(freeFlashBytes);
-    const int64_t oldBytes = existingBrickFileSize(brick, brickFileName);
-    // On a full flash even an empty file finds no sector, unless an old one gives its own back.
-    if (isFullFlash(freeFlashBytes) && oldBytes == 0) return failureReasonOf(FailureCause::NoRoom);
-    if (sizeBytes <= int64_t{freeFlashBytes} + oldBytes) return {};
-    return failureReasonOf(FailureCause::NoRoom);
-}
 
 // The 0 result of a failed copy, with its reason stored where the caller wants it.
 class Outcome {
@@ -132,6 +110,55 @@ int32_t readTellingProgress(BrickFileHandle file, std::vector<uint8_t>& content,
     });
 }
 
+// The brick file a Download replaces, read whole before it is deleted, so that the Download can
+// write it back when the new file cannot be written.
+struct OldBrickFile {
+    bool exists = false;
+    std::vector<uint8_t> bytes;
+};
+
+// Reads the brick file of that name whole into *old; no such file is no failure.
+FailureReason readOldFile(BrickHandle brick, const std::string& brickFileName, OldBrickFile* old) {
+    const BrickFileHandle file = createBrickFile(brick, brickFileName);
+    if (file <= 0) return failureReasonOf(file < 0 ? file : -1);
+    TransferFile transfer(brick, file);
+    const int32_t sizeBytes = getBrickFileSize(file);
+    if (sizeBytes < 0) {
+        const FailureReason reason = failureReasonOf(sizeBytes);
+        return reason.cause == FailureCause::NoSuchFile ? FailureReason{} : reason;
+    }
+    old->exists = true;
+    old->bytes.assign(static_cast<size_t>(sizeBytes), 0);
+    if (const int32_t opened = openBrickFileForRead(file); opened != 1) return failureReasonOf(opened);
+    const int32_t readBytes = readBrickFile(file, old->bytes.data(), static_cast<uint32_t>(sizeBytes));
+    if (readBytes < 0) return failureReasonOf(readBytes);
+    if (readBytes != sizeBytes) return failureReasonOf(-1);
+    return failureReasonOf(std::min(transfer.close(), 0));
+}
+
+// Writes `content` as a new brick file of that name (none may exist): the brick keeps it only
+// once it is closed whole (it holds the last bytes until then), so a close that fails leaves no
+// file there, however many bytes went out.
+FailureReason writeNewFile(BrickHandle brick, const std::string& brickFileName,
+                           const std::vector<uint8_t>& content, const TransferProgress& progress,
+                           const TransferCancelled& cancelled) {
+    const BrickFileHandle file = createBrickFile(brick, brickFileName);
+    if (file <= 0) return failureReasonOf(file < 0 ? file : -1);
+    TransferFile transfer(brick, file);
+    const auto size32 = static_cast<uint32_t>(content.size());
+    if (const int32_t opened = openBrickFileForWrite(file, size32); opened != 1)
+        return failureReasonOf(opened);
+    const int32_t writtenBytes =
+        moveInSteps(size32, progress, cancelled, [&](uint32_t offset, uint32_t count) {
+            return writeBrickFile(file, content.data() + offset, count);
+        });
+    const int32_t closed = transfer.close();
+    if (writtenBytes < 0) return failureReasonOf(writtenBytes);
+    if (closed != 1) return failureReasonOf(closed);
+    if (static_cast<uint32_t>(writtenBytes) != size32) return failureReasonOf(-1);
+    return {};
+}
+
 }  // namespace
 
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName) {
@@ -162,41 +189,42 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
     if (brickFileName.size() > kBrickFileNameMaxBytes) return outcome.fail(FailureCause::NameTooLong);
     if (linkdetail::holdsZeroByte(brickFileName)) return outcome.fail(FailureCause::NameNotHeld);
     if (sizeBytes > std::numeric_limits<int32_t>::max()) return outcome.fail(FailureCause::NoRoom);
-    if (const FailureReason room = roomFor(brick, brickFileName, sizeBytes); room.failed()) {
-        return outcome.fail(room);
-    }
+    const int32_t freeFlashBytes = getFreeFlash(brick);
+    if (freeFlashBytes < 0) return outcome.fail(freeFlashBytes);
     // A file that shrank since its size was taken must not reach the brick padded with zeros.
     const std::optional<std::vector<uint8_t>> content = source->readWhole();
     if (!content) return outcome.fail(FailureCause::PcFileUnreadable);
 
-    // A missing old file is no failure; one that stays (a busy file) makes the brick refuse the
-    // new one as existing, and is the better reason to give.
-    const int32_t deleted = deleteBrickFile(brick, brickFileName);
-    const FailureReason oldFileStays =
-        deleted == 1 || failureReasonOf(deleted).cause == FailureCause::NoSuchFile ? FailureReason{}
-                                                                                   : failureReasonOf(deleted);
-    const BrickFileHandle file = createBrickFile(brick, brickFileName);
-    if (file <= 0) return outcome.fail(file);
-    TransferFile transfer(brick, file);
-    const auto size32 = static_cast<uint32_t>(sizeBytes);
-    if (const int32_t opened = openBrickFileForWrite(file, size32); opened != 1) {
-        return oldFileStays.failed() ? outcome.fail(oldFileStays) : outcome.fail(opened);
+    OldBrickFile old;
+    if (const FailureReason unread = readOldFile(brick, brickFileName, &old); unread.failed()) {
+        return outcome.fail(unread);
     }
-    const int32_t writtenBytes =
-        moveInSteps(size32, progress, cancelled, [&](uint32_t offset, uint32_t count) {
-            return writeBrickFile(file, content->data() + offset, count);
-        });
-    // The brick keeps a written file only once it is closed (it holds the last bytes until
-    // then), so a close that fails leaves no whole file there, however many bytes went out.
-    const int32_t closed = transfer.close();
-    if (writtenBytes >= 0 && writtenBytes < sizeBytes && cancelled && cancelled()) {
+    // Counted in the brick's sectors: a file that cannot fit even in all the room there is
+    // never costs the old one.
+    if (!linkdetail::fitsAfterReplacing(freeFlashBytes, static_cast<int64_t>(old.bytes.size()), old.exists,
+                                        sizeBytes)) {
+        return outcome.fail(FailureCause::NoRoom);
+    }
+    if (old.exists) {
+        // A file that stays (busy: a running program holds it) would make the brick refuse the
+        // new one as existing; its own reason is the one to give.
+        const int32_t deleted = deleteBrickFile(brick, brickFileName);
+        if (deleted != 1 && failureReasonOf(deleted).cause != FailureCause::NoSuchFile) {
+            return outcome.fail(deleted);
+        }
+    }
+    const FailureReason written = writeNewFile(brick, brickFileName, *content, progress, cancelled);
+    if (!written.failed()) return 1;
+    // Whether a program finds one unbroken run of flash is known only once the brick tries, and
+    // the old file's own run is free again for it. A cancelled Download puts the old file back
+    // as well, uncancelled: it is the file the user had.
+    // (Its OPEN WRITE also sets the brick's free-flash figure right again.)
+    if (old.exists) {
+        writeNewFile(brick, brickFileName, old.bytes, TransferProgress{}, TransferCancelled{});
+    } else if (cancelled && cancelled()) {
         settleFreeFlash(brick, brickFileName);
-        return outcome.fail(-1);
     }
-    if (writtenBytes < 0) return outcome.fail(writtenBytes);
-    if (closed != 1) return outcome.fail(closed);
-    if (writtenBytes != sizeBytes) return outcome.fail(-1);
-    return 1;
+    return outcome.fail(written);
 }
 
 namespace {

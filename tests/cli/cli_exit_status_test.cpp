@@ -25,7 +25,8 @@ enum class Situation {
     RunningProgram,
     BluetoothBrick,
     StaleSocket,
-    OddNames
+    OddNames,
+    ScatteredFlash
 };
 
 struct ExitCase {
@@ -38,6 +39,24 @@ struct ExitCase {
 
 // A failing case prints its name, not its bytes.
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.label; }
+
+void deleteOn(nxtsim::Brick& brick, const std::string& name) {
+    std::vector<uint8_t> telegram(22, 0);
+    telegram[0] = 0x01;
+    telegram[1] = 0x85;
+    std::copy(name.begin(), name.end(), telegram.begin() + 2);
+    const auto reply = brick.handleTelegram(telegram);
+    ASSERT_TRUE(reply && reply->size() >= 3 && (*reply)[2] == 0);
+}
+
+// big.rxe (3000 bytes, 12 sectors), then four-sector files up to a full flash, every second one
+// deleted: free runs of four sectors only.
+void scatterFreeFlash(nxtsim::Brick& brick) {
+    ASSERT_TRUE(brick.addFile("big.rxe", testsupport::programBytes(3000)));
+    for (int i = 0; i < 115; ++i)
+        ASSERT_TRUE(brick.addFile("f" + std::to_string(i) + ".bin", patternBytes(982)));
+    for (int i = 1; i < 115; i += 2) deleteOn(brick, "f" + std::to_string(i) + ".bin");
+}
 
 class CliExitStatus : public CliTest, public testing::WithParamInterface<ExitCase> {
 protected:
@@ -72,6 +91,9 @@ protected:
             case Situation::RunningProgram:
             case Situation::OddNames:
                 break;
+            case Situation::ScatteredFlash:
+                config.settingsFile = false;
+                break;
             case Situation::BluetoothBrick:
                 config.attachment = nxtsim::Attachment::Bluetooth;
                 break;
@@ -80,12 +102,14 @@ protected:
         ASSERT_TRUE(brick.addFile("prog.rxe", testsupport::programBytes(300)));
         ASSERT_TRUE(brick.addFile("notes.txt", patternBytes(40)));
         if (situation == Situation::RunningProgram) startProgramOn(brick, "prog.rxe");
+        if (situation == Situation::ScatteredFlash) scatterFreeFlash(brick);
         if (situation == Situation::OddNames) {
             ASSERT_TRUE(brick.addFile("a\x1B[2Jx.txt", patternBytes(10)));
             ASSERT_TRUE(brick.addFile("a\"b.txt", patternBytes(10)));
         }
         ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "prog.rxe", patternBytes(500, 2)));
         ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "huge.bin", patternBytes(130000)));
+        ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "big.rxe", testsupport::programBytes(5000)));
         ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "a-name-far-too-long.rxe", patternBytes(10)));
     }
 };
@@ -137,6 +161,11 @@ const ExitCase kExitCases[] = {
      "the name cannot be a PC file name"},
     {"GetIntoMissingFolder", Situation::OneBrick, {"get", "notes.txt", "-o", "absent"}, 9, "absent"},
     {"PutTooBig", Situation::OneBrick, {"put", "huge.bin"}, 10, "not enough room"},
+    {"PutProgramOverScatteredFlash",
+     Situation::ScatteredFlash,
+     {"put", "big.rxe"},
+     10,
+     "no unbroken room for a program: delete other files or defragment"},
     {"PutOverRunningProgram",
      Situation::RunningProgram,
      {"put", "prog.rxe"},

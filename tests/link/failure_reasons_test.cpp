@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                    FailureCause::NameNotHeld},
         ReasonCase{"DownloadLargerThanTheFreeFlash", plainBrick(),
                    [](Brickside& s, FailureReason* r) {
-                       withPcFile(s, "big.bin", s.brick.freeFlashBytes() + 1);
+                       withPcFile(s, "big.bin", s.brick.freeFlashBytes() + 256);
                        return download(s, "big.bin", "big.bin", r);
                    },
                    FailureCause::NoRoom},

@@ -395,7 +395,10 @@ TEST_F(SimLink, RefusedOversizeDownloadLeavesTheOldBrickFile) {
     ASSERT_TRUE(brick_->addFile("old.txt", old));
     const int32_t freeFlash = getFreeFlash(brickHandle_);
     ASSERT_GT(freeFlash, 0);
-    writeFileBytes(pcDir_.file("old.txt"), patternBytes(static_cast<size_t>(freeFlash) + old.size() + 1, 5));
+    // Four sectors more than the free flash and the old file's bytes: the sectors' rounding
+    // cannot make it fit.
+    writeFileBytes(pcDir_.file("old.txt"),
+                   patternBytes(static_cast<size_t>(freeFlash) + old.size() + 1024, 5));
     EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("old.txt"), "old.txt"), 0);
     ASSERT_TRUE(brick_->file("old.txt").has_value());
     EXPECT_EQ(brick_->file("old.txt")->data, old);
@@ -596,6 +599,59 @@ TEST_F(SimLink, ACutAtAnyTelegramLeavesTheNextTransfersWhole) {
         }
     }
 }
+
+// A Download over a brick file whose free flash lies scattered between other files, made by
+// writing a brick full of four-sector files and deleting every second one: programs (.rxe, .rtm,
+// .sys) need one unbroken run, other files take sectors anywhere. The old file was written first,
+// below the others in the listing; one written back after a failed Download comes to its top.
+struct ScatteredCase {
+    const char* label;
+    const char* name;
+    size_t newBytes;  // over an old file of 3000 bytes (12 sectors)
+    FailureCause expected;
+    bool deletedFirst;  // the old file was deleted, and written back if the new one failed
+};
+
+class ScatteredFlash : public SimLink, public testing::WithParamInterface<ScatteredCase> {};
+
+TEST_P(ScatteredFlash, AReplacedFileIsNeverLost) {
+    const ScatteredCase& c = GetParam();
+    nxtsim::BrickConfig config = defaultConfig();
+    config.settingsFile = false;
+    start(config);
+    const auto old = patternBytes(3000, 40), fresh = patternBytes(c.newBytes, 41);
+    ASSERT_TRUE(brick_->addFile(c.name, old));
+    // 116 files of 982 bytes (4 sectors each) leave one sector of the 477 free.
+    for (int i = 0; i < 116; ++i)
+        ASSERT_TRUE(brick_->addFile("f" + std::to_string(i) + ".bin", patternBytes(982)));
+    for (int i = 1; i < 116; i += 2)
+        ASSERT_EQ(deleteBrickFile(brickHandle_, "f" + std::to_string(i) + ".bin"), 1);
+    writeFileBytes(pcDir_.file("new"), fresh);
+
+    FailureReason reason;
+    const int32_t result = downloadFile(brickHandle_, pcDir_.file("new"), c.name, {}, &reason);
+    EXPECT_EQ(reason.cause, c.expected) << "status " << reason.status;
+    EXPECT_EQ(result, c.expected == FailureCause::None ? 1 : 0);
+    const auto onBrick = brick_->file(c.name);
+    ASSERT_TRUE(onBrick.has_value()) << "the brick lost the file";
+    EXPECT_TRUE(onBrick->data == (result == 1 ? fresh : old)) << "byte for byte";
+    EXPECT_EQ(brick_->files().front().name == c.name, c.deletedFirst);
+    EXPECT_EQ(brick_->files().size(), 59u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnABrick, ScatteredFlash,
+    testing::Values(
+        ScatteredCase{"ProgramLongerThanAnyUnbrokenRun", "prog.rxe", 5000, FailureCause::NoUnbrokenRoom,
+                      true},
+        ScatteredCase{"RobotProgramLongerThanAnyUnbrokenRun", "Motor.rtm", 5000, FailureCause::NoUnbrokenRoom,
+                      true},
+        ScatteredCase{"SystemFileLongerThanAnyUnbrokenRun", "dial.sys", 5000, FailureCause::NoUnbrokenRoom,
+                      true},
+        ScatteredCase{"ProgramInTheOldOnesOwnRun", "prog.rxe", 2900, FailureCause::None, true},
+        ScatteredCase{"ProgramLargerThanAllTheRoom", "prog.rxe", 70000, FailureCause::NoRoom, false},
+        ScatteredCase{"OtherFileOverScatteredSectors", "notes.txt", 5000, FailureCause::None, true}),
+    [](const testing::TestParamInfo<ScatteredCase>& info) { return std::string(info.param.label); });
 
 // The brick is unplugged fifty telegrams into a large upload, which takes over a thousand.
 TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {

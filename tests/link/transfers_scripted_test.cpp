@@ -38,9 +38,10 @@ TEST_F(ScriptedTransfer, DownloadReplacesTheBrickFileWithTheWholePcFile) {
     EXPECT_EQ(downloadFile(kBrick, dir_.file("song.rso"), "song.rso"), 1);
 
     EXPECT_EQ(driver_.operations(),
-              (Operations{"iNXT_getDeviceInfo", "iNXT_createFile", "iFile_getSize", "iNXT_destroyFile",
-                          "iNXT_createFile", "iFile_remove", "iNXT_destroyFile", "iNXT_createFile",
-                          "iFile_openForWrite", "iFile_write", "iFile_close", "iNXT_destroyFile"}));
+              (Operations{"iNXT_getDeviceInfo", "iNXT_createFile", "iFile_getSize", "iFile_openForRead",
+                          "iFile_read", "iFile_close", "iNXT_destroyFile", "iNXT_createFile", "iFile_remove",
+                          "iNXT_destroyFile", "iNXT_createFile", "iFile_openForWrite", "iFile_write",
+                          "iFile_close", "iNXT_destroyFile"}));
     EXPECT_EQ(driver_.callsOf("iFile_openForWrite").at(0).numbers,
               (std::vector<int64_t>{scripted::kFile, 300}));
     const auto writes = driver_.callsOf("iFile_write");
@@ -79,11 +80,13 @@ TEST_F(ScriptedTransfer, DownloadFailuresAfterTheDeletionGiveZero) {
     writeFileBytes(dir_.file("a.rso"), patternBytes(200));
     for (const Case& c : cases) {
         scripted::Driver& driver = scripted::reset();
-        // The probe and the deletion take the first two file objects.
+        // The old file's reading and the deletion take the first two file objects, and the
+        // reading closes its file first.
         if (std::string(c.operation) == "iNXT_createFile") {
             driver.queue(c.operation, {});
             driver.queue(c.operation, {});
         }
+        if (std::string(c.operation) == "iFile_close") driver.queue(c.operation, {});
         driver.queue(c.operation, c.reply);
         EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso"), 0) << c.name;
         EXPECT_EQ(driver.callsOf("iFile_remove").size(), 1u) << c.name;
@@ -96,6 +99,7 @@ TEST_F(ScriptedTransfer, FailureReasonIsTheFirstFailureMet) {
     FailureReason reason;
     // The brick refuses a write with a status of its own: the reason carries its byte.
     driver_.queue("iFile_write", {NXT_ERR_BRICK_ILLEGAL_HANDLE, 0, {}, {}});
+    driver_.queue("iFile_close", {});  // the old file's, read before it is deleted
     driver_.queue("iFile_close", {NXT_ERR_BRICK_HANDLE_ALREADY_CLOSED, {}, {}, {}});
     EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso", {}, &reason), 0);
     EXPECT_EQ(reason.cause, FailureCause::BrickRefused);
