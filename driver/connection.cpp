@@ -2,6 +2,7 @@
 #include "connection.h"
 
 #include "nxt_driver.h"
+#include "system_commands.h"
 #include "telegram.h"
 #include "trace.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr uint8_t kGetCurrentProgramName = 0x11;
 constexpr uint8_t kStatusNoActiveProgram = 0xEC;
+// No user file has this name: the brick takes every name as a pattern, and this one holds no '*'.
+constexpr const char* kSettleFileName = "~quarvel-settle~";
 
 }  // namespace
 
@@ -76,10 +79,24 @@ void BrickConnection::releaseLeftoverHandles() {
     std::vector<uint8_t> programReply;
     if (exchange(askProgram, &programReply) != NXT_OK) return;
     if (programReply.size() < 3 || programReply[2] != kStatusNoActiveProgram) return;
-    for (const std::vector<uint8_t>& telegram : openHandles_->takeReleaseTelegrams()) {
+    const OpenBrickHandles::Release release = openHandles_->takeRelease();
+    for (const std::vector<uint8_t>& telegram : release.telegrams) {
         std::vector<uint8_t> reply;
         if (exchange(telegram, &reply) != NXT_OK && lost()) return;
     }
+    if (release.closesWrites) settleFreeFlash();
+}
+
+// A file closed before its last byte frees its sectors, but the brick reports the lower free
+// flash until its next OPEN WRITE or DELETE, and every room check would refuse a file that fits.
+// An empty file written and deleted again sets the figure right and leaves nothing behind.
+void BrickConnection::settleFreeFlash() {
+    std::vector<uint8_t> reply;
+    if (exchange(syscmd::encodeOpenWrite(kSettleFileName, 0), &reply) != NXT_OK) return;
+    syscmd::HandleReply opened;
+    if (syscmd::decodeOpenWrite(reply, &opened) != NXT_OK) return;
+    if (exchange(syscmd::encodeClose(opened.handle), &reply) != NXT_OK) return;
+    exchange(syscmd::encodeDelete(kSettleFileName), &reply);
 }
 
 bool BrickConnection::lost() const {

@@ -53,6 +53,8 @@ public:
     void releaseLeftoverHandles();
 
 private:
+    void settleFreeFlash();
+
     mutable std::mutex mutex_;
     std::unique_ptr<Transport> transport_;  // null once lost or closed
     const std::string key_;

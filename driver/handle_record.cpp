@@ -1,5 +1,6 @@
-// The on-disk record of brick handles: one line per handle, "<pid> f <handle>" for a file or a
-// file search and "<pid> m <handle>" for the module search. Every change is a read, merge and
+// The on-disk record of brick handles: one line per handle, "<pid> f <handle>" for a file read or
+// a file search, "<pid> w <handle>" for a file being written and "<pid> m <handle>" for the
+// module search. Every change is a read, merge and
 // rename of a new file while the folder is locked (flock), so that two processes never lose each
 // other's lines and a reader never sees half a file.
 #include "handle_record.h"
@@ -29,7 +30,7 @@ constexpr size_t kMaxRecordBytes = 16384;
 
 struct Entry {
     long pid;
-    char kind;  // 'f' or 'm'
+    char kind;  // 'f', 'w' or 'm'
     unsigned handle;
 };
 
@@ -81,7 +82,7 @@ std::vector<Entry> readEntries(int folderFd, const std::string& fileName) {
         Entry entry{};
         std::string kind;
         if (!(fields >> entry.pid >> kind >> entry.handle) || entry.handle > 255 || kind.size() != 1 ||
-            (kind[0] != 'f' && kind[0] != 'm')) {
+            (kind[0] != 'f' && kind[0] != 'w' && kind[0] != 'm')) {
             continue;
         }
         entry.kind = kind[0];
@@ -157,13 +158,15 @@ void HandleRecord::update(BrickHandleSet& ours, bool adopt) const {
         const bool taken = adopt && (entry.pid == self || !processRuns(entry.pid));
         if (!taken) {
             if (entry.pid != self) kept.push_back(entry);
-        } else if (entry.kind == 'f') {
+        } else if (entry.kind != 'm') {
             ours.fileHandles.insert(static_cast<uint8_t>(entry.handle));
+            if (entry.kind == 'w') ours.writeHandles.insert(static_cast<uint8_t>(entry.handle));
         } else {
             ours.moduleSearch = static_cast<uint8_t>(entry.handle);
         }
     }
-    for (uint8_t handle : ours.fileHandles) kept.push_back({self, 'f', handle});
+    for (uint8_t handle : ours.fileHandles)
+        kept.push_back({self, ours.writeHandles.count(handle) ? 'w' : 'f', handle});
     if (ours.moduleSearch) kept.push_back({self, 'm', *ours.moduleSearch});
     writeEntries(folderFd.get(), fileName_, kept);
     flock(folderFd.get(), LOCK_UN);

@@ -16,7 +16,8 @@
 namespace nxtdriver {
 
 struct BrickHandleSet {
-    std::set<uint8_t> fileHandles;  // files and file searches
+    std::set<uint8_t> fileHandles;   // files and file searches
+    std::set<uint8_t> writeHandles;  // those of fileHandles that were opened for writing
     std::optional<uint8_t> moduleSearch;
     bool empty() const { return fileHandles.empty() && !moduleSearch; }
     bool operator==(const BrickHandleSet&) const = default;

@@ -23,6 +23,11 @@ OpenBrickHandles::OpenBrickHandles(std::string recordName) : record_(std::move(r
 
 void OpenBrickHandles::changed() { record_.store(held_); }
 
+void OpenBrickHandles::forgetFileHandle(uint8_t handle) {
+    held_.fileHandles.erase(handle);
+    held_.writeHandles.erase(handle);
+}
+
 void OpenBrickHandles::noteExchange(std::span<const uint8_t> telegram, std::span<const uint8_t> reply) {
     if (!isSystemCommand(telegram)) return;
     const bool tookHandle = reply.size() >= 4 && reply[2] == 0;
@@ -30,12 +35,17 @@ void OpenBrickHandles::noteExchange(std::span<const uint8_t> telegram, std::span
     const BrickHandleSet before = held_;
     switch (telegram[1]) {
         case syscmd::kOpenRead:
-        case syscmd::kOpenWrite:
         case syscmd::kFindFirst:
+            if (tookHandle) held_.fileHandles.insert(reply[3]);
+            break;
+        case syscmd::kOpenWrite:
         case kOpenWriteLinear:
         case kOpenWriteData:
         case kOpenAppendData:
-            if (tookHandle) held_.fileHandles.insert(reply[3]);
+            if (tookHandle) {
+                held_.fileHandles.insert(reply[3]);
+                held_.writeHandles.insert(reply[3]);
+            }
             break;
         case syscmd::kRequestFirstModule:
             if (tookHandle) held_.moduleSearch = reply[3];
@@ -43,7 +53,7 @@ void OpenBrickHandles::noteExchange(std::span<const uint8_t> telegram, std::span
         // Answered, whatever the status: the brick has taken the CLOSE, and a refused one
         // (handle already closed) means the brick no longer holds it for anyone.
         case syscmd::kClose:
-            if (telegram.size() >= 3) held_.fileHandles.erase(telegram[2]);
+            if (telegram.size() >= 3) forgetFileHandle(telegram[2]);
             break;
         case syscmd::kCloseModuleHandle:
             held_.moduleSearch.reset();
@@ -58,7 +68,7 @@ void OpenBrickHandles::noteSent(std::span<const uint8_t> telegram) {
     if (!isSystemCommand(telegram) || (telegram[0] & kNoReplyFlag) == 0) return;
     std::lock_guard lock(mutex_);
     const BrickHandleSet before = held_;
-    if (telegram[1] == syscmd::kClose && telegram.size() >= 3) held_.fileHandles.erase(telegram[2]);
+    if (telegram[1] == syscmd::kClose && telegram.size() >= 3) forgetFileHandle(telegram[2]);
     if (telegram[1] == syscmd::kCloseModuleHandle) held_.moduleSearch.reset();
     if (!(held_ == before)) changed();
 }
@@ -72,20 +82,22 @@ void OpenBrickHandles::takeOverRecorded() {
     std::lock_guard lock(mutex_);
     const BrickHandleSet recorded = record_.takeOver();
     held_.fileHandles.insert(recorded.fileHandles.begin(), recorded.fileHandles.end());
+    held_.writeHandles.insert(recorded.writeHandles.begin(), recorded.writeHandles.end());
     if (recorded.moduleSearch) held_.moduleSearch = recorded.moduleSearch;
     if (!recorded.empty()) changed();
 }
 
-std::vector<std::vector<uint8_t>> OpenBrickHandles::takeReleaseTelegrams() {
+OpenBrickHandles::Release OpenBrickHandles::takeRelease() {
     std::lock_guard lock(mutex_);
-    std::vector<std::vector<uint8_t>> telegrams;
-    for (uint8_t handle : held_.fileHandles) telegrams.push_back(syscmd::encodeClose(handle));
-    if (held_.moduleSearch) telegrams.push_back(syscmd::encodeCloseModuleHandle(*held_.moduleSearch));
+    Release release;
+    for (uint8_t handle : held_.fileHandles) release.telegrams.push_back(syscmd::encodeClose(handle));
+    if (held_.moduleSearch) release.telegrams.push_back(syscmd::encodeCloseModuleHandle(*held_.moduleSearch));
+    release.closesWrites = !held_.writeHandles.empty();
     if (!held_.empty()) {
         held_ = {};
         changed();
     }
-    return telegrams;
+    return release;
 }
 
 }  // namespace nxtdriver

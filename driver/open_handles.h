@@ -38,10 +38,15 @@ public:
     // handle; a brick whose reply never came is gone, and once back it may have restarted and
     // handed the number to someone else, so a second try would risk closing another's file for
     // the gain of one handle.
-    std::vector<std::vector<uint8_t>> takeReleaseTelegrams();
+    struct Release {
+        std::vector<std::vector<uint8_t>> telegrams;
+        bool closesWrites = false;  // a file being written is among them
+    };
+    Release takeRelease();
 
 private:
     void changed();  // under mutex_: the record on disk follows
+    void forgetFileHandle(uint8_t handle);
 
     mutable std::mutex mutex_;
     BrickHandleSet held_;

@@ -71,12 +71,13 @@ TEST_F(HandleRecordTest, AProcessStoresItsHandlesPrivatelyAndRemovesAnEmptyRecor
 TEST_F(HandleRecordTest, OnlyTheLinesOfEndedProcessesAndOfThisOneAreTakenOver) {
     const std::string ended = std::to_string(endedProcess());
     const std::string self = std::to_string(getpid());
-    writeRecord(ended + " f 2\n1 f 5\n" + self + " f 9\n" + ended + " m 0\nnot a line\n" + ended +
+    writeRecord(ended + " w 2\n1 f 5\n" + self + " f 9\n" + ended + " m 0\nnot a line\n" + ended +
                 " f 300\n");
     const BrickHandleSet taken = record_.takeOver();
     EXPECT_EQ(taken.fileHandles, (std::set<uint8_t>{2, 9}));
+    EXPECT_EQ(taken.writeHandles, (std::set<uint8_t>{2}));
     EXPECT_EQ(taken.moduleSearch, std::optional<uint8_t>(0));
-    EXPECT_EQ(readRecord(), "1 f 5\n" + self + " f 2\n" + self + " f 9\n" + self + " m 0\n");
+    EXPECT_EQ(readRecord(), "1 f 5\n" + self + " w 2\n" + self + " f 9\n" + self + " m 0\n");
 
     record_.store(BrickHandleSet{});
     EXPECT_EQ(readRecord(), "1 f 5\n");

@@ -62,6 +62,27 @@ TEST_F(SimFaults, AHandleWhoseCloseWasNotAnsweredIsGivenBackByTheNextConnection)
     }
 }
 
+// A brick frees the sectors of a file closed short, but reports the lower free flash until its
+// next OPEN WRITE or DELETE: the connection that closes such a leftover sets the figure right.
+TEST_F(SimFaults, AWriteLeftOpenByACutGivesItsRoomBackAtTheNextConnection) {
+    nxtsim::BrickConfig config;
+    config.settingsFile = false;
+    serve(config);
+    const uint32_t freeBefore = brick_->freeFlashBytes();
+    int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    server_->cutLinkAfter(20);  // OPEN WRITE and 19 of the 984 WRITEs
+    EXPECT_NE(writeBrickFile(nxt, "big.bin", patternBytes(60000)).status, NXT_OK);
+    nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    uint32_t freeFlash = 0;
+    int32_t status = 0;
+    nFANTOM100_iNXT_getDeviceInfo(nxt, nullptr, nullptr, nullptr, &freeFlash, &status);
+    ASSERT_EQ(status, NXT_OK);
+    EXPECT_EQ(freeFlash, freeBefore);
+    EXPECT_TRUE(brick_->files().empty());
+}
+
 TEST_F(SimFaults, WrongEchoIsAMismatchThatLosesTheConnection) {
     nxtsim::BrickConfig config;
     config.wrongOpcode = true;

@@ -285,11 +285,13 @@ TEST_F(UsbBrick, ALeftoverHandleIsNotClosedWhileAProgramRuns) {
     EXPECT_EQ(status, NXT_ERR_BRICK_FILE_IS_BUSY) << nxtStatusName(status);
     EXPECT_TRUE(brick_->file("prog.rxe").has_value());
 
-    // The leftover was kept: once the program has ended, the next connection gives it back.
+    // The leftover was kept: once the program has ended, the next connection gives it back (and
+    // closes the empty file that sets the brick's free-flash figure right after a write).
     ASSERT_EQ(brick_->handleTelegram(hex("00 01")), hex("02 01 00"));
     nFANTOM100_destroyNXT(nxt, &status);
     ASSERT_GT(openFirstBrick(), 0);
-    EXPECT_EQ(closesSent_, closesBefore + 1);
+    EXPECT_EQ(closesSent_, closesBefore + 2);
+    EXPECT_FALSE(brick_->file("~quarvel-settle~").has_value()) << "nothing left behind";
 }
 
 // A brick that goes at the CLOSE of a leftover is not open; the CLOSE that went out is not
