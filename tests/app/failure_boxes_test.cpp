@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DownloadLargerThanTheFreeFlash",
                     plainBrick(),
                     [](FailureBoxes& t) -> ui::WidgetId {
-                        return t.downloadOf("big.rdt", t.sim_->brick.freeFlashBytes() + 1);
+                        // A sector more than the free flash: the sectors' rounding cannot fit it.
+                        return t.downloadOf("big.rdt", t.sim_->brick.freeFlashBytes() + 256);
                     },
                     {Answer::Ok},
                     kDownload,
