@@ -4,8 +4,9 @@
 // Writing streams its WRITEs without replies, as fast as the link takes them, and learns the
 // outcome once, after CLOSE, from the brick's listing: a brick keeps a written file only when it
 // took every byte. Reading over Bluetooth asks for the rest of the file in long READs (never past
-// its end, where the brick's long reply would promise bytes that never come), and steps down to
-// ordinary replies for good on a brick that does not answer them as expected.
+// its end, where the brick's long reply would promise bytes that never come), tells a caller's
+// progress from within them as their bytes arrive, and steps down to ordinary replies for good on
+// a brick that does not answer them as expected.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -184,7 +185,35 @@ int32_t sizeBeforeOpening(FileObject& file, uint32_t* sizeBytes) {
     return NXT_OK;
 }
 
-void openForReading(int32_t fileHandle, std::optional<uint32_t> knownListedBytes, int32_t* statusOut);
+// Opens the file for reading: OPEN READ, once the listing (the caller's, else a FIND FIRST of
+// its own) has shown a size other than 0.
+void openForReading(int32_t fileHandle, std::optional<uint32_t> knownListedBytes, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto file = lookupFile(fileHandle, status);
+    if (!file) return;
+    std::lock_guard lock(file->mutex);
+    if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
+    uint32_t listedBytes = knownListedBytes.value_or(0);
+    if (!knownListedBytes && status.set(listedSize(*file, &listedBytes)) != NXT_OK) return;
+    file->positionBytes = 0;
+    if (listedBytes == 0) {
+        // Opened here without the brick: reading it gives no bytes, as the file holds none.
+        file->mode = FileMode::Reading;
+        file->holdsBrickHandle = false;
+        file->sizeBytes = 0;
+        return;
+    }
+    syscmd::OpenReadReply opened;
+    if (status.set(openListedFile(*file, &opened)) != NXT_OK) return;
+    if (opened.sizeBytes > syscmd::kFlashBytes) {
+        releaseBrickHandle(*file->connection, opened.handle);
+        return (void)status.set(NXT_ERR_MALFORMED_REPLY);
+    }
+    file->mode = FileMode::Reading;
+    file->holdsBrickHandle = true;
+    file->brickHandle = opened.handle;
+    file->sizeBytes = opened.sizeBytes;
+}
 
 }  // namespace
 
@@ -224,44 +253,6 @@ void nFANTOM100_iFile_openForRead(int32_t fileHandle, int32_t* statusOut) {
 void nFANTOM100_iFile_openForReadListed(int32_t fileHandle, uint32_t listedSizeBytes, int32_t* statusOut) {
     openForReading(fileHandle, listedSizeBytes, statusOut);
 }
-
-}  // extern "C"
-
-namespace {
-
-// Opens the file for reading: OPEN READ, once the listing (the caller's, else a FIND FIRST of
-// its own) has shown a size other than 0.
-void openForReading(int32_t fileHandle, std::optional<uint32_t> knownListedBytes, int32_t* statusOut) {
-    StatusSlot status(statusOut);
-    auto file = lookupFile(fileHandle, status);
-    if (!file) return;
-    std::lock_guard lock(file->mutex);
-    if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
-    uint32_t listedBytes = knownListedBytes.value_or(0);
-    if (!knownListedBytes && status.set(listedSize(*file, &listedBytes)) != NXT_OK) return;
-    file->positionBytes = 0;
-    if (listedBytes == 0) {
-        // Opened here without the brick: reading it gives no bytes, as the file holds none.
-        file->mode = FileMode::Reading;
-        file->holdsBrickHandle = false;
-        file->sizeBytes = 0;
-        return;
-    }
-    syscmd::OpenReadReply opened;
-    if (status.set(openListedFile(*file, &opened)) != NXT_OK) return;
-    if (opened.sizeBytes > syscmd::kFlashBytes) {
-        releaseBrickHandle(*file->connection, opened.handle);
-        return (void)status.set(NXT_ERR_MALFORMED_REPLY);
-    }
-    file->mode = FileMode::Reading;
-    file->holdsBrickHandle = true;
-    file->brickHandle = opened.handle;
-    file->sizeBytes = opened.sizeBytes;
-}
-
-}  // namespace
-
-extern "C" {
 
 void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int32_t* statusOut) {
     StatusSlot status(statusOut);
