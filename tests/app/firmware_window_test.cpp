@@ -4,8 +4,9 @@
 // attempt on the brick that still ticks; a ticking brick offered the write by "Verbindung > USB";
 // a file that is no firmware refused before anything is sent.
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -29,7 +30,15 @@ public:
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, NXT_SIM_PATH, nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // It ends with the test, also when a sanitizer ends the test at once: left running,
+            // it would hold the test's output pipe and the test runner would wait for it.
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
+            execve(NXT_SIM_PATH, argv.data(), environ);
+            _exit(127);
+        }
     }
     ~NxtSimProgram() {
         if (pid_ <= 0) return;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +43,10 @@ void planExec(const ChildProcess::Options& options, ExecPlan& plan) {
     if (!options.workDir.empty()) plan.workDir = options.workDir.c_str();
 }
 
-[[noreturn]] void execChild(const ExecPlan& plan) {
+[[noreturn]] void execChild(const ExecPlan& plan, pid_t parent) {
+    // A test that dies (a sanitizer ends it at once) takes its children along: one left running
+    // would hold the test's output pipe, and the test runner would wait for it.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
     if (plan.workDir != nullptr && chdir(plan.workDir) != 0) _exit(126);
     execve(plan.argv[0], plan.argv.data(), plan.envp.data());
     _exit(127);
@@ -53,11 +57,12 @@ void planExec(const ChildProcess::Options& options, ExecPlan& plan) {
 ChildProcess::ChildProcess(const Options& options) {
     ExecPlan plan;
     planExec(options, plan);
+    const pid_t parent = getpid();
     if (options.onTerminal) {
         onTerminal_ = true;
         int master = -1;
         pid_ = forkpty(&master, nullptr, nullptr, nullptr);
-        if (pid_ == 0) execChild(plan);
+        if (pid_ == 0) execChild(plan, parent);
         outFd_ = master;
         return;
     }
@@ -69,7 +74,7 @@ ChildProcess::ChildProcess(const Options& options) {
         dup2(err[1], STDERR_FILENO);
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
-        execChild(plan);
+        execChild(plan, parent);
     }
     close(out[1]);
     close(err[1]);
