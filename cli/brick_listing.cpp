@@ -29,6 +29,7 @@ std::optional<std::vector<ListedFile>> listBrickFiles(CliContext& context, Brick
         *status = failLink(context, brick, search < 0 ? search : -1, doing);
         return std::nullopt;
     }
+    int32_t moved = 0;
     do {
         const int32_t sizeBytes = getFileSize(search);
         if (sizeBytes < 0) {
@@ -37,8 +38,14 @@ std::optional<std::vector<ListedFile>> listBrickFiles(CliContext& context, Brick
             return std::nullopt;
         }
         files.push_back({getFileName(search), sizeBytes});
-    } while (nextFile(search) != 0);
+        moved = advanceFileSearch(search);
+    } while (moved == 1);
     closeFileSearch(brick, search);
+    // A listing that did not end as the brick ends one is only part of it.
+    if (moved < 0) {
+        *status = failLink(context, brick, moved, doing);
+        return std::nullopt;
+    }
     verbose(context, "  " + std::to_string(files.size()) + " files listed");
     return files;
 }

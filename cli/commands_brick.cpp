@@ -97,6 +97,7 @@ ExitStatus listModules(CliContext& context, BrickHandle brick) {
     const ModuleSearchHandle search = createModuleSearch(brick, "*.*");
     if (search <= 0) return failLink(context, brick, search < 0 ? search : -1, "modules");
     ExitStatus status = ExitStatus::Ok;
+    int32_t moved = 0;
     do {
         const std::string name = utf8FromBrickText(getModuleName(search));
         const ModuleHandle module = getModule(search);
@@ -112,8 +113,9 @@ ExitStatus listModules(CliContext& context, BrickHandle brick) {
         std::snprintf(line, sizeof line, "0x%08X %8d %8d  ", static_cast<unsigned>(moduleId), sizeBytes,
                       ioMapBytes);
         context.out << line << terminalText(name) << '\n';
-    } while (nextModule(search) != 0);
+    } while ((moved = advanceModuleSearch(search)) == 1);
     closeModuleSearch(brick, search);
+    if (status == ExitStatus::Ok && moved < 0) return failLink(context, brick, moved, "modules");
     return status;
 }
 

@@ -107,6 +107,11 @@ int32_t readOnce(FileObject& file, uint16_t chunk, uint8_t* out, bool* retryable
     const auto copyData = [&](std::span<const uint8_t> reply) -> int32_t {
         syscmd::ReadReply got;
         const int32_t decoded = syscmd::decodeRead(reply, chunk, &got);
+        // A reply for another handle, or of another length than this READ's, answers some other
+        // READ (one doubled, or late): its bytes are not the file's at this position.
+        if (decoded == NXT_OK &&
+            (got.handle != file.brickHandle || reply.size() != syscmd::kReadReplyHeadBytes + size_t{chunk}))
+            return NXT_ERR_MALFORMED_REPLY;
         if (decoded == NXT_OK) std::copy(got.data.begin(), got.data.end(), out);
         return decoded;
     };

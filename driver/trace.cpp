@@ -4,6 +4,7 @@
 #include "trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,11 +73,26 @@ void startTrace() {
     if (std::strcmp(setting, "1") == 0) {
         s.out = stderr;
     } else {
-        const int fd = open(setting, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // O_NONBLOCK: a FIFO put in the file's place must not hang the program at open.
+        const int fd =
+            open(setting, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd < 0) {
             std::fprintf(stderr, "nxt-trace: cannot open %s: %s\n", setting, std::strerror(errno));
             return;
         }
+        // The trace holds the user's file names and contents: it goes only into a file of the
+        // user's own that nobody else may write (or have put there for the user to fill).
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() ||
+            (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            close(fd);
+            std::fprintf(stderr,
+                         "nxt-trace: %s is not a regular file of this user that only this user may write; "
+                         "no trace is written\n",
+                         setting);
+            return;
+        }
+        fcntl(fd, F_SETFL, O_APPEND);  // blocking again: a regular file never waits anyway
         s.out = fdopen(fd, "a");
         if (!s.out) {
             close(fd);

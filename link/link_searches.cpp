@@ -17,6 +17,13 @@ int32_t advanceSearch(int32_t search) {
     return status == 0 ? search : 0;
 }
 
+int32_t advanceUntil(int32_t search, int32_t endStatus) {
+    int32_t status = 0;
+    nFANTOM100_iFileIterator_advance(search, &status);
+    if (status == 0) return 1;
+    return status == endStatus ? 0 : clampStatus(status);
+}
+
 int32_t destroySearch(BrickHandle brick, int32_t search) {
     int32_t status = 0;
     nFANTOM100_iNXT_destroyFileIterator(brick, search, &status);
@@ -40,6 +47,14 @@ std::string getFileName(FileSearchHandle search) {
 }
 
 FileSearchHandle nextFile(FileSearchHandle search) { return advanceSearch(search); }
+
+int32_t advanceFileSearch(FileSearchHandle search) {
+    return advanceUntil(search, NXT_ERR_BRICK_FILE_NOT_FOUND);
+}
+
+int32_t advanceModuleSearch(ModuleSearchHandle search) {
+    return advanceUntil(search, NXT_ERR_BRICK_MODULE_NOT_FOUND);
+}
 
 int32_t closeFileSearch(BrickHandle brick, FileSearchHandle search) { return destroySearch(brick, search); }
 

@@ -13,8 +13,13 @@
 FileSearchHandle createFileSearch(BrickHandle brick, const std::string& pattern);
 // The current file's name, or the decimal text of clampStatus(status).
 std::string getFileName(FileSearchHandle search);
-// `search` itself when another file follows, else 0 (the listings rely on 0 meaning the end).
+// `search` itself when another file follows, else 0: the end and a failure alike.
 FileSearchHandle nextFile(FileSearchHandle search);
+// Moves the search on: 1 when it stands on another match, 0 when the listing ended as the brick
+// ends one (its "file not found", or "module not found" for a module search), else a negative
+// LinkStatus: the listing broke off and what was listed is not all there is.
+int32_t advanceFileSearch(FileSearchHandle search);
+int32_t advanceModuleSearch(ModuleSearchHandle search);
 // The driver's status unchanged, a warning staying positive (not clamped, as for every search's
 // end).
 int32_t closeFileSearch(BrickHandle brick, FileSearchHandle search);

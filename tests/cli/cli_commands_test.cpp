@@ -173,6 +173,31 @@ INSTANTIATE_TEST_SUITE_P(Choices, CliBrickChoice, testing::ValuesIn(kChoices),
                              return std::string(info.param.label);
                          });
 
+// A brick that falls silent in the middle of its listing (at each of its last telegrams in turn):
+// ls prints nothing of the part it got and fails, as modules does.
+TEST_F(CliTest, ListingsThatBreakOffFail) {
+    nxtsim::BrickConfig config;
+    config.name = "Messer";
+    nxtsim::Brick& measured = addBrick(config);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(measured.addFile("f" + std::to_string(i) + ".txt", patternBytes(10)));
+    const uint32_t before = measured.telegramCount();
+    ASSERT_EQ(run({"ls"}).exitCode, 0);
+    const uint32_t lsTelegrams = measured.telegramCount() - before;
+    for (uint32_t lastAnswered : {lsTelegrams - 4, lsTelegrams - 2}) {
+        SCOPED_TRACE("silent after " + std::to_string(lastAnswered) + " telegrams");
+        config.name = "Still" + std::to_string(lastAnswered);
+        config.btAddress[5] = static_cast<uint8_t>(lastAnswered);
+        config.stopAnsweringAfterTelegrams = lastAnswered;
+        nxtsim::Brick& silent = addBrick(config);
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(silent.addFile("f" + std::to_string(i) + ".txt", patternBytes(10)));
+        const CliResult cut = run({"--brick", config.name, "ls"});
+        EXPECT_EQ(cut.exitCode, 7) << cut.err;
+        EXPECT_EQ(cut.out, "");
+    }
+}
+
 TEST_F(CliTest, LsListsNamesAndSizesInTheBricksOrder) {
     nxtsim::Brick& brick = addBrick();
     ASSERT_TRUE(brick.addFile("Woops.rso", patternBytes(2232)));

@@ -1,6 +1,8 @@
 // The wire trace against a simulated brick: NXT_TRACE=<file> gets every exchange in hex with its
 // status name and the errno of a failed system call, and never the pairing or its passkey.
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -125,5 +127,91 @@ TEST_F(Trace, AFailedSystemCallGivesItsErrno) {
         "errno " + std::to_string(ECONNREFUSED) + " (" + std::strerror(ECONNREFUSED) + ")";
     EXPECT_NE(trace.find(expected + " = NXT_ERR_OPEN_FAILED"), std::string::npos) << trace;
 }
+
+// Files the trace must not go into: one another user made where the trace was asked for (it
+// would get the user's files), one others may write, a symbolic link, a FIFO (which would hang
+// the program at open, or take the trace elsewhere). Runs as root, to give a file away.
+enum class TraceTarget {
+    OwnFile,
+    OtherUsersFile,
+    GroupWritable,
+    SymbolicLink,
+    FifoWithoutReader,
+    FifoWithReader
+};
+
+struct TargetCase {
+    const char* label;
+    TraceTarget target;
+    bool traced;
+};
+
+class TraceTargets : public Trace, public testing::WithParamInterface<TargetCase> {};
+
+TEST_P(TraceTargets, OnlyAPrivateRegularFileOfTheUserGetsTheTrace) {
+    const std::string elsewhere = traceDir_.file("elsewhere.log");
+    int reader = -1;
+    switch (GetParam().target) {
+        case TraceTarget::OwnFile:
+            break;
+        case TraceTarget::OtherUsersFile:
+            ASSERT_TRUE(testsupport::writeFileBytes(traceFile_, {}));
+            ASSERT_EQ(chown(traceFile_.c_str(), 4242, 4242), 0) << "run as root";
+            break;
+        case TraceTarget::GroupWritable:
+            ASSERT_TRUE(testsupport::writeFileBytes(traceFile_, {}));
+            ASSERT_EQ(chmod(traceFile_.c_str(), 0620), 0);
+            break;
+        case TraceTarget::SymbolicLink:
+            ASSERT_TRUE(testsupport::writeFileBytes(elsewhere, {}));
+            ASSERT_EQ(symlink(elsewhere.c_str(), traceFile_.c_str()), 0);
+            break;
+        case TraceTarget::FifoWithoutReader:
+            ASSERT_EQ(mkfifo(traceFile_.c_str(), 0600), 0);
+            break;
+        case TraceTarget::FifoWithReader:
+            ASSERT_EQ(mkfifo(traceFile_.c_str(), 0600), 0);
+            reader = open(traceFile_.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+            break;
+    }
+    serve();
+    startTracing();  // returns: nothing waits for a reader
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    int32_t status = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    ASSERT_EQ(status, NXT_OK);
+
+    std::string written;
+    if (reader >= 0) {
+        char buffer[256];
+        const ssize_t got = read(reader, buffer, sizeof buffer);
+        if (got > 0) written.assign(buffer, static_cast<size_t>(got));
+        close(reader);
+    } else if (GetParam().target == TraceTarget::SymbolicLink) {
+        const std::vector<uint8_t> bytes = testsupport::readFileBytes(elsewhere);
+        written.assign(bytes.begin(), bytes.end());
+    } else if (GetParam().target != TraceTarget::FifoWithoutReader) {
+        written = traceText();
+    }
+    EXPECT_EQ(written.find("nxt-trace") != std::string::npos, GetParam().traced) << written;
+    // Only the file asked for is ever replaced by a file of the trace's own: none is made.
+    if (GetParam().target == TraceTarget::FifoWithoutReader) {
+        struct stat info {};
+        ASSERT_EQ(lstat(traceFile_.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TraceTargets,
+    testing::Values(TargetCase{"OwnFile", TraceTarget::OwnFile, true},
+                    TargetCase{"OtherUsersFile", TraceTarget::OtherUsersFile, false},
+                    TargetCase{"GroupWritable", TraceTarget::GroupWritable, false},
+                    TargetCase{"SymbolicLink", TraceTarget::SymbolicLink, false},
+                    TargetCase{"FifoWithoutReader", TraceTarget::FifoWithoutReader, false},
+                    TargetCase{"FifoWithReader", TraceTarget::FifoWithReader, false}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
