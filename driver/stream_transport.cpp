@@ -3,6 +3,7 @@
 // the bytes still on their way: those sent since the last reply and, for a long reply, its own.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,11 +82,40 @@ private:
                                          static_cast<int64_t>(bytes) * 1000 / kSlowestLinkBytesPerSecond);
     }
 
+    // Bytes written that the other side has not taken yet (a socket's peer, a tty's line), or -1
+    // when the descriptor cannot tell.
+    long untakenBytes() const {
+        int count = 0;
+        return ioctl(fd_, TIOCOUTQ, &count) == 0 ? count : -1;
+    }
+
+    // At a deadline: whether the link is still carrying what was sent, only slower than the wait
+    // allowed for (fewer bytes are untaken than when last asked), and then the next deadline. A
+    // wait is never drawn out past kLongestLinkWaitMs from its start.
+    bool stillCarrying(Clock::time_point startedAt, Clock::time_point* deadline) {
+        const long untaken = untakenBytes();
+        const bool moving = untaken >= 0 && untakenSeen_ >= 0 && untaken < untakenSeen_;
+        untakenSeen_ = untaken;
+        if (!moving) return false;
+        const Clock::time_point bound = startedAt + std::chrono::milliseconds(kLongestLinkWaitMs);
+        *deadline = std::min(bound, Clock::now() + allowanceFor(static_cast<size_t>(untaken)));
+        return *deadline > Clock::now();
+    }
+
     int32_t receiveFrame(std::vector<uint8_t>& reply, size_t maxReplyBytes, const ReceiveProgress& arrived) {
-        const Clock::time_point deadline = Clock::now() + allowanceFor(bytesSinceReply_ + maxReplyBytes + 2);
+        Clock::time_point deadline = Clock::now() + allowanceFor(bytesSinceReply_ + maxReplyBytes + 2);
         bytesSinceReply_ = 0;
+        const Clock::time_point startedAt = Clock::now();
+        untakenSeen_ = untakenBytes();
         uint8_t prefix[2];
-        if (int32_t status = readExactly(prefix, 2, deadline); status != NXT_OK) return status;
+        // The telegrams sent before it may still be on their way over a slow link: the reply is
+        // waited for as long as they move.
+        for (size_t i = 0; i < 2; ++i) {
+            int32_t status = NXT_OK;
+            while ((status = readExactly(prefix + i, 1, deadline)) == NXT_ERR_TIMEOUT &&
+                   stillCarrying(startedAt, &deadline)) {}
+            if (status != NXT_OK) return status;
+        }
         const size_t length = static_cast<size_t>(prefix[0] | (prefix[1] << 8));
         if (length > maxReplyBytes) return NXT_ERR_MALFORMED_REPLY;
         reply.resize(length);
@@ -150,6 +180,8 @@ private:
     }
 
     int32_t writeAll(const uint8_t* data, size_t count, Clock::time_point deadline) {
+        const Clock::time_point startedAt = Clock::now();
+        untakenSeen_ = untakenBytes();
         size_t done = 0;
         while (done < count) {
             const ssize_t written = isSocket_ ? ::send(fd_, data + done, count - done, MSG_NOSIGNAL)
@@ -160,7 +192,11 @@ private:
             }
             if (written < 0 && errno == EINTR) continue;
             if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return statusFromIoErrno(errno);
-            if (int32_t status = waitFor(POLLOUT, deadline); status != NXT_OK) return status;
+            // A full buffer on a link that is slow, not stuck: the write waits while the bytes
+            // ahead of it move.
+            const int32_t status = waitFor(POLLOUT, deadline);
+            if (status == NXT_ERR_TIMEOUT && stillCarrying(startedAt, &deadline)) continue;
+            if (status != NXT_OK) return status;
         }
         return NXT_OK;
     }
@@ -198,7 +234,8 @@ private:
     size_t bytesSinceReply_ = 0;  // sent since the last reply was read
     Clock::time_point lastReplyAt_{};
     bool isSocket_ = false;
-    bool hungUp_ = false;  // the last poll reported a hang-up or error
+    bool hungUp_ = false;    // the last poll reported a hang-up or error
+    long untakenSeen_ = -1;  // untakenBytes() when last asked
 };
 
 }  // namespace

@@ -61,6 +61,9 @@ inline constexpr int kUsbReplyTimeoutMs = 1000;
 inline constexpr int kStreamReplyTimeoutMs = 2000;
 // The slowest rate a wait allows for: half what a brick's Bluetooth link carries.
 inline constexpr int kSlowestLinkBytesPerSecond = 10000;
+// The longest a wait is drawn out while a slow link still carries the bytes sent (a reply after
+// a stream of unanswered WRITEs, or a write behind them): about 60000 bytes at 1000 B/s.
+inline constexpr int kLongestLinkWaitMs = 60000;
 // How long a link that lost step must stay silent before it counts as quiet again.
 inline constexpr int kQuietLinkMs = 300;
 // A brick's Bluetooth chip needs about 30 ms to turn from sending a reply to receiving the next
