@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -34,14 +35,19 @@ std::string passkeyFilePath() {
     return std::string(home) + "/.config/quarvel/bluetooth-passkey";
 }
 
+// Whether the passkey was last taken from a file that other users may read.
+bool passkeyFileExposed = false;
+
 // The first few bytes of a regular file; nothing for anything else. O_NONBLOCK keeps a FIFO
-// placed at the path from blocking start-up.
-std::string readSmallRegularFile(const std::string& path) {
+// placed at the path from blocking start-up. *othersMayRead: the group or everyone may read it.
+std::string readSmallRegularFile(const std::string& path, bool* othersMayRead) {
+    *othersMayRead = false;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
     std::string content;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        *othersMayRead = (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
         char bytes[16];
         const ssize_t count = read(fd, bytes, sizeof bytes);
         if (count > 0) content.assign(bytes, static_cast<size_t>(count));
@@ -89,7 +95,16 @@ bool storeBluetoothPasskey(const std::string& passkey) {
     if (!isFourDigits(passkey)) return false;
     const std::string path = passkeyFilePath();
     if (path.empty() || !writePasskeyFile(path, passkey)) return false;
+    {
+        std::lock_guard<std::mutex> lock(passkeyMutex);
+        passkeyFileExposed = false;  // written anew, mode 0600
+    }
     return setBluetoothPasskey(passkey);
+}
+
+bool bluetoothPasskeyFileReadableByOthers() {
+    std::lock_guard<std::mutex> lock(passkeyMutex);
+    return passkeyFileExposed;
 }
 
 namespace linkdetail {
@@ -97,9 +112,18 @@ namespace linkdetail {
 void loadBluetoothPasskeyFile() {
     const std::string path = passkeyFilePath();
     if (path.empty()) return;
-    std::string line = readSmallRegularFile(path);
+    bool othersMayRead = false;
+    std::string line = readSmallRegularFile(path, &othersMayRead);
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    setBluetoothPasskey(line);
+    const bool taken = setBluetoothPasskey(line);
+    {
+        std::lock_guard<std::mutex> lock(passkeyMutex);
+        passkeyFileExposed = taken && othersMayRead;
+    }
+    // Still used: refusing it would pair with another passkey than the one the user chose.
+    if (taken && othersMayRead)
+        std::fprintf(stderr, "quarvel: %s can be read by other users; make it private: chmod 600 %s\n",
+                     path.c_str(), path.c_str());
 }
 
 }  // namespace linkdetail

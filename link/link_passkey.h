@@ -13,3 +13,6 @@ bool setBluetoothPasskey(const std::string& passkey);
 // passkey file is replaced whole, mode 0600 in a folder of mode 0700. False, and nothing
 // changed, when the passkey is not four digits or the file cannot be written.
 bool storeBluetoothPasskey(const std::string& passkey);
+// Whether the passkey in use came from a file the group or other users may read (it is used all
+// the same, with a warning on stderr at start): for the pairing dialog to say so.
+bool bluetoothPasskeyFileReadableByOthers();

@@ -5,7 +5,8 @@ namespace linkdetail {
 
 // Takes the passkey from $XDG_CONFIG_HOME/quarvel/bluetooth-passkey (~/.config without the
 // variable) when the file is one line of four decimal digits; otherwise keeps the current value.
-// Prints nothing either way.
+// A file the group or others may read is used all the same, with one line on stderr that names
+// the file (never the passkey).
 void loadBluetoothPasskeyFile();
 
 }  // namespace linkdetail

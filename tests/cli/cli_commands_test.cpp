@@ -173,6 +173,27 @@ INSTANTIATE_TEST_SUITE_P(Choices, CliBrickChoice, testing::ValuesIn(kChoices),
                              return std::string(info.param.label);
                          });
 
+// The passkey file says which passkey pairs; one others may read is still used, with a warning
+// that names the file and never the passkey.
+TEST_F(CliTest, APasskeyFileOthersMayReadIsUsedWithAWarning) {
+    nxtsim::BrickConfig config;
+    config.attachment = nxtsim::Attachment::Bluetooth;
+    config.passkey = "4711";
+    addBrick(config);
+    const std::filesystem::path file = configDir_ / "quarvel" / "bluetooth-passkey";
+    ASSERT_TRUE(testsupport::writeFileBytes(file, {'4', '7', '1', '1', '\n'}));
+    for (const auto mode : {std::filesystem::perms::owner_read | std::filesystem::perms::group_read,
+                            std::filesystem::perms::owner_read | std::filesystem::perms::others_read,
+                            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write}) {
+        std::filesystem::permissions(file, mode);
+        const bool exposed = (mode & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+        const CliResult result = run({"--brick", "BTH", "--timeout", "1", "info"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err.find("can be read by other users") != std::string::npos, exposed) << result.err;
+        EXPECT_EQ(result.err.find("4711"), std::string::npos);
+    }
+}
+
 // A brick that falls silent in the middle of its listing (at each of its last telegrams in turn):
 // ls prints nothing of the part it got and fails, as modules does.
 TEST_F(CliTest, ListingsThatBreakOffFail) {
