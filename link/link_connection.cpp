@@ -129,8 +129,9 @@ ConnectOutcome searchAndOpen(PortSelector selector, const PairingPasskey& askPas
         }
     }
     const ConnectOutcome outcome = linkdetail::openCurrentBrick(search);
-    // On success the search stays open: the brick's handle is all the caller keeps.
-    if (outcome.failure != 0) closeBrickSearch(search);
+    // The brick's handle holds its connection on its own; a search kept open for each connection
+    // would only pile up in the driver.
+    closeBrickSearch(search);
     return outcome;
 }
 

@@ -62,7 +62,8 @@ TEST_P(ConnectWalk, OpensTheFirstMatchingBrickOrNone) {
     ASSERT_EQ(searches.size(), 1u) << "both calls walk alike";
     const bool bluetooth = c.selector == -1;
     EXPECT_EQ(searches[0].numbers, (std::vector<int64_t>{bluetooth ? 1 : 0, bluetooth ? 10000 : 0}));
-    EXPECT_EQ(driver.callsOf("destroyNXTIterator").size(), c.expectClosed ? 1u : 0u);
+    // A search that opened a brick is closed too: the brick's handle does not need it.
+    EXPECT_EQ(driver.callsOf("destroyNXTIterator").size(), c.expectClosed || c.expectedResult > 0 ? 1u : 0u);
     const auto pairings = driver.callsOf("pairBluetooth");
     ASSERT_EQ(pairings.size(), c.expectPairing ? 1u : 0u);
     if (c.expectPairing) {
