@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's shared handle and quit flag.
 #include "app/app_state.h"
 

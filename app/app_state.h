@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two integers the application's threads share: the current BrickHandle (0 for no brick) and
 // the quit flag (1 once the user has asked to quit). Each is read and written as one whole value;
 // every use reads it afresh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The battery steps and the marking they give.
 #include "app/battery_marking.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the battery field marks a low battery, by the steps firmware 1.29 shows its battery symbol
 // with: six AA cells 6100/6500/7000/7500 mV, the rechargeable pack 7100/7200/7300/7500 mV. Below
 // the lowest step the brick itself warns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search runs on a thread of its own that calls only the link and hands each list to the UI
 // thread; the dialog, the passkey question and the connection stay on the UI thread.
 #include "app/brick_chooser.h"

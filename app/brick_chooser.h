@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "NXT wählen …": a dialog that lists the bricks as they are found (the Bluetooth search runs
 // while it is open) and connects to the one chosen through the connection flow and boxes of the
 // "Verbindung" menu, asking for the passkey before it pairs with a Bluetooth brick. The last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The enabled state of the command buttons. The commands themselves still test their selection:
 // a disabled button only spares the user a click that could do nothing.
 #include "app/command_availability.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which buttons can do something now: without a brick none of the brick's commands can, and the
 // file commands also need their selection (a non-empty PC file for Download, a brick file and a PC folder
 // for Upload, a brick file for Delete, a sound file for Play). A button that cannot is disabled.

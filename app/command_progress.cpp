@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar of a running command and the status passes held meanwhile.
 #include "app/command_progress.h"
 

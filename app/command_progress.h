@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window does while a command that talks to the brick runs on the UI thread (Download,
 // Upload, Refresh): the status poller only keeps the brick awake, and a bar over the status bar
 // tells how far the command has come, drawn at once though the event loop waits for the command.

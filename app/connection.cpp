@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection attempt and "Trennen". The attempt itself blocks the UI thread until the link
 // answers; what the user is told about the result belongs to the connection report.
 #include "app/connection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection attempt that the "Verbindung" menu starts, and letting go of the brick
 // ("Trennen").
 #pragma once

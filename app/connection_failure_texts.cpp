@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The causes of a failed connection in the user's words. COM n is /dev/rfcomm(n-1) on Linux.
 #include "app/connection_failure_texts.h"
 

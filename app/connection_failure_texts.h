@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line a failed connection's box adds under "Konnte keine Verbindung herstellen.": the cause
 // as the link knows it, and what the user can do about it, for the way the brick was to be
 // reached. German, Windows-1252.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The box of a lost connection. It is shown from posted work, after the work that showed the
 // disconnected state, so the status bar says "Keine Verbindung" before the box opens.
 #include "app/connection_lost.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telling the user once that the brick was lost without "Trennen": the status bar shows it first,
 // then one box says so with the likely cause.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection report. The single-pass poller starts only after the box is closed, so the
 // status fields fill as soon as the user is back at the window rather than a second later.
 #include "app/connection_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telling the user how a connection attempt ended, and filling the display at once after one
 // that succeeded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the brick's files and modules and showing them. The refresh reads everything first and
 // then changes the widgets in one go: it runs on the UI thread and takes no events in between,
 // so a poller's update (posted to the same thread) lands either before or after it, never amid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick content view: the brick file tree (widget 5) with one node per kind of file that the
 // brick holds, and the module list (widget 6) with each firmware module's name, size and ID.
 #pragma once

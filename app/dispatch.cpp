@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dispatcher: one window event in, the action of its table row run. It examines no result.
 #include "app/dispatch.h"
 

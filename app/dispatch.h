@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event loop's dispatch tables, widget ID -> action, menu item ID -> action and widget ID ->
 // context menu action, and the dispatcher that acts on one window event. An action takes one
 // integer argument given by its table entry (an output port, a tone number, a PortSelector) and

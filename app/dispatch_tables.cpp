@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dispatch tables. Each row names the action of one widget, menu item or context menu request.
 // IDs not listed (the trees' selections, the module list, the sensor fields, check box 41, the
 // spin fields, labels and frames) do nothing.

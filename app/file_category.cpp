@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extension rule of brick file names. The scan runs backwards so that only the last dot
 // counts, and it stops at a path separator so that a dot in a folder name is not taken for one.
 #include "app/file_category.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kind of a brick file, told by its extension, and the node text under which the brick file
 // tree lists each kind. Pure: used by the content view and by the Play command.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file commands. Brick file names are Windows-1252 and PC paths UTF-8: a name crossing from
 // one side to the other is converted, and one that has no form on the other side fails like a
 // transfer that failed, so nothing is ever written under a mangled name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four file buttons: Download (PC file to brick, widget 22), Upload (brick file to PC,
 // widget 23), Delete after a question (widget 24) and Play a sound file (widget 42). Each reads
 // the explorer tree's and the brick file tree's selections afresh, does nothing and shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The causes of a failed Download, Upload or Delete as the window tells them. A brick's own status
 // is given as the byte it sent, which is how its documentation names them.
 #include "app/file_failure_texts.h"

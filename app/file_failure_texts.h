@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a file command failed, in the user's words: the second line of a file failure box, with
 // the remedy where there is one.
 #pragma once

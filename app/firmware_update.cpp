@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's firmware flow over the link's firmware write and backup. The brick handle is taken
 // from the window before BOOT (the status poller must not reach for a brick that is restarting)
 // and the brick that comes back becomes the current one. Each failure box says where the write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Datei > Firmware aktualisieren …": a firmware image chosen and checked, the question what is
 // lost (with the brick's files saved first when ticked), the write with a progress bar, the brick
 // connected again and the saved files put back. A ticking brick that "Verbindung > USB" finds is

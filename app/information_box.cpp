@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information box: program name and version, who wrote it, and where the icons come from.
 #include "app/information_box.h"
 

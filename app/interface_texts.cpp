@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and reading the interface text table. The table is filled once from the program's
 // embedded text block and is read-only from then on, so any thread may read it.
 #include "app/interface_texts.h"

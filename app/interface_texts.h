@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface text table: the 48 German Windows-1252 texts from which the menus, the status bar,
 // the frames, the list columns and the labels take their captions.
 #pragma once

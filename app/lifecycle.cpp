@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the event loop and shut-down, in the fixed orders the program keeps. Failures are
 // not examined where the program goes on regardless (startLink, icons, menus); only a missing
 // display or window stops it, since no event could then ever end the loop.

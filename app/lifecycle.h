@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's life on its main thread: start-up, the event loop, shut-down. `runQuarvel` is the
 // whole program; the steps are separate so that tests can drive the real window between them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quarvel program: its options read first (--help and --version need no display), then
 // everything else is in the application library.
 #include "app/lifecycle.h"

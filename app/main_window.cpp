@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout of the main window. Positions are client coordinates below the menu bar; each frame
 // is created before the widgets it encloses so that it lies behind them. Captions come from the
 // interface text table by entry number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the main window: the window, its menu bar, its status bar and every widget with its
 // ID, place, size, text, range and initial state, in the fixed order of creation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motor actions. Note the difference between a slider brought to the middle by hand, which
 // brakes, and the coast button, which lets the motor run free. A failed setMotorPower does not
 // hold back the command after it: nothing here tests a result.

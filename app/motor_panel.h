@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motor panel: a slider per output (7, 8, 9 for A, B, C; position p stands for power p - 100)
 // and four buttons per output (full forward, coast, brake, full reverse). Each action sends its
 // direct commands to the current brick and examines no result. UI thread.

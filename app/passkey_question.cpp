@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passkey dialog's texts and what "Merken" does.
 #include "app/passkey_question.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passkey dialog shown before Quarvel pairs with a Bluetooth brick that is not paired yet:
 // the passkey it would use, the field to type the brick's own instead, and "Merken", which keeps
 // the passkey typed in the user's passkey file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting paths into folder and name. A leading double quote and a "|" come from paths that
 // were once handed over quoted or with arguments attached; both rules are kept for any caller.
 #include "app/path_parts.h"

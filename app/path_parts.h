@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name part and the folder part of a path, for either separator ("\" or "/"), as the file
 // commands take them from the explorer tree's text and from brick file names. Pure byte-wise
 // functions: they work the same on UTF-8 and on Windows-1252 text, since both separators, the

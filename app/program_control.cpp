@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting and stopping programs. START PROGRAM only asks the brick's menu to start the program,
 // and a file that is no program is taken without complaint but never runs, so a start counts only
 // once GET CURRENT PROGRAM NAME names it; STOP PROGRAM likewise takes effect a moment after its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programs on the brick: the brick file tree's context menu ("Starten" on a program file,
 // "Stoppen" while a program runs; "Starten" over a running program first asks "Das Programm ...
 // läuft. Anhalten und ... starten?"), and the question a Download or Delete asks before it

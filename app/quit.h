@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asking the program to quit: the action of the close request and of "Beenden".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sensor types and the texts of their values. Temperatures come in tenths of a degree and are
 // shown with a decimal comma; the ultrasonic sensor answers 255 when no echo came back. Each
 // reading first asks the port's values, so that a port the brick has put back to no sensor (a

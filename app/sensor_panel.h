@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sensor panel's types: what each of the four drop-down lists offers, setting a chosen type on
 // the brick, and the text a sensor field shows for the type chosen. The first item leaves the port
 // as it is and shows the scaled value as a plain number; every other item sets the port's type and

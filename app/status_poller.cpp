@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status poller and the record of its threads. Exchanges with the brick need no lock here:
 // the driver runs one exchange at a time per brick. Widgets are only touched in the posted piece
 // of work, on the UI thread, where a refresh (which runs there too without taking events) can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status poller: about once a second it keeps the brick awake, notices a brick that stopped
 // answering (and drops the current BrickHandle), and shows the brick's state in the status bar
 // (with the running program right of field 4), the motor sliders and the sensor fields, or the

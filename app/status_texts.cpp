@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formatting of the connected state's status bar fields. A failed reading is shown as the value
 // the link gave in its place, so these take any number, negative ones included.
 #include "app/status_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar texts of a connected brick (fields 1 to 4). The texts of the disconnected state
 // are entries 19 to 21 of the interface text table and an empty field 4.
 #pragma once

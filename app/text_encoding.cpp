@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brick names and PC names through the link's one code page, strict in the direction that makes
 // a brick name.
 #include "app/text_encoding.h"

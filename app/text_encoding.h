@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a brick file name (Windows-1252) becomes part of a PC path (UTF-8) and back. Unlike the
 // widget layer's display conversion, which shows '?' for what it cannot convert, these refuse:
 // a file must never be written or created under a name other than the one the user chose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone actions. playTone does not wait for the tone to end, so the melody's pauses are what
 // spaces the tones; the window takes no input while it plays, and what the user clicked meanwhile
 // is dropped, not played afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone panel: ten tone rows, each a spin field holding a frequency in Hz and a button that
 // plays it for 500 ms, and the melody button that plays all ten in a row. UI thread; no result
 // is examined.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed IDs by which every part of the application addresses the main window's widgets and
 // menu items, with the status bar's field numbers. Rows of widgets are numbered from their first
 // ID: tone k's spin field, for example, is toneSpinField(k).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each brick's command runs on a thread of its own with its own output streams, so that the
 // lines of one brick never mix with another's; the Bluetooth and serial bricks share one thread.
 #include "all_bricks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --all: one subcommand on every brick found, in parallel over USB and one brick after another
 // over Bluetooth and the serial ports (one radio link at a time), with one line per brick.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brick choice: the link's brick list matched against --brick, and the one match opened. Names
 // are read by opening a brick, which Bluetooth bricks are not for (they would need pairing):
 // those match by the name BlueZ shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the bricks there are and opening the one the command line names (--brick, or
 // QUARVEL_BRICK when --brick is not given): by attachment (USB, USB1.., COM1..COM8, BTH),
 // Bluetooth address, brick name or resource name; without either, the one brick found over USB,

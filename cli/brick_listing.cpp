@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing is read with the brick's own "every file" pattern, the one pattern this side
 // sends; matching is fnmatch in the C library's "C" locale (quarvel-cli never sets another), so
 // FNM_CASEFOLD folds ASCII letters only, as the brick does, and leaves bytes above 0x7F alone.

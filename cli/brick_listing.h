@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brick file names as the user gives them: shell patterns (*, ?, [...]) matched on the PC
 // against the brick's whole listing. The brick takes every name it is given as a pattern of its
 // own (any name holding "*.*" means every file), so no text the user typed is ever sent to it as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brick text through the link's one code page, shown safely on a terminal or written as JSON.
 #include "brick_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text between the shell (UTF-8) and the brick (Windows-1252, one byte a character), brick text
 // made harmless for a terminal, and JSON string literals for --json output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands. Each tells its data on stdout and its failures on stderr, and returns its
 // exit status. All but list work on the brick opened for them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failure reporting shared by the subcommands.
 #include "cli_context.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every subcommand works with: the parsed options, where data and messages go, whether a
 // progress bar may be drawn, and the one way a failure is told (an English line on stderr and
 // the failure's exit status).

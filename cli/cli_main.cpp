@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing, --help and --version, the link's start and stop around the command, the brick
 // opened for the commands that need one, and the dispatch.
 #include "cli_main.h"

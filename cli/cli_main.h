@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli as a function: the command line in, the exit code out, data on `out`, messages on
 // `err`. The executable is a thin wrapper over it.
 #pragma once

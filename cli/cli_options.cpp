@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing of quarvel-cli's command line with getopt_long (clustered short options, -bUSB,
 // --opt=value, -- ends the options), and the help texts. getopt_long keeps its place in
 // globals of the C library; it is started afresh (optind = 0) for every parse.

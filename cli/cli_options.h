@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of quarvel-cli: global options (accepted before or after the subcommand),
 // the subcommand and its operands. Parsing checks every value fully and which options the
 // subcommand takes, so that a typo stops the command before anything reaches the brick.

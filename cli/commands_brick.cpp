@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands about the brick itself: list, info, modules, tone, rename, screenshot.
 #include <cstdio>
 

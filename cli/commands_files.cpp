@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands over the brick's files: ls, put, get and rm. Names given on the command line
 // may be shell patterns; each is matched on the PC against the brick's whole listing (see
 // brick_listing.h), so only names the brick itself listed are sent back to it. rm and get tell

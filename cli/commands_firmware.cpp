@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli firmware FILE: the image checked before anything is sent; the brick's files saved
 // (--backup DIR, or a new folder under ~/NXT-Sicherung; not with --no-backup); the brick sent
 // into firmware-update mode, or found ticking already; every page written and read back under a

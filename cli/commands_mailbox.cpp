@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The msg subcommand: a text to a running program's inbox, or the oldest answer it left for the
 // PC. Texts cross as the brick's code page, one byte a character, at most 58 of them.
 #include "brick_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands that make the brick move or sound: motor (run an output, for a while or until
 // told otherwise; stop one or all three) and play (a sound file on the brick). A motor run for a
 // set time is stopped also when a signal ends the wait, so an interrupted run leaves no motor

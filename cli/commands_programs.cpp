@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands over programs: run and stop, and the running-program checks put relies on.
 // The brick only takes a start or stop request and acts on it a moment later, so both wait,
 // within a bound, until the brick reports the program running or gone. While a program runs,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sensor subcommand: the port set to the type named (the types of the window's sensor list,
 // under English names), then its value with its unit, once or a line a second with --watch. After
 // SET INPUT MODE a brick marks the values not valid for a few hundred milliseconds, and an

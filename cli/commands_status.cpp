@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status subcommand: what the window's status bar shows (name, firmware, battery, free
 // flash, the running program) and the three motors' power set points, once or a line a second
 // with --watch.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The messages follow the window's connection texts cause for cause, in English. COM n is
 // /dev/rfcomm(n-1), bound with `rfcomm bind`.
 #include "connection_causes.h"

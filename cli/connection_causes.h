@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why no brick could be reached, told as the window tells it: the cause in English on stderr,
 // its remedy, and its exit status. Causes on this PC's side that keep every brick of a kind from
 // being found (BlueZ not running, no adapter, the adapter off, /dev/rfcommN missing) give

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit statuses of quarvel-cli: 0 only on success, and one status for each kind of failure,
 // so that a script can tell them apart. The man page and --help list the same numbers.
 #pragma once

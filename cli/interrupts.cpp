@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handlers keep one flag, the only state a signal handler may share with the program (and
 // so the one process-wide variable here): a lock-free atomic written by the handler and read by
 // the command between its steps. The handlers use SA_RESTART, so the driver's reads and writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGINT, SIGTERM and SIGHUP while quarvel-cli works: the first asks the command to end cleanly
 // (a transfer stops at its next step, closes the brick's handle and removes what it half made);
 // a second one ends the process at once. The exit status is 128 plus the first signal's number.

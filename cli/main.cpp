@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli: the Brick link from a shell. Data goes to stdout, messages to stderr; a progress
 // bar is drawn only when both are terminals.
 #include <unistd.h>

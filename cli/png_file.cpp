@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG encoder over libpng, with its error path through setjmp as libpng requires (no C++
 // object with a destructor lives across the jump), and the replace-by-rename of the file.
 #include "png_file.h"

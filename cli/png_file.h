@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a black-and-white picture as a greyscale PNG file with libpng.
 #pragma once
 

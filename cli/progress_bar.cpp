@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the bar: redrawn only when its percentage changes, so a slow link does not flood the
 // terminal.
 #include "progress_bar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-line progress bar for transfers on a terminal, redrawn in place on stderr. Disabled, it
 // prints nothing at all, so scripts and logs see only the command's messages.
 #pragma once

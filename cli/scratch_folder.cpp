@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scratch folder and the copies between it and the standard streams, through plain
 // descriptors so that binary bytes pass unchanged.
 #include "scratch_folder.h"

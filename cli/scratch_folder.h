@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private folder for the PC files quarvel-cli needs for a moment only: stdin on its way to the
 // brick, a brick file or a picture on its way to stdout. Made with mode 0700 under $TMPDIR (or
 // /tmp), and removed with whatever it holds when the object ends.

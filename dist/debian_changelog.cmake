@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the Debian changelog from CHANGELOG.md: each `## VERSION (YYYY-MM-DD)` heading becomes
 # one entry, each `- ` item a `  * ` line (continuation lines keep their place under the text),
 # closed by the maintainer and the date in the form Debian wants. Run with

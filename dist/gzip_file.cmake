@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compresses one file as Debian wants its manual pages and changelogs: gzip at its best, without
 # the name or time in the header, so that the same input always gives the same bytes.
 #   cmake -DGZIP=gzip -DINPUT=FILE -DOUTPUT=FILE.gz -P gzip_file.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fish completion for quarvel-cli: subcommands, options, option values, PC files for put, and the
 # brick's own file names for get, rm, run and play (asked of the brick with `quarvel-cli ls`,
 # given two seconds at most).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brick information (GET DEVICE INFO, GET FIRMWARE VERSION) and direct commands.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver's start and stop, the NXT iterator over a brick search, opening and letting go of
 // a brick, and Bluetooth pairing.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File objects: a brick file by name, opened for reading or writing, moved in the largest chunks
 // the link allows, closed, removed, and sized also before it is opened.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware-writing operations of nxt_firmware.h: BOOT on a connected brick, and the boot ROM
 // handle over a FlashWriter. A boot ROM whose link failed once stays failed (NXT_ERR_LINK_LOST):
 // what the ROM made of the bytes in flight is unknown, and the brick has to be opened again.

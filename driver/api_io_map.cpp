@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module objects' IO maps (READ IO MAP, in chunks that keep each reply in one telegram over USB
 // and in the brick's one 128-byte buffer over Bluetooth) and
 // renaming a brick (SET BRICK NAME, over Bluetooth followed by one more answered telegram).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File iterators (FIND FIRST / NEXT), module iterators (REQUEST FIRST / NEXT MODULE) and module
 // objects. Both iterator kinds are advanced and destroyed through the file-iterator operations.
 // The brick keeps a search handle open until it is closed, also after the last match, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver's side of real Bluetooth bricks, through BlueZ on the system bus: finding NXT
 // bricks, pairing with a passkey through our own agent, and opening an RFCOMM stream to channel 1.
 // Internal to the driver; the rest of the driver reaches BlueZ only through these functions.

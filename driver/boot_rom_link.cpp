@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boot ROM's two links. Over USB the data interface of the CDC-ACM device is claimed after the
 // kernel's driver has been detached from it; a kernel without that driver, or without detaching
 // (LIBUSB_ERROR_NOT_SUPPORTED), leaves the claim to decide.

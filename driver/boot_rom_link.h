@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte link to the boot ROM of a brick in firmware-update mode: a serial stream without any
 // framing, over USB (03eb:6124, interface 1, bulk OUT 0x01 and IN 0x82, borrowed from the
 // kernel's cdc_acm driver and given back) or over a simulated brick's boot-ROM socket.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One exchange at a time per brick connection, and the loss of a connection on a transport fault.
 #include "connection.h"
 

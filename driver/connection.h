@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A brick connection: one transport and the lock that keeps each exchange (a telegram and its
 // reply) whole when several threads work the same brick. A transport fault, or a reply whose type
 // byte or opcode does not answer the telegram sent, loses the connection for good: its transport

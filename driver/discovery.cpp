@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brick discovery in its fixed order, the resource names, opening a resource and pairing.
 #include "discovery.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding bricks and reaching them: the resources a search lists (with their resource names),
 // opening a resource's transport, and pairing with a Bluetooth brick, real or simulated.
 #pragma once

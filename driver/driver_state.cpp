@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handle table and the registry of open brick connections.
 #include "driver_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver's one piece of shared state: whether it is started, the table of every handle it has
 // given out (each with its kind), and the open brick connections, so that a second open of the
 // same device shares the first one's connection. All of it is thread-safe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // errno to driver status, for opening a transport and for its reads and writes.
 #include "errno_status.h"
 

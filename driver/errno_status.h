@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place where system error numbers become driver statuses, for the file-descriptor
 // transports and their opening.
 #pragma once

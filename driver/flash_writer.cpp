@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flash writing steps, in the order the chip maker documents them. Every command travels in a
 // transfer of its own and an S command's bytes in the next one: the boot ROM reads a command up to
 // its '#' and only then the data, and a data transfer that starts with the command is not what

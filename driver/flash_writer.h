@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a firmware through a brick's boot ROM: the ROM's commands (N# V# W w S R G) over a
 // BootRomLink, the chip ID check, the flash preparation (clock, flash timing, unlocking the locked
 // regions, loading our page-writing routine into RAM), one page written and read back at a time,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The on-disk record of brick handles: one line per handle, "<pid> f <handle>" for a file read or
 // a file search, "<pid> w <handle>" for a file being written and "<pid> m <handle>" for the
 // module search. Every change is a read, merge and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record, kept on disk, of the brick handles this user's processes hold on one brick: a file
 // $XDG_RUNTIME_DIR/quarvel/handles-<brick> (mode 0600, in a folder of mode 0700 that belongs to
 // the user and is no symbolic link). Each process writes its own handles into it as they change,

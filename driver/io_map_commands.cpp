@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The READ IO MAP and SET BRICK NAME layouts.
 #include "io_map_commands.h"
 

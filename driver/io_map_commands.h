@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoders and decoders of the system commands that reach a firmware module's IO map (READ IO
 // MAP) and the brick's name (SET BRICK NAME), in the manner of system_commands.h.
 #pragma once

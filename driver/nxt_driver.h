@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /*
  * The NXT driver's public interface: discovery, opening a brick, brick information, direct
  * commands, file objects, file and module iterators, module objects. Every operation has C

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 /*
  * Writing a firmware to an NXT brick, part of the driver's interface (nxt_driver.h includes it;
  * the same conventions hold: C linkage, 32-bit handles, the status last).

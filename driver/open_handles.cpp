@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which system commands take a brick handle and which give one back.
 #include "open_handles.h"
 

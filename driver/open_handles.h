@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick handles a brick has given out over the connections to it and that were not given back
 // (files open, file searches, the one module search), learnt from the telegrams and replies
 // themselves. A connection lost in the middle of a transfer leaves them taken on the brick, which

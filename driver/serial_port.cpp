@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a serial device (a Bluetooth RFCOMM tty such as /dev/rfcomm0) for the stream transport:
 // raw mode, so that no byte of a telegram is taken for a control character.
 #include <fcntl.h>

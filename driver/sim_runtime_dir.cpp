@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated bricks' runtime folder: its location, its trust check and its socket names.
 #include "sim_runtime_dir.h"
 

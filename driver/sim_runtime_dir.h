@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where simulated bricks are found: the runtime folder, whether it may be trusted, and the names
 // of the sockets in it (usb-<ADDR12>.sock, com<N>-<ADDR12>.sock, bth-<ADDR12>.sock). The
 // simulator keeps the same rules in code of its own; docs/sim-socket-contract.md is the contract.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one table of driver status names, behind nxtStatusName: the driver's own faults and each
 // brick status byte of the system commands.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream transport: one telegram per frame of a 2-byte little-endian length and the telegram,
 // over a non-blocking descriptor with poll() bounding every wait. Each wait for a reply allows for
 // the bytes still on their way: those sent since the last reply and, for a long reply, its own.

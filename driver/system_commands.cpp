@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system-command layouts: request encoders and reply decoders.
 #include "system_commands.h"
 

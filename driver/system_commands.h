@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoders and decoders for the system commands the driver sends: file access, file and module
 // searches, firmware version and device info. Each encoder returns the whole telegram (type byte
 // first); each decoder checks a reply's head, its brick status and its length against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telegram codec's field writers and bounds-checked readers.
 #include "telegram.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telegram codec: building a telegram field by field and reading a reply field by field,
 // little-endian throughout, with every read checked against the end of the bytes received.
 // Pure code: no I/O, no driver state. Framing (length prefix, USB packets) lives in the transports.

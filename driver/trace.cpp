@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wire trace. Its sink is set from NXT_TRACE when the driver starts and dropped when it
 // closes; between the two it only receives lines. A lock keeps the lines of threads working
 // different bricks whole. Tracing off costs one atomic load per exchange.

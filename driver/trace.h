@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wire trace a maintainer turns on to see what passes between the driver and a brick:
 // NXT_TRACE=1 writes to stderr, NXT_TRACE=<file> appends to that file (created with mode 0600).
 // Each exchange gives the telegram and the reply in hex and the status name; each failed system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transports a brick connection runs over, and how each is made. Internal to the driver
 // (and to its BlueZ side, which turns a connected RFCOMM socket into a stream transport).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connecting to a simulated brick's Unix stream socket for the stream transport.
 #include <sys/socket.h>
 #include <sys/un.h>

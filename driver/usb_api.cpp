@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default table of libusb calls, and the switch to a stand-in.
 #include "usb_api.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few libusb-1.0 calls the driver makes, as one table of function pointers. The driver calls
 // libusb only through usbApi(); by default the table holds libusb itself, and a test installs a
 // stand-in whose devices and bulk transfers are its own (the libusb handle types stay opaque, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // USB bricks: the search over libusb's device list and the bulk-transfer transport.
 #include "usb_transport.h"
 

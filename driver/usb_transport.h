@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // USB bricks through the libusb call table: finding them, and the USB transport, which sends each
 // telegram as one bulk OUT transfer and reads each reply as one bulk IN transfer of 64 bytes.
 #pragma once

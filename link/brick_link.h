@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Brick link: the program's one layer over the NXT driver. Plain functions over plain values;
 // no state is kept between calls except the Bluetooth passkey setting. Text is 8-bit
 // Windows-1252 in std::string; text results are new strings owned by the caller.

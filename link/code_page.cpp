@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1252 differs from Latin-1 only in 0x80-0x9F, so one table of 32 code points covers the
 // whole code page; the unassigned bytes of that range are filled in from their one list.
 #include "code_page.h"

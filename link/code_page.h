@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's code page, Windows-1252, against UTF-8 (what Qt, the shell and the Linux file
 // system speak): the one conversion the window, its widget layer and quarvel-cli all use, so that
 // a brick name means the same text wherever it is shown or made into a PC path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The battery kind from the UI module's IO map. Firmware 1.29's IOMAPUI holds the pointer to its
 // menu (4 bytes), the battery voltage (2), the running program's name (20), then one byte each for
 // flags, state, button, run state, battery state, Bluetooth state, USB state, sleep timeout and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which battery a brick runs on: six AA cells or LEGO's rechargeable pack. The firmware knows it
 // from the pack's contact and keeps it in its UI module's IO map; it sets the steps of the battery
 // display by it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorting LinkStatus values by kind.
 #include "link_brick_choice.h"
 

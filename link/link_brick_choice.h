@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a failed link operation ran into, sorted by kind for callers that tell failures apart.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Name, address and free flash from one GET DEVICE INFO, the versions from GET FIRMWARE VERSION, SET BRICK
 // NAME, and the listed size of a searched file.
 #include "link_brick_details.h"

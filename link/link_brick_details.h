@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // More about an opened brick than the status bar shows: all of GET DEVICE INFO at once, its
 // versions as numbers, giving it a new name, and the size of each file a search lists. Each is
 // one driver call; nothing is cached.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick list and connecting to one of its entries.
 #include "link_brick_list.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bricks there are, as one list for the window, the command line and the tests: for each
 // brick a search finds, its resource name, how it is attached, its Bluetooth address, its name
 // where it can be read, whether it is paired and whether another program holds it; and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The direct commands: each writes its telegram field by field at its layout's length,
 // exchanges it with a reply requested, and reads its value from the reply's fields.
 #include "link_commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Direct commands to an opened brick: sounds, the three outputs, the four inputs, the battery and
 // the keep-alive. Each sends its telegram with a reply requested and returns the reply's value, or
 // a negative LinkStatus when the driver fails, warns, or the reply echoes another opcode. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting and stopping the driver, the status convention, and the walk that finds and opens one
 // brick of the wanted attachment.
 #include "link_connection.h"

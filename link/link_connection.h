@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting and stopping the driver, the status convention of the whole link, finding and opening
 // one brick by the way it is attached (USB, Bluetooth, or a serial port COM1..COM8), and letting
 // go of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sorting of driver statuses into the causes a user is told about.
 #include "link_failure.h"
 

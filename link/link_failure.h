@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a link operation failed, in the few causes a user can be told about and act on: one small
 // value that the whole-file operations and the connection steps hand back beside their results,
 // so that every caller names the same cause without asking the brick again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single steps over one driver file object: each is one driver call, giving its value on
 // status 0 and clampStatus(status) otherwise.
 #include "detail/link_text.h"

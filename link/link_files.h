@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's files: the whole-file copies between PC and brick, deleting a brick file, and the
 // single steps over one driver file object. PC paths are the system's own (UTF-8), handed to the
 // OS unchanged; brick file names are 8-bit text handed to the driver byte for byte.

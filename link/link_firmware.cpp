@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware write over the driver's boot-ROM operations. Its waits (for the ticking brick after
 // BOOT, for the NXT after the start) search again every fifth of a second until their bound: the
 // devices come and go on the bus, and nothing tells the PC when.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a firmware image to a brick: the image check made before anything is sent, and the one
 // operation that takes a connected brick (sent into firmware-update mode by BOOT) or a brick that
 // ticks already, writes and reads back every page of the image through its boot ROM, starts the

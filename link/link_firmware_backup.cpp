@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backup folder and the copies into and out of it, over the link's whole-file transfers.
 #include "link_firmware_backup.h"
 

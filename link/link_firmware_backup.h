@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a brick's files on the PC before a firmware write erases them, and putting them back on
 // the brick afterwards: the window and quarvel-cli share it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick information queries: name and free flash from GET DEVICE INFO (a figure that cannot
 // be one read as a full flash), the version text from GET FIRMWARE VERSION.
 #include "link_info.h"

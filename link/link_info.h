@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read-only queries of an opened brick for the status bar: its name, its protocol and firmware
 // versions as one text, and its free flash memory. Each is one driver call; nothing is cached.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MESSAGE WRITE (0x09) and MESSAGE READ (0x13) at their layouts' lengths
 // (docs/nxt-protocol-notes.md).
 #include "link_messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mailboxes of a running program: MESSAGE WRITE puts a text into one of the program's ten
 // inboxes, MESSAGE READ takes the oldest message from one of the brick's queues. A program
 // answering the PC writes to the queue ten above its inbox's number (the response mailboxes),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Bluetooth passkey setting, guarded by a mutex because connectBrick may read it while the
 // user's file is being taken, and its file under the user's configuration folder.
 #include "link_passkey.h"

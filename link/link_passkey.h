@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Bluetooth passkey handed to the driver when pairing: four decimal digits, "6093" unless
 // the user's file $XDG_CONFIG_HOME/quarvel/bluetooth-passkey (read by startLink) names another.
 // The value is never logged or shown. Safe to call from any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // START PROGRAM, STOP PROGRAM and GET CURRENT PROGRAM NAME at their layouts' lengths.
 #include "link_programs.h"
 

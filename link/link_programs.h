@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program control on an opened brick: starting a program file, stopping the running program and
 // asking which one runs. Each is one direct command with a reply requested. As with the other
 // direct commands, the brick's own status byte is a value (0xC0: no such file, 0xEC: no program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one parser of resource names, and the Bluetooth address forms a user may type.
 #include "link_resource_name.h"
 

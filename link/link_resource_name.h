@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a resource name tells by itself, taken apart in this one place for the window, the
 // command line and the tests. The driver's names are
 //   USB<k>::0X0694::0X0002::<serial>::RAW     a USB brick (its serial number is its Bluetooth address)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading IO maps, and the display's picture from the display module. The firmware keeps the
 // normal screen in its display module's IO map at offset 119: 8 bands of 8 pixel rows, each band
 // 100 bytes, one byte per column with its lowest bit the band's top row.

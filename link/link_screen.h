@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware modules' IO maps, and the brick's display read from the display module's IO map:
 // 100 by 64 pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File and module searches over the driver's iterators. Module iterators are advanced and
 // destroyed through the file-iterator operations, which the driver accepts for both kinds.
 #include "link_searches.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing the brick's files and firmware modules. A search stands on its first match when it is
 // created, moves on with next..., and is closed with the brick handle it was made with. A module
 // search is advanced and closed through the driver's file-iterator operations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SET INPUT MODE, GET INPUT VALUES and the low-speed commands LS WRITE, LS GET STATUS and LS READ,
 // at their layouts' lengths.
 #include "link_sensors.h"

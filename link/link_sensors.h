@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four sensor inputs beyond their scaled value: setting a port's sensor type and mode, reading
 // all the values the brick keeps for a port, and the low-speed (I2C) commands that reach digital
 // sensors such as the ultrasonic one. As with every direct command, the brick's status byte is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-file operations: Download (PC to brick), Upload (brick to PC) and deleting a brick
 // file. A transfer holds the whole file in one buffer and moves it with one driver call: an
 // Upload also when its progress is to be told (the driver tells it from within the read), a

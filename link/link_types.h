@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain value types of the Brick link. Every handle is the driver's own signed 32-bit handle,
 // valid when greater than 0; every failed operation gives a negative LinkStatus.
 //

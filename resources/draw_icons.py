@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's pictures and writes them beside this script: the ten 16x16 button icons
 icon_NN.png (NN the image number), the 32x32 window icon window_icon.png, and the same mast for the
 desktop's icon theme on a transparent ground, app_icon_N.png at N = 16 to 256 pixels and

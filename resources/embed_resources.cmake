@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run at build time as `cmake -P`: writes a C++ source holding the program's built-in data.
 #   OUTPUT       the .cpp file to write
 #   ICON_FILES   the ten icon PNGs in image-number order, separated by '|'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw bytes that the build compiles into the program (the source is generated from the files
 // in this folder by embed_resources.cmake). Private to this library: resources.h gives the
 // public view of them.

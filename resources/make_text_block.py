@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes interface_texts.bin from interface_texts.txt (both beside this script): the interface
 texts in entry order, each encoded as Windows-1252 and ended by a zero byte, back to back with
 nothing before, between or after them. The program embeds the block as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // decodePng: one PNG file held in memory to an 8-bit RGBA bitmap, through libpng. libpng reports
 // errors by longjmp; the jump lands in decodeInto, which is written so that nothing with a
 // destructor lives in the frames it skips, and a damaged file ends as a plain nullopt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The public view of the embedded data (icon files, window icon, text block) and the table of
 // decoded icons that lives from loadIcons to freeIcons.
 #include "resources.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's built-in data: the ten 16x16 button icons (image numbers 0 to 6 and 15 to 17),
 // the 32x32 window icon and the block of 48 interface texts, all compiled into the binary, plus
 // the libpng decoder that turns the icons into RGBA bitmaps once at start-up. The decoded icons

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity log's comparison of two pictures of the brick, and the wording of its lines.
 #include "activity_log.h"
 

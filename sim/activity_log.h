@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated brick does, told as lines for a person watching it: tones and sound files
 // played, motor settings, programs started and stopped, files written and deleted. The log keeps
 // a picture of the brick and compares the brick with it after each telegram, so it needs nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator's memory map: RAM as the chip's own bytes (so that the boot ROM's S and R commands
 // and the code see the same memory), the flash area and the last 4 KiB of the address space as
 // memory-mapped I/O calling into the chip, and one page of boot ROM whose address is the return

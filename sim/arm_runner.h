@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs code the PC loaded into the simulated brick's RAM, on an ARM emulator (Unicorn 2), against
 // the simulated chip: RAM is shared with the chip, the flash area and the peripherals answer
 // through the chip's own read and write rules.

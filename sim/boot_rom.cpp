@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boot ROM's command parser. A command is a letter, an address of up to 8 hex digits, for some
 // a comma and a second number, and '#'. A malformed command is dropped without an answer, as the
 // ROM does.

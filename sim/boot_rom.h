@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor's boot ROM (SAM-BA) as a brick in firmware-update mode runs it: it reads ASCII
 // commands ending in '#' from its USB serial link and answers them in binary: N# (the switch to
 // binary mode a PC sends first, answered by "\n\r"), V# (a version line), W (write a word),

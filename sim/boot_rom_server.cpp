@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boot ROM's socket: one thread polls the listening socket and the connection, hands what
 // arrives to the ROM under the chip's lock and writes the ROM's answer back. A hung ROM keeps the
 // link but answers nothing, as a brick whose loaded code never returned.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serves a brick's boot ROM while it is in firmware-update mode: on the Unix socket
 // samba-<address>.sock of the runtime folder, as the USB serial link of the real device, with no
 // framing: the PC's bytes go to the ROM as they come and its answers go back as it gives them.

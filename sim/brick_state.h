@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state behind nxtsim::Brick, shared by the handlers of system commands and direct commands.
 // Callers hold the brick's lock for every access.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo set of files: LEGO's 1.29 default files with their real names and sizes, and a few
 // more of every other kind a brick holds (music, programs, data, text, a datalog with room left,
 // calibration). Contents are generated, shaped like the kind they stand for, and the same on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's answer to direct commands (type 00/80): programs, sounds, outputs, inputs,
 // mailboxes, low-speed (I2C) ports, battery and keep-alive. Out-of-range ports give C0 with the
 // reply at full length and all-zero data, as the firmware's VM handler leaves it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home screen drawn pixel by pixel, and packed into the display module's screen buffer.
 #include "display_picture.h"
 

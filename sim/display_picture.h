@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated brick's display shows, so that a screenshot has something to find: the
 // brick's name in the status line, a separating rule, a menu line and the word "NXT-SIM", in a
 // 5 by 7 pixel font of our own. The picture lives where the firmware keeps its normal screen,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Bluetooth side of firmware 1.29 for telegrams longer than one of its two 128-byte receive
 // buffers ("extended mode"), with its faults: a READ asking more than 122 bytes gets one long
 // reply whose length prefix counts the bytes asked for (so a READ past the end of the file

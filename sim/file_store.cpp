@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File and handle rules of the simulated brick. Each operation checks in the order the firmware's
 // loader does: a free handle (every lookup takes one), the name's length, the file table, then
 // write buffers and flash space.

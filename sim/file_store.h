@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's files and its sixteen file handles: open, read, write, close, delete and
 // search with the firmware's rules and status codes. The file table lists files newest first: a
 // file enters it at the top when it is closed complete (a data file already when it is opened),

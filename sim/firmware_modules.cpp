@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module table of firmware 1.29: names, ids (0x00TT0001 with TT the module type) and IO-map
 // sizes as the firmware's own structures give them.
 #include "firmware_modules.h"

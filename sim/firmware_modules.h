@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eleven firmware modules of a 1.29 brick, in the order the module search returns them, each
 // with its IO map (kept as bytes, so READ IO MAP and WRITE IO MAP act on real storage), and the
 // single module-search cursor.

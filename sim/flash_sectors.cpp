@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sector bookkeeping of the simulated brick's flash: first-fit allocation, anywhere for normal
 // files and as one run for linear ones (programs are executed in place, so they cannot be split).
 #include "flash_sectors.h"

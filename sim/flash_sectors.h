@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user-file region of a firmware 1.29 brick as 477 sectors of 256 bytes: which sectors are
 // taken, how many sectors a file of a given size costs (its header shares the first sector and
 // grows by two bytes per extra sector), and the free space the brick reports for it.

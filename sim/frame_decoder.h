@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reassembles length-prefixed frames (2-byte little-endian length, then that many bytes) from a
 // byte stream that may split a frame across reads or bring several in one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timeline of the simulated brick's link: packet service and flash pages over USB, byte rate,
 // turnaround and the lost replies of extended mode over Bluetooth.
 #include "link_timing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the simulated brick's link and processor take for each telegram, so that transfers
 // over the simulated brick last about as long as over a real one: over USB one 64-byte packet
 // per scheduler round and the flash programming of each 256-byte page; over Bluetooth the chip's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status bytes of system-command replies (the brick's loader), and of direct-command replies.
 #pragma once
 

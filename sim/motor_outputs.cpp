@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Motion of the simulated outputs: exact to the degree at a tacho limit, so a test can wait for
 // the run state to fall back to IDLE and then expect the count it asked for.
 #include "motor_outputs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three outputs A..C. A running output (MOTORON, power != 0, run state RUNNING) turns at
 // 10 degrees per second per unit of power, so its tacho counts grow with time; a tacho limit stops
 // it after that many degrees, counted from when the limit was set, with the run state back at IDLE.

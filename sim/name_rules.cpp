@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Name comparison and name patterns of the simulated brick.
 #include "name_rules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the brick reads and compares the names it is given: ASCII-only case folding (the firmware
 // uppercases both sides and keeps the stored case), and the patterns it makes of every name it
 // looks up, be it a search (FIND FIRST, REQUEST FIRST MODULE) or a single file (OPEN READ, OPEN

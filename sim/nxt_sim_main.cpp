@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // nxt-sim: serves one simulated NXT brick (or, with --bricks, a class set of them) until SIGINT
 // or SIGTERM, then removes the sockets; with --activity it prints what each brick does as it
 // happens, with --sound it plays their tones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where simulated bricks are found and what their sockets are called. The folder is trusted only
 // when it is a real directory of this user that no one else may enter, since the driver connects
 // to whatever socket it finds there. docs/sim-socket-contract.md is the contract with the driver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated processor's memory map and flash controller. The controller works as the chip's
 // data sheet tells: 32-bit stores into the flash area fill the page buffer at the word's offset in
 // its page, and the write-page command then programs the buffer into the page named by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the brick's processor (an AT91SAM7S256) that a firmware writer reaches through the
 // boot ROM: 256 KiB of flash in 1024 pages of 256 bytes and 16 lock regions, 64 KiB of RAM, the
 // flash controller (MC_FMR, MC_FCR, MC_FSR with its lock bits and page buffer), the chip ID

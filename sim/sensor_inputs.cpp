@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sensor values of the simulated brick. The signal is a sine per port (periods 2, 3, 4 and 5 s);
 // a touch sensor sees it as pressed while the signal is in its upper half, a colour sensor as one
 // of its six colours. Counting modes count the crossings of the half-way mark since the last

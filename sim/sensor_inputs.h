@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four sensor ports 1..4 (0..3 on the wire). Each port sees a signal that changes with time
 // (a slow wave, a different period per port), turned into raw, normalized and scaled values by
 // its sensor type and mode as the firmware's input module does. What a port reads also depends on

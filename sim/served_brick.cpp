@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The served brick's mode changes run on a watcher thread of its own: a server cannot stop itself
 // from its own thread, so the servers only report (BOOT answered, firmware started) and the
 // watcher closes one and opens the other.

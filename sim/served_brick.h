@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated brick served in whichever mode it is in, and the changes between them: as an NXT on
 // its usual socket (sim_server.h), or, after BOOT or when started ticking, in firmware-update mode
 // on its boot ROM's socket (boot_rom_server.h). BOOT takes the NXT socket away once its reply is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // nxtsim::Brick: the lock around the brick's state, the dispatch of each telegram by its type
 // byte, what the brick's UI does on its own (its settings file, the end of a program), and the
 // faults that belong to the brick itself (a wrong opcode in every reply).

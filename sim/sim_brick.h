@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated NXT brick: its state (name, address, versions, flash with 256-byte sectors, files
 // listed newest first, handles, the eleven firmware modules, outputs, inputs, battery, keep-alive) and
 // its answer to each telegram, as a real brick with firmware 1.29 gives it. Thread-safe: one lock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing of nxt-sim's options. Every value is checked completely (no trailing characters, in
 // range), so a typo stops the program instead of starting a brick unlike the one asked for.
 #include "sim_options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of nxt-sim: how the simulated brick is attached, what it is called, what it
 // holds at start and which faults it plays.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's link: one thread polls the listening socket, the pseudo-terminal and
 // every open connection, reassembles frames, lets the brick answer and sends each reply once the
 // link's timing model says it is due (a long reply a buffer at a time, as it goes out; replies wait in a per-connection queue, so one slow answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serves one simulated brick to the driver: on a Unix stream socket inside the runtime folder
 // and, on request, on a pseudo-terminal, both with the 2-byte little-endian length prefix of the
 // Bluetooth framing. Each connection is answered telegram by telegram; several may be open.

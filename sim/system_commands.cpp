@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's answer to system commands (type 01/81): files, firmware version, device info,
 // module search and IO maps, brick name, Bluetooth address, flash erase and the USB-only
 // commands. Reply lengths are fixed per opcode; error replies keep that length, zero-filled,

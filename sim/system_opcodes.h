@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system commands' opcodes and the test for one, named once for the simulated brick's
 // handlers, its link timing, its extended mode and its server.
 #pragma once

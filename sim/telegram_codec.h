@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Little-endian field access for the simulated brick: a reader over a received telegram that
 // yields zeros past its end (a short telegram then reads as a zero-padded one, which is how the
 // firmware's fixed-size receive buffer behaves for fields the sender left out), and a reply of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone player's WAV synthesis, the search for a player on PATH, and its thread, which runs
 // the player once a tone and writes the tone to it through a pipe.
 #include "tone_player.h"

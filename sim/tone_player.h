@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing the simulated brick's tones on the PC's sound output, for a person trying nxt-sim
 // without a brick. The sound goes through an external player found on PATH (aplay, paplay or
 // pw-play, in that order), fed a short WAV on its standard input; nxt-sim itself links no sound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own options, read with Qt's parser before any window exists: --help and
 // --version answer on the terminal, so they must work without a display. A core application
 // lives only while the parser needs one (for the program name in the usage line) and is gone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choice list and the passkey question: small modal dialogs, each with its own event loop,
 // so that posted work (a search filling the list) keeps running while they are open.
 #include "ui/dialogs.h"

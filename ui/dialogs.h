@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the widget layer: the two dialogs of ui.h (a list to choose a row from, a passkey
 // question) as widgets, so that the layer's test support can find and work them. Private to ui/.
 #pragma once

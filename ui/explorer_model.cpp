@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The explorer tree's model: a tree of nodes, each a folder or a file with its full path. A
 // folder's nodes are made when it is first read; when the watcher reports a change, the folder
 // is read again and only the entries that came or went are inserted or removed, so that the

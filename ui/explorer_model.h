@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the widget layer: the explorer tree's model of the PC's file system. Its top entries
 // are the user's home folder, "/" and the folders where removable media are mounted for the user
 // (/media/<user>, /run/media/<user>), those that exist; below each, its folders and files, hidden

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialog to open a file with, and the question with one check box: modal, each with its
 // own event loop, so that posted work keeps running while they are open.
 #include "ui/firmware_dialogs.h"

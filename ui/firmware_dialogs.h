@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the widget layer: the file dialog and the question with a check box of ui.h, as widgets
 // the layer's test support can find and work. Private to ui/.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dropping the user's input while a command runs on the UI thread. Qt keeps input that arrives
 // while nobody reads it and hands it over later, which would run clicks made during a melody once
 // it is over; a filter on the whole application takes such input instead, and, when the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window itself: creating it with its fixed client size and place, its icon, closing it,
 // the menu bar with its item IDs, and the status bar with fields of fixed pixel widths.
 #include "ui/text_fit.h"

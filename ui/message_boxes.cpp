@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal message boxes: a message with OK and a question with Yes and No. Each runs its own event
 // loop, so work posted from other threads keeps running while the box is open, but the main
 // window takes no input until it closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Popup menus: a list of choices shown where the user asked for a context menu, run in its own
 // event loop until one is chosen or the menu is dismissed.
 #include "ui/toolkit_state.h"

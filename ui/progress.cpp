@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress of a command that runs on the UI thread: a bar laid over the status bar, and the
 // window drawn at once after each change, though the event loop is not running meanwhile.
 #include "ui/toolkit_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Narrow arrow buttons for the spin fields. The window's layout gives a spin field 40 pixels; with
 // the style's usual arrow buttons of about 16 pixels its edit part shows three digits of "14000".
 #include "spin_field_style.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look of the spin fields. Inside the widget layer only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support, private to ui/: a caption as the user reads it on the screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: the context menu a right click opens on a widget. The menu runs its own event
 // loop while it is open, so a timer inside that loop reads its entries and closes it again.
 #include "ui/ui_testing.h"

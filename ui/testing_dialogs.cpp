@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: answering the choice and passkey dialogs. Like message boxes they block the
 // test's code in their own event loop, so answers are armed beforehand and given by a timer
 // that runs inside that loop.

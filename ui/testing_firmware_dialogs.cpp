@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: answering the file dialog and the question with a check box, armed beforehand
 // and given by a timer inside the dialog's own event loop, as for the other dialogs.
 #include "ui/ui_testing.h"

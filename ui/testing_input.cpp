@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: input as a user gives it. Clicks and keys go through QTest or real mouse events
 // to the widgets, so their own handlers and signals run; selections are made through the views'
 // selection models, as a click on an item would make them. Also the event helpers that let a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: reading and answering the modal message box. A box blocks the test's own code
 // in its event loop, so answers are armed beforehand and given by a timer that runs inside that
 // loop; what each answered box said is kept for the test to read afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: answering popup menus. A popup menu blocks the test's own code in its event loop,
 // as a message box does, so the choice is armed beforehand and made by a timer that runs inside
 // that loop, through the keyboard as a user would make it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: reading back what the window shows, from the real Qt objects rather than from
 // what the layer was asked to do: the window's geometry and flags, the menus, the status bar
 // fields, and the kind, place, texts, range and state of each widget.

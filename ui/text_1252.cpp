@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layer's conversion between the program's 8-bit Windows-1252 text and the UTF-8 Qt speaks:
 // the link's one code page, with '?' for what a shown text cannot hold.
 #include "link/code_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font steps of `fontFitting`: width first (a narrower face keeps the height the layout
 // expects), size only when no narrower face is enough.
 #include "ui/text_fit.h"

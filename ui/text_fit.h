@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the widget layer: fitting a text into the few pixels the window's fixed layout gives it.
 // The layout was drawn for a narrow dialog font; our fonts are wider, so a caption or a number
 // that would be cut at its field's edge is set narrower, and then smaller, until it fits.

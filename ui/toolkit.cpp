@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's life (starting and ending the Qt application), the UI thread, the queue of
 // window events with the blocking `waitEvent`, work handed over from other threads (`post`), and
 // the any-thread copies of check box states.

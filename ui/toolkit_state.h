@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the widget layer: the one toolkit state (the Qt application, the main window, the widget
 // table, the menu items, the status bar fields and the queue of window events) that the layer's
 // source files share, with the helpers they all need. Private to ui/ and its test support.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quarvel's widget layer: one fixed-size main window with a menu bar, a status bar of fixed-width
 // fields and widgets addressed by small integer IDs, modal message boxes, a blocking wait for the
 // next window event, and a way to hand work to the UI thread. It is the only part of the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support for the widget layer (target `quarvelui_testing`): acting on the window like a
 // user does (mouse clicks and key presses through QTest, so the real widget code and signals
 // run), answering modal message boxes, and reading back what the window shows. For GUI tests on

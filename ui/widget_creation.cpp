@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creating each kind of widget at its place in the client area, entering it in the widget table
 // under its ID, and wiring the user's actions on it to widget events. Signals that the program's
 // own changes also raise are filtered by `queueUserWidgetEvent`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tells about its widgets beyond their texts: tooltips, whether a widget can be
 // used now, read-only fields, tree items opened and closed, the marking of a status bar field,
 // and the keys that stand for a click or a menu item.

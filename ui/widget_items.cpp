@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The items of the tree (two levels, numbered in append order) and the rows of the report list:
 // appending, removing all, and reading the selection, levels and texts.
 #include "ui/toolkit_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and setting the state and text of widgets by ID: slider positions, spin numbers,
 // drop-down selections, check box states, captions and field texts, and the explorer tree's
 // selected path.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Benchmarks of the application's actions, included from this folder's CMakeLists.txt:
 #   build/bench/app/app_poller_refresh_bench      one connected poller pass at 0 and 1 ms per
 #                                                 telegram, a refresh of a brick with 100 files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from the close request to the end of the process while a status poller pass is in flight.
 // Each run forks a child that is the whole program (start-up, the long-running poller, the event
 // loop, shut-down) connected to a simulated brick that this parent serves with a latency per

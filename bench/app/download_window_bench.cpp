@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Download of 60000 bytes the way a user starts it, with the window standing (offscreen) and
 // the status poller running, against a simulated Bluetooth brick with a brick's link timing
 // (30 ms turnaround, 20000 bytes a second; nxt-sim --brick-timing): once streamed, once with the

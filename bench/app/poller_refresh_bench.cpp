@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the status poller's connected pass and of a content refresh, against a simulated brick
 // served in this process: the pass at 0 and at 1 ms per telegram, with its exchange count
 // (telegrams the brick received per pass), and a refresh of a brick holding 100 files through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start and close times of the real quarvel program on a private virtual display: from starting
 // the process to its window being shown, and from pressing the close box to the end of the
 // process. Prints the median and the extremes of several runs; the close time must stay under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli's --all against putting the same file on each brick in turn: four simulated USB
 // bricks served in this process with a brick's link timing (nxt-sim's --brick-timing: one
 // 64-byte packet per 1 ms, 4 ms per flash page), quarvel-cli run in-process. Prints the median

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures a whole firmware write through the driver over the simulated USB link: the boot ROM of
 // a brick in firmware-update mode on the libusb stand-in, answered by the simulated boot ROM
 // (its page-writing routine run by the ARM emulator), 1024 pages written and read back, then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures a 64 KiB file written through the driver to the simulated brick and read back, at a
 // brick latency of 0 and of 1 ms per telegram: the telegrams used against the fewest the
 // protocol allows (open, 61-byte WRITEs or 58-byte READs, close) and the time against that many

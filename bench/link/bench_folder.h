@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders a link benchmark runs in: a fresh temporary folder holding the simulated brick's
 // runtime folder (sim/, this user's only), a configuration home (config/, so that the link's
 // passkey is its default) and a folder for PC files (pc/); the driver and the link are pointed

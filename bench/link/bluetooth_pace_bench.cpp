@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pace of the link over simulated Bluetooth with a brick's timing (nxt-sim's --brick-timing
 // estimates: 30 ms turnaround, 20000 bytes a second each way, 4 ms a flash page): a 60000-byte
 // Upload told its progress against one that is not, and against the link model's bound for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 60000-byte Download over a slow simulated Bluetooth link (a crowded classroom, a distant
 // brick): the brick's timing with its serial line at 7000 and at 5000 bytes a second, the WRITEs
 // streamed without replies, each with its time and whether the brick holds the whole file.

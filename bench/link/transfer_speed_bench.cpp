@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Download and Upload through the Brick link against a simulated brick with a brick's link
 // timing (nxt-sim's --brick-timing estimates: USB one 64-byte packet per 1 ms and 4 ms per flash
 // page; Bluetooth 30 ms turnaround and 20000 bytes a second each way, the same flash), each file

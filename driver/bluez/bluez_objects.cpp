@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading BlueZ's adapter and device objects from sd-bus messages, and telling NXT bricks apart.
 #include "bluez_objects.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the driver knows of BlueZ's objects: adapters and devices as read from GetManagedObjects
 // and kept current from InterfacesAdded and PropertiesChanged, which of them are NXT bricks, and
 // the Bluetooth address text. Parsing reads only the properties used and skips everything else,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pairBrick: pairing with a brick through BlueZ with our passkey. The device is looked up again
 // by address first, since BlueZ forgets unpaired devices 30 s after seeing them. Pair() runs
 // asynchronously while this connection keeps processing the bus: BlueZ's PIN request comes to

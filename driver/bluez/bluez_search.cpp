@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // searchBricks: the NXT bricks BlueZ knows as paired, then those seen during one bounded
 // discovery. Everything runs on a connection of our own and within the caller's timeout plus
 // a small margin for setting up and stopping the discovery: every call carries the time left,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether real Bluetooth can work at all, for telling a user why a search found no brick: BlueZ
 // on the system bus, an adapter, and one that is switched on.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error tables of bluez_status.h.
 #include "bluez_status.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two tables that turn Bluetooth failures into driver statuses: D-Bus error names from
 // BlueZ (and from the bus itself) and errno values from the RFCOMM socket. Every failure is
 // mapped here and nowhere else.

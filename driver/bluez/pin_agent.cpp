@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pairing agent of pin_agent.h. Its methods are marked unprivileged: bluetoothd runs as root
 // without CAP_SYS_ADMIN, and sd-bus would refuse it otherwise.
 #include "pin_agent.h"

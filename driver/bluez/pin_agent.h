@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our BlueZ pairing agent (org.bluez.Agent1), exported on the connection that calls Pair():
 // BlueZ asks the agent of the pairing connection, so no desktop agent sees our request. It
 // hands the passkey only to BlueZ itself and only for the brick being paired, and refuses every

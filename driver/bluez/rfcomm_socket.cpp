@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RFCOMM socket of rfcomm_socket.h, and connectRfcomm with its test seam.
 #include "rfcomm_socket.h"
 

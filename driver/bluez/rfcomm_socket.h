@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RFCOMM data connection to a brick: the kernel's Bluetooth socket address, written out here
 // because Debian ships no Bluetooth kernel headers and BlueZ's library headers are GPL, and the
 // bounded, non-blocking connect to channel 1.

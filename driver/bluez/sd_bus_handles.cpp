@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sd-bus helpers of sd_bus_handles.h: opening our own system-bus connection, deadlines, and
 // the bounded synchronous method call.
 #include "sd_bus_handles.h"

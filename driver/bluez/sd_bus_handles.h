@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning handles over the sd-bus objects the BlueZ code uses (connection, message, slot, error),
 // a deadline on the steady clock, and the one synchronous method call everything else goes
 // through. A call always carries its own timeout, so no BlueZ request can outlast its caller's

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Assembles page_writer.S with Debian's gcc-arm-none-eabi (ARMv4T, the NXT's ARM7TDMI) and writes
 # the routine's bytes as the C++ header page_writer_code.h, into the folder given (default: this
 # one). The header is committed, so the build needs no ARM compiler; a test runs this script where
@@ -11,6 +12,7 @@ trap 'rm -rf "$work"' EXIT
 arm-none-eabi-gcc -mcpu=arm7tdmi -marm -c "$here/page_writer.S" -o "$work/page_writer.o"
 arm-none-eabi-objcopy -O binary --only-section=.text "$work/page_writer.o" "$work/page_writer.bin"
 {
+    echo "// SPDX-License-Identifier: GPL-3.0-or-later"
     echo "// The page-writing routine's ARM code (little-endian), assembled from page_writer.S by"
     echo "// make_page_writer.sh: generated, do not edit."
     echo "#pragma once"

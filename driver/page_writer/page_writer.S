@@ -1,3 +1,4 @@
+@ SPDX-License-Identifier: GPL-3.0-or-later
 @ The page-writing routine the driver loads into a brick's RAM through the boot ROM (firmware
 @ update). Called with the boot ROM's G command (ARM mode, return by bx lr), it writes one flash
 @ page of the AT91SAM7S256: it waits until the flash controller is ready, copies the 256 bytes of

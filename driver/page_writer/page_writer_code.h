@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page-writing routine's ARM code (little-endian), assembled from page_writer.S by
 // make_page_writer.sh: generated, do not edit.
 #pragma once

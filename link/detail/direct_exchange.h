@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one exchange every direct command of the link makes: a zero-filled telegram handed to the
 // driver with a reply requested, and the rule that decides whether it counts as done (the driver
 // reports 0, and the reply has the whole length of the command's reply and echoes its opcode).

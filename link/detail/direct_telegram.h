@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Direct-command telegrams written and their replies read field by field, in the order of their
 // layout (docs/nxt-protocol-notes.md), the way the driver writes and reads its system commands:
 // the writer starts at the opcode and puts each field after the last, little-endian, leaving

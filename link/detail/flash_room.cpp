@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick's sector arithmetic for the room checks of a Download.
 #include "flash_room.h"
 

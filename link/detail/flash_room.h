@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a file fits on a brick, counted as the brick counts: in 256-byte sectors, each file
 // with a header in its first sector, and the free flash the brick reports being free sectors less
 // the header one file spanning them all would need. The bytes a brick reports free are more than

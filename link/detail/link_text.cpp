@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers shared by the link's sources, and the test of a brick name as a PC file name that
 // link_text.h declares for everyone.
 #include "detail/link_text.h"

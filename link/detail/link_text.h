@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers shared by the link's sources: names read from the driver's 256-byte buffers, the
 // decimal text that stands for a failed text query, and the test for text the driver could not
 // be handed whole.

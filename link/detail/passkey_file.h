@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the user's Bluetooth passkey file at start-up.
 #pragma once
 

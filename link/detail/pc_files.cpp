@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and replacing PC files through the POSIX file calls, relative to an open folder, with
 // EINTR retried and every failure reported to the caller as a missing result.
 #include "detail/pc_files.h"

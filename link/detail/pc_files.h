@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC side of the file transfers: reading a whole regular file, and replacing a file only by
 // a complete new copy.
 #pragma once

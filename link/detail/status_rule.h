@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one result rule of the link's single-call operations: the value on driver status 0,
 // else clampStatus(status).
 #pragma once

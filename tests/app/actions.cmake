@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of the application's actions (file commands, motor and tone panel, content view,
 # connection report, status poller): pure rules as tables, and GUI tests through the real window
 # and event loop against a simulated brick served in the test process. Included from this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the application's GUI tests: a private temporary folder that serves as the simulated
 // bricks' runtime folder, so that no brick of the machine is seen, and a
 // helper that takes one window event and dispatches it as the event loop does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of the real application for a GUI test: start-up (toolkit on Qt's offscreen platform,
 // link, icons, texts, window, long-running poller) with a simulated brick served in the test
 // process from a temporary runtime folder, and shut-down at the end. Input goes through the

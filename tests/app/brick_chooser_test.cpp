@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "NXT wählen …" through the real window against a class set of simulated bricks: the dialog
 // lists them all, choosing each in turn connects to exactly that brick, the last choice is
 // selected first, the passkey dialog pairs with a brick's own passkey (and "Merken" keeps it),

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quarvel's options answer on the terminal without a display: --version and --help print to
 # stdout and end with 0, a wrong option or an operand ends with 2 and says so on stderr, and
 # none of them opens a window (there is no display to open one on).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection flow through the real menu, boxes and status poller: connecting over USB, a COM
 // port and Bluetooth (right and wrong passkey), the status bar of a connected brick, a failed
 // attempt that drops a connected brick, and a brick that is unplugged.

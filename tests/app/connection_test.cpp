@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection attempt from the "Verbindung" menu, against simulated bricks served in this
 // process: each item connects with its own PortSelector, the result becomes the current
 // BrickHandle at once, and a failed attempt drops a brick connected before.

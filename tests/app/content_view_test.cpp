@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick content view through the refresh button: the tree's category nodes in their fixed
 // order with the names in the brick's order beneath, the module list's rows, and a refresh that
 // replaces rather than adds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the README's pictures of the window against a simulated brick: a file failure box with
 // its reason, and the window with a button's tooltip shown. Not a test of its own: run it by hand
 // as `app_docs_pictures FOLDER` (on Qt's offscreen platform) to renew docs/.

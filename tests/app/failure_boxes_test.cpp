@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file failure a user can meet, made real against a simulated brick through the window: the
 // box keeps its title and first line and says why on a second line, with the remedy.
 #include "app_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four file buttons through the real window: Download from the explorer tree's selection,
 // Upload into the selected PC folder, Delete with its question answered Yes and No, Play, and
 // the selections with which each command must do nothing and show nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's firmware flow against nxt-sim itself, run as a program with its demo files: the
 // question, the brick's files saved, the firmware written with its progress bar, the brick back
 // and the saved files on it again byte for byte; a link dropped at page 500 and the second

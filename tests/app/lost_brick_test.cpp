@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A brick that stops answering, seen through the window: a failed reading moves no slider, the
 // sensor fields show no failure code once the window shows no brick, and the loss is told in one
 // box. Against nxt-sim as a program (its --silent-after), and, for each exchange of a status pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as start-up builds it, read back from the real Qt widgets: every widget's ID,
 // kind, place, text, range and initial state (one table, in creation order), the menus and their
 // item IDs, the status bar, the window itself, the interface texts, and the events that change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motor and tone panel through the real window: each motor button and slider move reaching
 // the simulated outputs with the exchanges of its action, and the tone buttons and the melody in
 // the simulated brick's tone log.

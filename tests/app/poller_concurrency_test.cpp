@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status poller running beside the event loop's own work on the same brick: a long transfer,
 // refreshes, a connection made while a pass was looking at the old brick, and shut-down while a
 // pass is in flight. Under ThreadSanitizer these show whether the threads share anything

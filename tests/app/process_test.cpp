@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real quarvel executable as a child process on a private virtual display: its close box
 // (the window manager's close message) ends it with exit code 0, and without any display it
 // says so and ends at once instead of waiting for events that cannot come.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's pure rules as tables of cases: the name and folder parts of a path for both
 // separators, the category of a brick file name, the strict conversion of names between the
 // brick's Windows-1252 and the PC's UTF-8, and the remedy line of a failed connection.

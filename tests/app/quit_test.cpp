@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quitting: the close box and "Beenden" both end the event loop through the quit flag, and the
 // event that set it is the last one taken; the run function as a whole ends with exit code 0.
 #include "app_fixture.h"

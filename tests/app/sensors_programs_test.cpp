@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Beyond the brick's files: the sensor type lists against a brick with a touch sensor on port 1
 // and an ultrasonic sensor on port 4, programs started and stopped from the brick file tree's
 // context menu with the running one in the status bar, a Download and a Delete over the running

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window shows while a transfer or a refresh runs: its progress over the status bar,
 // counting up to the whole file, gone again when the result box comes; the status poller only
 // keeping the brick awake meanwhile; and a Download whose last WRITE the brick never took ending

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with a brick on a stand-in USB bus: a brick this user may not open gives the failure
 // box with the udev and plugdev remedy, one in firmware-update mode is named so, and "Trennen"
 // releases the brick's USB interface at once, after which the brick connects again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the window behaves for someone learning it: a PC selection that goes from disk leaves
 // nothing selected, clicks during the melody are dropped, the status bar fills at once after a
 // connection, the brick tree keeps its open categories and shows sizes, the keys F5, Entf and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bluetooth end to end without a radio: BlueZ is the stand-in on the private bus, the RFCOMM
 // connect step is replaced by a socketpair with a simulated brick on its far end. The link's
 // connectBrick with the Bluetooth selector searches, pairs with the link's passkey and opens the

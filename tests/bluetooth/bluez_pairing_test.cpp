@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pairing against the BlueZ stand-in, whose Pair() asks our agent for the PIN on the pairing
 // connection and compares it with the brick's passkey: right and wrong passkeys, a brick nobody
 // confirms, one out of reach or unknown, one paired already, an agent that answers only BlueZ

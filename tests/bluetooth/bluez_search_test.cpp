@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Bluetooth search against the BlueZ stand-in: paired bricks without discovery, bricks that
 // appear or are seen during the window, late names and classes, devices that are no NXT, a
 // switched-off or missing adapter. Windows are short and the stand-in's delays shorter. Every

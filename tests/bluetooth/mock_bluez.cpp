@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The remote control of mock_bluez.h, over sd-bus.
 #include "mock_bluez.h"
 

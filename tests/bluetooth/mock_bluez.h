@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' remote control of the BlueZ stand-in (nxt_bluez_template.py): clearing the scenario,
 // adding adapters and remote devices, and reading back what the stand-in saw (agents, Pair()
 // calls, discovery calls, the agent's answers to probes). Talks to it on the system bus, which

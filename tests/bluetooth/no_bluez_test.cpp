@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Without BlueZ: a bus on which nobody owns org.bluez, and no bus at all. The search must give
 // no brick at once (a 120 s window would run into the test's timeout) and pairing must say
 // that Bluetooth is unavailable. Run by the wrapper with --no-bluez.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''A BlueZ 5 stand-in for testing Quarvel's Bluetooth code without hardware.
 
 Loaded with `python3 -m dbusmock --system --template nxt_bluez_template.py`. Beyond what the

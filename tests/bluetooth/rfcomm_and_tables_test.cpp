@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the BlueZ side that need no bus: the RFCOMM socket address as the kernel reads it,
 // address parsing, the errno table of the data connection, the BlueZ error table, and what
 // counts as an NXT.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test program against a BlueZ stand-in: starts a private D-Bus daemon, points
 # DBUS_SYSTEM_BUS_ADDRESS at it, starts our dbusmock template on it as org.bluez (unless
 # --no-bluez: then the bus has no BlueZ at all), runs the program and tears everything down,

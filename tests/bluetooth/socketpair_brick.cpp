@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socketpair brick of socketpair_brick.h.
 #include "socketpair_brick.h"
 

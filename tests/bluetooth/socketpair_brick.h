@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated brick at the far end of a socketpair, standing in for an RFCOMM link: a thread
 // reads each frame (2-byte little-endian length, then the telegram), lets nxtsim::Brick answer
 // and writes the reply framed the same way. Its link faults are those of a real radio link:

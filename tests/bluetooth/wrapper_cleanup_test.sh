@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that run_with_mock_bluez.sh leaves no process and no folder behind however the program it
 # runs ends: failing, hanging past the wrapper's time limit, or still running when the wrapper is
 # told to stop (SIGTERM) or is killed outright (SIGKILL, as CTest does on its timeout). Each case

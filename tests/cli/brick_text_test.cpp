@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window and quarvel-cli turn brick names into PC names and back through the link's one code
 // page: every name, the five bytes Windows-1252 leaves unassigned among them, gives both the same
 // answer, so a file one of them moves the other moves too.

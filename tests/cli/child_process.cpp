@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fork and exec with pipes or a pseudo-terminal, and the bounded collection of output.
 #include "child_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a program as a child for a test: its stdout and stderr collected through pipes, or
 // both on a pseudo-terminal when the test needs a terminal; waits are bounded and a child still
 // running when the object ends is killed and reaped.

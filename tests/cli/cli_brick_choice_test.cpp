@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli against a class set of simulated bricks: --brick (and QUARVEL_BRICK) open the brick
 // named by resource name, brick name, address or attachment, and list tells them apart.
 #include <gtest/gtest.h>

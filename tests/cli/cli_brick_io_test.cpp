@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands that reach a brick's inputs, outputs, speaker and a running program's
 // mailboxes, against a simulated brick: a sensor value with its unit, a motor's power read back
 // by status and seen in the brick's output, a sound file played, and messages both ways between

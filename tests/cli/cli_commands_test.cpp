@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each subcommand of quarvel-cli against a simulated brick: what it prints, and what it did to
 // the brick, seen in the brick's own state.
 #include <gtest/gtest.h>

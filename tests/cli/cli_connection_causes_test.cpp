@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why no brick could be reached, one table row per cause: quarvel-cli run in this process (so
 // that a fake USB bus can stand in for libusb) against the situation the row makes, with the exit
 // status and the English cause and remedy it must give. The Bluetooth adapter causes need the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli's exit statuses: one table row per kind of failure, each run against the bricks
 // its situation needs, with the exit code and the English message it must give.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli firmware against a simulated brick served from the test process, its boot ROM's
 // page-writing routine run by the ARM emulator: a running brick's files saved, the firmware
 // written and the files back; a ticking brick written as it is; the exit statuses of a file that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture's folders, bricks and runs.
 #include "cli_fixture.h"
 

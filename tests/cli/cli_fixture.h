@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real quarvel-cli run against simulated bricks served from this test process (so a test
 // can see what reached the brick), each in a temporary runtime folder of its own, with PC files
 // in a work folder beside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A transfer ended by the user, over a simulated brick with a brick's USB timing so that a
 // 60000-byte copy lasts long enough to be interrupted: Ctrl-C typed on the terminal (and SIGTERM,
 // SIGHUP sent) during put and get ends with 128 + the signal, closes the brick's handle (the next

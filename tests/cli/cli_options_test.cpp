@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line as shell users write it: clustered short options, -bUSB, --opt=value, --
 // ending the options, help for one command both ways, and a failed write to stdout.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brick file names given as shell patterns, against a brick holding the demo files: each
 // command touches exactly the files bash (nocaseglob, failglob) expands the pattern to over
 // empty PC files of the same names, a pattern matching nothing exits 8 and touches nothing, and

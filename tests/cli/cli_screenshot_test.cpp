@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screenshot: the PNG decoded with libpng shows, pixel for pixel, the picture the simulated
 // brick's display holds, at the scale asked for.
 #include <gtest/gtest.h>

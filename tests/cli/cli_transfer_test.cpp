@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transfers as a user relies on them: a 64 KiB file comes back whole, a copy cut short by a
 // simulator that is killed ends with a failure and leaves the PC file as it was, and the
 // progress bar shows on a terminal only.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The committed bytes of the page-writing routine (driver/page_writer/page_writer_code.h) against a
 # fresh assembly of its source. Skipped (status 77) where Debian's gcc-arm-none-eabi is missing.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telegram codec and the system-command layouts against hex telegrams: what each encoder
 // puts on the wire, and how each decoder judges well-formed, short, foreign and failed replies.
 #include <gtest/gtest.h>

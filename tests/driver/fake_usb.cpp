@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fake libusb bus: device list, descriptors, interface claims and bulk transfers.
 #include "fake_usb.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the libusb calls of the driver: a bus of fake NXT devices whose bulk OUT
 // transfers go to a telegram handler (an in-process simulated brick) and whose bulk IN
 // transfers return that handler's replies, and of boot-ROM devices (03eb:6124), serial links

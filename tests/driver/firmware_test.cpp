@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver's firmware writing against the simulated brick: BOOT and its refusals, the boot ROM
 // over the simulated socket (its loaded page-writing routine run by the ARM emulator) and over
 // the fake USB bus (the kernel's serial driver detached and given back), the chip ID check, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick handle record on disk: where it lives and with which modes, whose lines a process
 // takes over (its own and those of ended processes, never those of a process still running), and
 // the folders and files it refuses to use.

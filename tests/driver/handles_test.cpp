@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handles the driver did not give out for the purpose: 0, negative, unknown, destroyed, and
 // of the wrong kind, for every operation that takes a handle, as one table. None may reach a
 // brick; and everything fails with NXT_ERR_NOT_STARTED once the driver is closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // READ IO MAP and SET BRICK NAME against hex telegrams: the request layouts, and a READ IO MAP
 // reply taken only when it answers this module and this count with all its data.
 #include <gtest/gtest.h>

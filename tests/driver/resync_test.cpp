@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stream brick whose replies are out of step with its telegrams: a reply left waiting before the
 // first telegram, or one reply sent twice. The brick runs in the test (a simulated brick behind a
 // socket pair, answered by a thread of its own), so the stray bytes arrive exactly where a case

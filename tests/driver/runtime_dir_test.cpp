@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery without a brick to talk to: the simulator socket names, when the runtime folder is
 // trusted, and the order and form of the resource names a search lists (fake USB devices, files
 // standing in for RFCOMM ttys, bound sockets standing in for simulators).

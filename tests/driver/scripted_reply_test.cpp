@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver operations against a scripted transport: exact telegrams on the wire, and replies
 // no correct brick sends (short, foreign, mismatched, oversized), which must fail cleanly without
 // reading past their end; and a transport fault, which loses the connection for good.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver over the serial transport: the simulated brick on a pseudo-terminal, reached as
 // COM1 through NXT_RFCOMM_PREFIX and a symlink standing in for /dev/rfcomm0.
 #include <gtest/gtest.h>

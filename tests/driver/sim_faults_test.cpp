@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Link faults against the simulated brick over its socket: a link dropped in the middle of a
 // transfer, replies that echo the wrong opcode, a brick that stops answering. Each ends in a
 // negative status within the reply timeout, and a lost connection stays lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated-brick fixture and the whole-file helpers of the end-to-end tests.
 #include "sim_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated brick served in the test process for end-to-end driver tests: a temporary runtime
 // folder named by NXT_SIM_DIR, an empty fake USB bus and no RFCOMM ttys (so that nothing of the
 // host is found), the driver started, and helpers for whole-file transfers.

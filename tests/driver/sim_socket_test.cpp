@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every driver operation end to end against the simulated brick over its Unix socket: brick
 // information, direct commands, whole-file transfers in the fewest telegrams, sizes, removal,
 // file and module iterators, and Bluetooth pairing with a simulated brick.

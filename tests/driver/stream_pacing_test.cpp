@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream transport's Bluetooth turnaround: after a reply has arrived, the next telegram is
 // not written before the turnaround has passed, and without a turnaround it goes at once; and a
 // long reply that never comes whole. The peer is the other end of a socketpair, answering by hand.

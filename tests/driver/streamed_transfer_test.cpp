@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files moved the fast way against the simulated brick: WRITEs without replies and checked after
 // CLOSE, long READs over a Bluetooth link with their step down on a brick that answers them
 // otherwise, READs of at most 58 bytes over USB. A recording transport in front of the socket

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the driver tests: a scripted transport that answers with prepared bytes and a
 // driver session for a test's life, with the helpers every test folder shares.
 #pragma once

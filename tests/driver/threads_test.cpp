@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several threads on one brick: file transfers on one thread while another polls with direct
 // commands never mix telegrams, over USB and while long Bluetooth replies come; a brick unplugged while a transfer runs ends it with a
 // negative status; sdk_close waits for an exchange in flight; opening a simulator that accepts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wire trace against a simulated brick: NXT_TRACE=<file> gets every exchange in hex with its
 // status name and the errno of a failed system call, and never the pairing or its passkey.
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -145,6 +147,9 @@ struct TargetCase {
     TraceTarget target;
     bool traced;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.label; }
 
 class TraceTargets : public Trace, public testing::WithParamInterface<TargetCase> {};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver over USB, through the fake libusb bus whose bulk transfers go to an in-process
 // simulated brick: the resource name, one 64-byte IN read per reply and none for a command
 // without reply, replies left in the endpoint, one claim for a brick opened twice, a brick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A libFuzzer target over everything the driver reads from a brick: every reply decoder fed the
 // input as one reply, then the driver's operations (and the link's direct commands on top of them)
 // against a simulated brick whose replies the input spoils. Nothing a brick sends may crash, hang,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quarvel-cli's bash completion (given as $1), sourced into this shell and asked as bash asks it:
 # each row is the words typed so far and a word the answers must hold (or "-" for none at all).
 set -uo pipefail

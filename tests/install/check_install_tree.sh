@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree given as $1 into a temporary prefix and checks what lands there: the
 # programs executable, the desktop entry naming them and the icon, the icon a PNG of its size at
 # every size and an SVG, the AppStream metadata, the udev rule for the NXT's USB device, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The brick list over the real driver and a class set of simulated bricks (two on USB, two over
 // Bluetooth, each with its own name and address): what each entry tells, and connecting to each
 // entry in turn reaches exactly that brick.

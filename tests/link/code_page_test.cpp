@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's code page, Windows-1252 <-> UTF-8: the 0x80-0x9F range that differs from Latin-1,
 // the unassigned bytes, characters the code page lacks and damaged UTF-8, refused where a name is
 // made and shown as '?' where text is only shown.

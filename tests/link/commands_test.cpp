@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The direct commands, program control and brick queries against the scripted driver: the telegram bytes and
 // lengths handed to the driver, the value read from the reply, and the failure rules (warnings,
 // errors, a mismatched echo, a failed read before a write).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // connectBrick's walk over the driver's brick search (classes, the first match, pairing, opening)
 // and the reason a walk failed, letting go of a brick, classifyResource, and the Bluetooth passkey
 // setting with its file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a whole-file operation failed, each cause made real against a simulated brick over the real
 // driver: the table gives the operation, how the brick and the PC are set up for it, and the cause
 // the link must tell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware write of the link over the real driver and a simulated brick, its page-writing
 // routine run by the brick's ARM emulator: a ticking brick written whole and back as an NXT, a
 // connected brick sent into its boot ROM first, a link dropped halfway and the second attempt,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link over the real driver and a simulated brick served from a temporary runtime folder:
 // direct commands as the brick carries them out, brick information, searches, and whole-file
 // transfers including the mended faults and a brick lost in the middle of a transfer.
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 #include "brick_link.h"
 #include "nxt_driver.h"
@@ -611,6 +613,9 @@ struct ScatteredCase {
     FailureCause expected;
     bool deletedFirst;  // the old file was deleted, and written back if the new one failed
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const ScatteredCase& c, std::ostream* os) { *os << c.name; }
 
 class ScatteredFlash : public SimLink, public testing::WithParamInterface<ScatteredCase> {};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one parser of resource names: every form the driver gives, and the address forms a user
 // types.
 #include <gtest/gtest.h>

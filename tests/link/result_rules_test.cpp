@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's result rules for every operation that wraps one driver call, checked against the
 // scripted driver: the value, 1, the iterator itself or 0, the status unchanged, or the decimal
 // text of the clamped status, for success, a warning and errors.

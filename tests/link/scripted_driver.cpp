@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted driver's definitions of the driver operations: each records its call, takes the
 // next queued reply for its operation (or its default) and hands it back through the caller's
 // outputs exactly as the real driver's interface describes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted stand-in for the NXT driver, linked into the link's unit tests in place of
 // nxtdriver. It records every call with its arguments and answers each from a queue of scripted
 // replies, or from a default that behaves like a healthy brick. A handle of 0 or less gets

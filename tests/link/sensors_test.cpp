@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sensor types, input readings and I2C register reads against the scripted driver: the telegram
 // bytes and lengths, the fields read from the replies, and the order of the low-speed exchanges
 // with their failures.

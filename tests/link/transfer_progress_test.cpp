@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file transfers told their progress, over the real driver and a simulated brick: the
 // steps count up to the whole size, the bytes and the telegrams are those of a transfer made in
 // one step, and an empty file is told once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Download and Upload against the scripted driver: the order of driver calls, and the failures a
 // real brick rarely shows on demand (a short write, a short read, a failing size query, a PC
 // file that shrinks after its size was taken).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The committed icons and interface text block are what their scripts make: both scripts write
 # into a temporary folder, and every file they write must equal the committed one byte for byte.
 #   check_generated.sh RESOURCES_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the built-in data: the layout and contents of each embedded icon file and of the
 // window icon, the icons' place in the embedded array with the text block right behind them, the
 // interface text table, the table of decoded icons, and decodePng on other PNG kinds and on

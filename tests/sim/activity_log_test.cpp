@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity log of the simulated brick: after each telegram it tells, one line each, the
 // tones and sounds played, the motor settings that changed, programs started and stopped and
 // files written and deleted, and nothing for a telegram that changed nothing.

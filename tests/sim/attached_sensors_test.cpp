@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a port reads with a given sensor plugged in: the analog line of a touch sensor, an empty
 // port and a digital sensor, the colour sensor's colour numbers, and the ultrasonic sensor's I2C
 // register read, with the bus error of a port where no device answers.

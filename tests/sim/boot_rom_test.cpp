@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated boot ROM and chip on their own, fed bytes as the USB link would: the commands'
 // answers, the flash controller's rules (key, lock bits, errors cleared as read, commands lost
 // while busy, only 32-bit stores into the page buffer), code run on the ARM emulator, and the

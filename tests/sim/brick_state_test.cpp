@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's state behind the telegrams: flash accounting, handle and file limits,
 // search patterns, outputs that turn with time, inputs that change, the logs, the demo set and
 // the USB packet limit. Time is stepped by hand through the brick's clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's answers, telegram by telegram: each case is a script of telegrams in hex
 // and the exact reply expected (empty: no reply at all), run through Brick::handleTelegram on a
 // brick whose clock stands still unless a step moves it on. Grouped by area; each row catches a distinct driver-facing fault.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's display: READ IO MAP of the display module's screen buffer, in the
 // chunks a USB telegram allows, gives the home screen packed as the firmware packs its screen
 // (8 bands of 8 rows, a byte a column, lowest bit on top), with the brick's current name.

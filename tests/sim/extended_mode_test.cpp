@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick over a Bluetooth serial port (COM1) with firmware 1.29's extended mode and
 // its faults, byte for byte on the wire: a READ of more than 122 bytes answered by one long
 // reply whose length counts the bytes asked (so past the end of the file it promises bytes that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nxt-sim program as a user starts it: its one line on stdout, a brick on the named socket
 // set up from its options, a line for each thing the brick does with --activity, a clean exit 0
 // on SIGTERM or SIGINT with the socket removed, and exit 2 for a bad option. Each child is killed and reaped however a test ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated brick's server over its Unix socket and its pseudo-terminal: the runtime folder
 // rules, framing (split, joined, no-reply), several connections, Bluetooth pairing, the link
 // faults, unplug and stop, the USB packet split and the latency floor. Replies are awaited with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // nxt-sim's command line: each option lands in the brick's configuration, and a bad value is
 // refused instead of starting a brick unlike the one asked for.
 #include <gtest/gtest.h>

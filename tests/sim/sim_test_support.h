@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the simulated brick's tests: a client that speaks the length-prefixed framing over a
 // socket or a terminal with bounded waits, with the helpers every test folder shares (telegrams
 // as hex with 'text'/N fields, a temporary runtime folder).

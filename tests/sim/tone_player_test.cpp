@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone player: the WAV it makes for a tone, the players it looks for on PATH, and a tone
 // handed to a stand-in player (a script that keeps what it reads) in full, in order.
 #include <gtest/gtest.h>

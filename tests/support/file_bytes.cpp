@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pattern bytes and whole-file reads and writes.
 #include "support/file_bytes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test content: bytes that differ from position to position, and whole files read and written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware images for the firmware-writing tests: Debian's nxt-firmware image where the package
 // is installed, else an image of the same size that starts with valid ARM vectors.
 #pragma once

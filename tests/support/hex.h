@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wire bytes written as hex text in tests, and back for failure messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gives every test process a runtime folder of its own ($XDG_RUNTIME_DIR), made before main and
 // removed at exit. The driver keeps per-brick records of the brick handles a process left open
 // in that folder, and the simulated bricks of different test processes share their serial

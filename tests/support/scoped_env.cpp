@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scoped environment setting.
 #include "support/scoped_env.h"
 

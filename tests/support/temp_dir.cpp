@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary folder: mkdtemp makes it with mode 0700, which the simulator's runtime folder
 // needs to be trusted.
 #include "support/temp_dir.h"

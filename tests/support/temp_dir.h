@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary folder of mode 0700 under TMPDIR for one test, removed with everything in it when
 // it goes out of scope.
 #pragma once

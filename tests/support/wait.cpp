@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bounded wait: the condition is tested every millisecond.
 #include "support/wait.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting for another thread's work by its effect: a condition tested until it holds or a bound
 // runs out, never a fixed sleep.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh toolkit and an empty main window for each widget layer test, torn down afterwards, and
 // a helper that takes every queued event without blocking.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work handed to the UI thread from other threads: it runs on the UI thread, in posting order,
 // while the UI thread waits for events or sits in a modal box, and is dropped once the toolkit
 // has ended. Other threads read the check box through its copy.

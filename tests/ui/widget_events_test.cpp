@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widget events through real input: which user actions raise them (sliders, buttons, check box,
 // menus, the close box, drop-down choices, a right click on a tree item), that the program's own
 // changes raise none, that spin fields stop at the ends of their range, and popup menus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Items and texts: the tree's two levels and append-order indices, the report list's rows, the
 // explorer tree (its top entries, its selected path in UTF-8 with folders ending with "/", hidden
 // entries, long names shown whole, changes on disk), Windows-1252 captions reaching Qt as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's own properties (place, fixed client size, boxes, icon), the status bar's
 // fixed-width fields, and modal message boxes with their texts and answers.
 #include "ui_fixture.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by tools/run and tools/test: the Debian packages the project needs, installed when
 # missing (apt-get, through sudo when not root), and the build into a folder.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command-line face of the X11 probe for scripts (tools/run): on the display named by $DISPLAY,
 //   quarvel_window_tool wait TITLE [SECONDS]   waits until a window with that title is shown and
 //                                              prints its id

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 side of the probe, over Xlib, and the child processes it needs (Xvfb, quarvel).
 #include "x11_probe.h"
 

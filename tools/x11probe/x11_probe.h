@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driving the real quarvel program from outside, as a desktop would: a private virtual X display
 // (Xvfb), a child process started on it, finding the program's window once it is mapped, and
 // pressing its close box by the window manager's close message (WM_DELETE_WINDOW). Used by the
