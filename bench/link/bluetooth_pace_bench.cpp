@@ -75,21 +75,9 @@ bool run(int runs) {
     nxtsim::applyBrickTiming(&config);
     config.passkey = bluetoothPasskey();  // the link pairs with its own
     nxtsim::Brick brick(config);
-    nxtsim::ServerOptions options;
-    options.runtimeDir = folder.simDir();
-    std::string error;
-    std::unique_ptr<nxtsim::Server> server = nxtsim::Server::start(brick, options, &error);
-    if (!server) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        return false;
-    }
-    startLink();
-    const BrickHandle handle = connectBrick(kNxtBrickKind, -1);
-    if (handle <= 0) {
-        std::fprintf(stderr, "no simulated brick reached\n");
-        stopLink();
-        return false;
-    }
+    const linkbench::ServedBrick served(brick, folder, -1);
+    const BrickHandle handle = served.handle();
+    if (handle <= 0) return false;
 
     const std::vector<uint8_t> big = testsupport::patternBytes(60000),
                                small = testsupport::patternBytes(1024);

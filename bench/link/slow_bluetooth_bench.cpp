@@ -29,21 +29,9 @@ bool downloadAt(uint32_t bytesPerSecond) {
     config.bluetoothBytesPerSecond = bytesPerSecond;
     config.passkey = bluetoothPasskey();  // the link pairs with its own
     nxtsim::Brick brick(config);
-    nxtsim::ServerOptions options;
-    options.runtimeDir = folder.simDir();
-    std::string error;
-    std::unique_ptr<nxtsim::Server> server = nxtsim::Server::start(brick, options, &error);
-    if (!server) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        return false;
-    }
-    startLink();
-    const BrickHandle handle = connectBrick(kNxtBrickKind, -1);
-    if (handle <= 0) {
-        std::fprintf(stderr, "no simulated brick reached\n");
-        stopLink();
-        return false;
-    }
+    const linkbench::ServedBrick served(brick, folder, -1);
+    const BrickHandle handle = served.handle();
+    if (handle <= 0) return false;
     const std::vector<uint8_t> content = testsupport::patternBytes(60000);
     const std::string pcFile = folder.pcDir() + "/big.bin";
     bool ok = testsupport::writeFileBytes(pcFile, content);

@@ -96,17 +96,10 @@ bool runLink(bool bluetooth, const std::vector<size_t>& sizes) {
         nxtsim::applyBrickTiming(&config);
         config.passkey = bluetoothPasskey();  // the link pairs with its own
         nxtsim::Brick brick(config);
-        nxtsim::ServerOptions options;
-        options.runtimeDir = folder.simDir();
-        std::string error;
-        std::unique_ptr<nxtsim::Server> server = nxtsim::Server::start(brick, options, &error);
-        if (!server) {
-            std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        } else {
-            startLink();
-            const BrickHandle handle = connectBrick(kNxtBrickKind, bluetooth ? -1 : 0);
-            ok = handle > 0;
-            if (!ok) std::fprintf(stderr, "no simulated brick reached\n");
+        const linkbench::ServedBrick served(brick, folder, bluetooth ? -1 : 0);
+        const BrickHandle handle = served.handle();
+        ok = handle > 0;
+        if (ok) {
             for (size_t size : sizes) {
                 if (!ok) break;
                 // Over USB both ways take about as long as each other, so a single run could
