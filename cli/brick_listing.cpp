@@ -51,31 +51,6 @@ std::optional<std::vector<ListedFile>> listBrickFiles(CliContext& context, Brick
     return files;
 }
 
-std::optional<std::optional<ListedFile>> exactlyNamedFile(CliContext& context, BrickHandle brick,
-                                                          const std::string& name, const std::string& doing,
-                                                          ExitStatus* status) {
-    if (name.find('*') != std::string::npos) {
-        *status = fail(context, ExitStatus::Refused, doing + ": a brick file name holds no '*'");
-        return std::nullopt;
-    }
-    verbose(context, "FIND FIRST " + terminalText(utf8FromBrickText(name)));
-    const FileSearchHandle search = createFileSearch(brick, name);
-    if (search < 0 && classifyLinkStatus(search) == LinkFailure::FileNotFound)
-        return std::optional<ListedFile>{};
-    if (search <= 0) {
-        *status = failLink(context, brick, search < 0 ? search : -1, doing);
-        return std::nullopt;
-    }
-    const int32_t sizeBytes = getFileSize(search);
-    const std::string listedName = getFileName(search);
-    closeFileSearch(brick, search);
-    if (sizeBytes < 0) {
-        *status = failLink(context, brick, sizeBytes, doing);
-        return std::nullopt;
-    }
-    return std::optional<ListedFile>{ListedFile{listedName, sizeBytes}};
-}
-
 bool brickNameMatches(const std::string& pattern, const std::string& brickName) {
     return fnmatch(pattern.c_str(), brickName.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
 }

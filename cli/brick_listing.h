@@ -21,14 +21,6 @@ struct ListedFile {
 std::optional<std::vector<ListedFile>> listBrickFiles(CliContext& context, BrickHandle brick,
                                                       const std::string& doing, ExitStatus* status);
 
-// The file the brick lists under exactly `name` (brick text holding no '*', which the brick would
-// read as a pattern; any other name it matches only to itself, ignoring ASCII case): one search,
-// not the whole listing. Nothing inside when there is none; nothing at all (and the failure told)
-// when the search failed.
-std::optional<std::optional<ListedFile>> exactlyNamedFile(CliContext& context, BrickHandle brick,
-                                                          const std::string& name, const std::string& doing,
-                                                          ExitStatus* status);
-
 // Whether the brick name matches the pattern (both brick text) as a shell matches file names,
 // without regard to ASCII case as the brick compares names; a leading '.' is matched only by a
 // '.' of the pattern, as in a shell.

@@ -57,6 +57,34 @@ void tellTouched(CliContext& context, const ListedFile& file) {
     if (!context.options.quiet) touchedStream(context) << terminalText(utf8FromBrickText(file.name)) << '\n';
 }
 
+// One Download with its progress bar; true when the brick holds the whole file.
+bool downloadShowingProgress(CliContext& context, BrickHandle brick, const std::string& pcPath,
+                             const std::string& shownName, const std::string& name, int64_t sizeBytes,
+                             FailureReason* reason) {
+    verbose(context, "OPEN WRITE, WRITE, CLOSE " + terminalText(shownName) + " (" +
+                         std::to_string(sizeBytes) + " bytes)");
+    ProgressBar bar(context.err, context.showProgress, "put " + terminalText(shownName));
+    const int32_t done = downloadFile(
+        brick, pcPath, name,
+        [&](int64_t doneBytes, int64_t totalBytes) { bar.update(doneBytes, totalBytes); }, reason,
+        transferCancelled);
+    bar.finish();
+    return done == 1;
+}
+
+// The brick had no room for the file: the message gives the figures, asked only now.
+ExitStatus failForWantOfRoom(CliContext& context, BrickHandle brick, int64_t sizeBytes,
+                             const std::string& doing) {
+    const int32_t freeFlash = getFreeFlash(brick);
+    if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
+    if (isFullFlash(freeFlash))
+        return fail(context, ExitStatus::BrickFull,
+                    doing + ": not enough room on the brick (its flash is full)");
+    return fail(context, ExitStatus::BrickFull,
+                doing + ": not enough room on the brick (" + std::to_string(sizeBytes) + " bytes, " +
+                    std::to_string(freeFlash) + " free)");
+}
+
 // `pcPath` is read; `shownPath` names it in messages, `brickName` (UTF-8) is the brick file made.
 ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcPath,
                   const std::string& shownPath, const std::string& brickName) {
@@ -76,51 +104,27 @@ ExitStatus putOne(CliContext& context, BrickHandle brick, const std::string& pcP
     if (!brickNameFitsPcFile(*name))
         return fail(context, ExitStatus::Refused, doing + ": the name cannot be a PC file name");
 
-    // One search for the exact name, not the whole listing: the name holds no pattern character.
-    const std::optional<std::optional<ListedFile>> found =
-        exactlyNamedFile(context, brick, *name, doing, &status);
-    if (!found) return status;
-    const std::optional<ListedFile>& existing = *found;
-    int32_t freeFlash = getFreeFlash(brick);
-    if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
-    // The figure may lag behind sectors freed by a transfer cut short; it is asked again once
-    // made true before the file is refused for want of room.
-    if (info.st_size > freeFlash && !existing) {
-        verbose(context,
-                "OPEN WRITE, CLOSE, DELETE of an empty " + terminalText(brickName) + " for the free flash");
-        freeFlash = settleFreeFlash(brick, *name);
-        if (freeFlash < 0) return failLink(context, brick, freeFlash, doing);
-    }
-    const int64_t roomBytes = int64_t{freeFlash} + (existing ? existing->sizeBytes : 0);
-    if (isFullFlash(freeFlash) && !existing)
-        return fail(context, ExitStatus::BrickFull,
-                    doing + ": not enough room on the brick (its flash is full)");
-    if (info.st_size > roomBytes)
-        return fail(context, ExitStatus::BrickFull,
-                    doing + ": not enough room on the brick (" + std::to_string(info.st_size) + " bytes, " +
-                        std::to_string(roomBytes) + " free)");
-
-    const std::optional<std::string> running = runningProgram(context, brick, &status);
-    if (status != ExitStatus::Ok) return status;
-    if (running && sameBrickFileName(*running, *name)) {
-        if (!context.options.force)
-            return fail(context, ExitStatus::Busy,
-                        doing + ": " + terminalText(utf8FromBrickText(*running)) +
-                            " is the running program; stop it or use --force");
-        if (ExitStatus stopped = stopAndWait(context, brick); stopped != ExitStatus::Ok) return stopped;
-    }
-
-    verbose(context, "OPEN WRITE, WRITE, CLOSE " + terminalText(brickName) + " (" +
-                         std::to_string(info.st_size) + " bytes)");
-    ProgressBar bar(context.err, context.showProgress, "put " + terminalText(brickName));
+    // Nothing is asked before the Download: the brick's answers to it tell whether there is room
+    // and whether the name is taken, and a busy file is looked into only when the brick says so.
     FailureReason reason;
-    const int32_t done = downloadFile(
-        brick, pcPath, *name,
-        [&](int64_t doneBytes, int64_t totalBytes) { bar.update(doneBytes, totalBytes); }, &reason,
-        transferCancelled);
-    bar.finish();
-    if (done == 1) return ExitStatus::Ok;
+    if (downloadShowingProgress(context, brick, pcPath, brickName, *name, info.st_size, &reason))
+        return ExitStatus::Ok;
     if (interrupted()) return ExitStatus::Failed;  // the caller tells the interrupt
+    if (reason.cause == FailureCause::FileBusy) {
+        const std::optional<std::string> running = runningProgram(context, brick, &status);
+        if (status != ExitStatus::Ok) return status;
+        if (running && sameBrickFileName(*running, *name)) {
+            if (!context.options.force)
+                return fail(context, ExitStatus::Busy,
+                            doing + ": " + terminalText(utf8FromBrickText(*running)) +
+                                " is the running program; stop it or use --force");
+            if (ExitStatus stopped = stopAndWait(context, brick); stopped != ExitStatus::Ok) return stopped;
+            if (downloadShowingProgress(context, brick, pcPath, brickName, *name, info.st_size, &reason))
+                return ExitStatus::Ok;
+            if (interrupted()) return ExitStatus::Failed;
+        }
+    }
+    if (reason.cause == FailureCause::NoRoom) return failForWantOfRoom(context, brick, info.st_size, doing);
     return failReason(context, reason, doing + ": the copy failed and is not on the brick");
 }
 

@@ -13,8 +13,9 @@
 
 // Copies the PC file to the brick under `brickFileName`, replacing a brick file of that name.
 // 1 when the brick received the whole file and closed it, else 0 (the window's file commands and
-// quarvel-cli rely on exactly 1 or 0 here; the reason comes beside it, below). The old brick
-// file is deleted only once the new one is known to fit and its name to be acceptable.
+// quarvel-cli rely on exactly 1 or 0 here; the reason comes beside it, below). A new file costs
+// no question before its OPEN WRITE, whose answer tells a full flash or a taken name; the old
+// brick file is deleted only once the new one is known to fit and its name to be acceptable.
 int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::string& brickFileName);
 // Copies the brick file into the PC file. 1 when the whole brick file was read and the PC file
 // replaced by it, else 0 (relied on as for downloadFile); on failure an existing PC file is left exactly as it was (a file with

@@ -5,9 +5,10 @@
 // Download then in steps of a few kilobytes (its WRITEs go without replies, so the steps add no
 // telegram).
 //
-// Neither copy loses what it replaces: a Download reads the PC file completely, checks name and
-// room, and reads the old brick file into memory before it deletes it; when the new file cannot
-// be written whole, the old one is written back. An Upload replaces the PC file (see
+// Neither copy loses what it replaces: a Download reads the PC file completely and checks the
+// name; the brick's answer to its OPEN WRITE then says whether the name is taken. Only then is
+// the room counted and the old brick file read into memory before it is deleted; when the new
+// file cannot be written whole, the old one is written back. An Upload replaces the PC file (see
 // PcReplacementFile) only after a whole brick read that the brick's CLOSE confirmed.
 #include <algorithm>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "link_failure.h"
 #include "link_files.h"
 #include "link_info.h"
+#include "nxt_driver.h"
 
 namespace {
 
@@ -137,27 +139,66 @@ FailureReason readOldFile(BrickHandle brick, const std::string& brickFileName, O
     return failureReasonOf(std::min(transfer.close(), 0));
 }
 
-// Writes `content` as a new brick file of that name (none may exist): the brick keeps it only
-// once it is closed whole (it holds the last bytes until then), so a close that fails leaves no
-// file there, however many bytes went out.
-FailureReason writeNewFile(BrickHandle brick, const std::string& brickFileName,
-                           const std::vector<uint8_t>& content, const TransferProgress& progress,
-                           const TransferCancelled& cancelled) {
+// What writing a new brick file met.
+struct NewFileWrite {
+    FailureReason failure;       // none when the brick holds the whole file
+    bool refusedAtOpen = false;  // its OPEN WRITE was refused: nothing of it reached the brick
+};
+
+// Writes `content` as a new brick file of that name: the brick keeps it only once it is closed
+// whole (it holds the last bytes until then), so a close that fails leaves no file there, however
+// many bytes went out. An existing file of that name makes the brick refuse the OPEN WRITE.
+NewFileWrite writeNewFile(BrickHandle brick, const std::string& brickFileName,
+                          const std::vector<uint8_t>& content, const TransferProgress& progress,
+                          const TransferCancelled& cancelled) {
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
-    if (file <= 0) return failureReasonOf(file < 0 ? file : -1);
+    if (file <= 0) return {failureReasonOf(file < 0 ? file : -1), true};
     TransferFile transfer(brick, file);
     const auto size32 = static_cast<uint32_t>(content.size());
     if (const int32_t opened = openBrickFileForWrite(file, size32); opened != 1)
-        return failureReasonOf(opened);
+        return {failureReasonOf(opened), true};
     const int32_t writtenBytes =
         moveInSteps(size32, progress, cancelled, [&](uint32_t offset, uint32_t count) {
             return writeBrickFile(file, content.data() + offset, count);
         });
     const int32_t closed = transfer.close();
-    if (writtenBytes < 0) return failureReasonOf(writtenBytes);
-    if (closed != 1) return failureReasonOf(closed);
-    if (static_cast<uint32_t>(writtenBytes) != size32) return failureReasonOf(-1);
+    if (writtenBytes < 0) return {failureReasonOf(writtenBytes)};
+    if (closed != 1) return {failureReasonOf(closed)};
+    if (static_cast<uint32_t>(writtenBytes) != size32) return {failureReasonOf(-1)};
     return {};
+}
+
+// A Download over a brick file of that name, which the brick has just said exists: the old
+// file is read whole and deleted only once the new one is known to fit, and written back when
+// the new one cannot be written.
+FailureReason replaceFile(BrickHandle brick, const std::string& brickFileName,
+                          const std::vector<uint8_t>& content, const TransferProgress& progress,
+                          const TransferCancelled& cancelled) {
+    const int32_t freeFlashBytes = getFreeFlash(brick);
+    if (freeFlashBytes < 0) return failureReasonOf(freeFlashBytes);
+    OldBrickFile old;
+    if (const FailureReason unread = readOldFile(brick, brickFileName, &old); unread.failed()) return unread;
+    // Counted in the brick's sectors: a file that cannot fit even in all the room there is
+    // never costs the old one.
+    if (!linkdetail::fitsAfterReplacing(freeFlashBytes, static_cast<int64_t>(old.bytes.size()), old.exists,
+                                        static_cast<int64_t>(content.size()))) {
+        return failureReasonOf(FailureCause::NoRoom);
+    }
+    if (old.exists) {
+        // A file that stays (busy: a running program holds it) would make the brick refuse the
+        // new one as existing; its own reason is the one to give.
+        const int32_t deleted = deleteBrickFile(brick, brickFileName);
+        if (deleted != 1 && failureReasonOf(deleted).cause != FailureCause::NoSuchFile)
+            return failureReasonOf(deleted);
+    }
+    const NewFileWrite written = writeNewFile(brick, brickFileName, content, progress, cancelled);
+    if (!written.failure.failed()) return {};
+    // Whether a program finds one unbroken run of flash is known only once the brick tries, and
+    // the old file's own run is free again for it. A cancelled Download puts the old file back
+    // as well, uncancelled: it is the file the user had.
+    // (Its OPEN WRITE also sets the brick's free-flash figure right again.)
+    if (old.exists) writeNewFile(brick, brickFileName, old.bytes, TransferProgress{}, TransferCancelled{});
+    return written.failure;
 }
 
 }  // namespace
@@ -190,42 +231,25 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
     if (brickFileName.size() > kBrickFileNameMaxBytes) return outcome.fail(FailureCause::NameTooLong);
     if (linkdetail::holdsZeroByte(brickFileName)) return outcome.fail(FailureCause::NameNotHeld);
     if (sizeBytes > std::numeric_limits<int32_t>::max()) return outcome.fail(FailureCause::NoRoom);
-    const int32_t freeFlashBytes = getFreeFlash(brick);
-    if (freeFlashBytes < 0) return outcome.fail(freeFlashBytes);
     // A file that shrank since its size was taken must not reach the brick padded with zeros.
     const std::optional<std::vector<uint8_t>> content = source->readWhole();
     if (!content) return outcome.fail(FailureCause::PcFileUnreadable);
 
-    OldBrickFile old;
-    if (const FailureReason unread = readOldFile(brick, brickFileName, &old); unread.failed()) {
-        return outcome.fail(unread);
+    // The brick's answer to OPEN WRITE tells whether the name is taken and whether there is
+    // room: a new file costs no question before it.
+    const NewFileWrite written = writeNewFile(brick, brickFileName, *content, progress, cancelled);
+    if (!written.failure.failed()) return 1;
+    if (written.refusedAtOpen && written.failure.status == NXT_ERR_BRICK_FILE_EXISTS) {
+        const FailureReason replaced = replaceFile(brick, brickFileName, *content, progress, cancelled);
+        return replaced.failed() ? outcome.fail(replaced) : 1;
     }
-    // Counted in the brick's sectors: a file that cannot fit even in all the room there is
-    // never costs the old one.
-    if (!linkdetail::fitsAfterReplacing(freeFlashBytes, static_cast<int64_t>(old.bytes.size()), old.exists,
-                                        sizeBytes)) {
+    // A brick answers an OPEN WRITE on an exactly full flash with an undefined error.
+    if (written.refusedAtOpen && written.failure.status == NXT_ERR_BRICK_UNDEFINED_ERROR &&
+        isFullFlash(getFreeFlash(brick))) {
         return outcome.fail(FailureCause::NoRoom);
     }
-    if (old.exists) {
-        // A file that stays (busy: a running program holds it) would make the brick refuse the
-        // new one as existing; its own reason is the one to give.
-        const int32_t deleted = deleteBrickFile(brick, brickFileName);
-        if (deleted != 1 && failureReasonOf(deleted).cause != FailureCause::NoSuchFile) {
-            return outcome.fail(deleted);
-        }
-    }
-    const FailureReason written = writeNewFile(brick, brickFileName, *content, progress, cancelled);
-    if (!written.failed()) return 1;
-    // Whether a program finds one unbroken run of flash is known only once the brick tries, and
-    // the old file's own run is free again for it. A cancelled Download puts the old file back
-    // as well, uncancelled: it is the file the user had.
-    // (Its OPEN WRITE also sets the brick's free-flash figure right again.)
-    if (old.exists) {
-        writeNewFile(brick, brickFileName, old.bytes, TransferProgress{}, TransferCancelled{});
-    } else if (cancelled && cancelled()) {
-        settleFreeFlash(brick, brickFileName);
-    }
-    return outcome.fail(written);
+    if (!written.refusedAtOpen && cancelled && cancelled()) settleFreeFlash(brick, brickFileName);
+    return outcome.fail(written.failure);
 }
 
 namespace {

@@ -152,6 +152,10 @@ uint8_t FileStore::openWrite(const std::string& name, uint32_t sizeBytes, WriteK
     if (table_.size() + unlisted_.size() >= kMaxFiles) return status::kNoMoreFiles;
     if (writeHandleCount() >= kMaxWriteBuffers) return status::kNoWriteBuffers;
 
+    // With no sector free at all the firmware's allocation ends in its undefined error, not in
+    // "no space".
+    if (flash_.freeSectorCount() == 0) return status::kUndefinedError;
+
     auto file = std::make_unique<StoredFile>();
     file->name = name;
     file->allocatedBytes = sizeBytes;

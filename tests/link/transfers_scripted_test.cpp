@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "brick_link.h"
+#include "detail/pc_files.h"
 #include "nxt_driver.h"
 #include "scripted_driver.h"
 #include "support/file_bytes.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr BrickHandle kBrick = 100;
 using Operations = std::vector<std::string>;
 
+// The brick's answer to an OPEN WRITE of a name a file already has.
+const scripted::Reply kExists{NXT_ERR_BRICK_FILE_EXISTS, {}, {}, {}};
+
 class ScriptedTransfer : public testing::Test {
 protected:
     scripted::Driver& driver_ = scripted::reset();
@@ -34,22 +38,49 @@ protected:
 TEST_F(ScriptedTransfer, DownloadReplacesTheBrickFileWithTheWholePcFile) {
     const auto content = patternBytes(300);
     writeFileBytes(dir_.file("song.rso"), content);
+    driver_.queue("iFile_openForWrite", kExists);
     driver_.queue("iFile_getSize", {0, 120, {}, {}});  // the old brick file
 
     EXPECT_EQ(downloadFile(kBrick, dir_.file("song.rso"), "song.rso"), 1);
 
+    // The brick's answer to the first OPEN WRITE is what says a file is there to replace.
     EXPECT_EQ(driver_.operations(),
-              (Operations{"iNXT_getDeviceInfo", "iNXT_createFile", "iFile_getSize", "iFile_openForRead",
+              (Operations{"iNXT_createFile", "iFile_openForWrite", "iFile_close", "iNXT_destroyFile",
+                          "iNXT_getDeviceInfo", "iNXT_createFile", "iFile_getSize", "iFile_openForRead",
                           "iFile_read", "iFile_close", "iNXT_destroyFile", "iNXT_createFile", "iFile_remove",
                           "iNXT_destroyFile", "iNXT_createFile", "iFile_openForWrite", "iFile_write",
                           "iFile_close", "iNXT_destroyFile"}));
-    EXPECT_EQ(driver_.callsOf("iFile_openForWrite").at(0).numbers,
+    EXPECT_EQ(driver_.callsOf("iFile_openForWrite").at(1).numbers,
               (std::vector<int64_t>{scripted::kFile, 300}));
     const auto writes = driver_.callsOf("iFile_write");
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].bytes, content);
     for (const auto& create : driver_.callsOf("iNXT_createFile")) {
         EXPECT_EQ(create.texts, std::vector<std::string>{"song.rso"});
+    }
+}
+
+TEST_F(ScriptedTransfer, DownloadOfANewFileAsksNothingBeforeItsOpenWrite) {
+    writeFileBytes(dir_.file("new.rso"), patternBytes(100));
+    EXPECT_EQ(downloadFile(kBrick, dir_.file("new.rso"), "new.rso"), 1);
+    EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_openForWrite", "iFile_write",
+                                                "iFile_close", "iNXT_destroyFile"}));
+}
+
+// The undefined error is a brick's answer to OPEN WRITE on an exactly full flash (whose figure it
+// then reports as no figure at all); elsewhere it stays the brick's own refusal.
+TEST_F(ScriptedTransfer, AnUndefinedOpenWriteErrorOnAFullFlashIsNoRoom) {
+    writeFileBytes(dir_.file("new.rso"), patternBytes(100));
+    for (const auto& [freeFlashBytes, expected] : std::vector<std::pair<int64_t, FailureReason>>{
+             {0xFEFEFEFE, {FailureCause::NoRoom, 0}},
+             {5000, {FailureCause::BrickRefused, NXT_ERR_BRICK_UNDEFINED_ERROR}}}) {
+        scripted::Driver& driver = scripted::reset();
+        driver.queue("iFile_openForWrite", {NXT_ERR_BRICK_UNDEFINED_ERROR, {}, {}, {}});
+        driver.queue("iNXT_getDeviceInfo", {0, freeFlashBytes, {}, {}});
+        FailureReason reason;
+        EXPECT_EQ(downloadFile(kBrick, dir_.file("new.rso"), "new.rso", {}, &reason), 0);
+        EXPECT_EQ(reason, expected) << freeFlashBytes;
+        EXPECT_TRUE(driver.callsOf("iFile_write").empty());
     }
 }
 
@@ -73,6 +104,7 @@ TEST_F(ScriptedTransfer, DownloadFailuresAfterTheDeletionGiveZero) {
         {"create refused", "iNXT_createFile", {NXT_ERR_BRICK_NO_MORE_FILES, {}, {}, {}}},
         {"open refused", "iFile_openForWrite", {NXT_ERR_BRICK_NO_SPACE, {}, {}, {}}},
         {"open warns", "iFile_openForWrite", {1, {}, {}, {}}},
+        {"open exists still", "iFile_openForWrite", kExists},
         {"short write", "iFile_write", {0, 199, {}, {}}},
         {"write fails part way", "iFile_write", {NXT_ERR_LINK_LOST, 61, {}, {}}},
         {"close fails after a whole write", "iFile_close", {NXT_ERR_LINK_LOST, {}, {}, {}}},
@@ -81,13 +113,16 @@ TEST_F(ScriptedTransfer, DownloadFailuresAfterTheDeletionGiveZero) {
     writeFileBytes(dir_.file("a.rso"), patternBytes(200));
     for (const Case& c : cases) {
         scripted::Driver& driver = scripted::reset();
-        // The old file's reading and the deletion take the first two file objects, and the
-        // reading closes its file first.
+        // The first OPEN WRITE finds the old file; its object, the old file's reading and the
+        // deletion take the first three file objects, and the first two are closed first.
+        driver.queue("iFile_openForWrite", kExists);
         if (std::string(c.operation) == "iNXT_createFile") {
+            for (int earlier = 0; earlier < 3; ++earlier) driver.queue(c.operation, {});
+        }
+        if (std::string(c.operation) == "iFile_close") {
             driver.queue(c.operation, {});
             driver.queue(c.operation, {});
         }
-        if (std::string(c.operation) == "iFile_close") driver.queue(c.operation, {});
         driver.queue(c.operation, c.reply);
         EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso"), 0) << c.name;
         EXPECT_EQ(driver.callsOf("iFile_remove").size(), 1u) << c.name;
@@ -99,7 +134,9 @@ TEST_F(ScriptedTransfer, FailureReasonIsTheFirstFailureMet) {
     writeFileBytes(dir_.file("a.rso"), patternBytes(200));
     FailureReason reason;
     // The brick refuses a write with a status of its own: the reason carries its byte.
+    driver_.queue("iFile_openForWrite", kExists);
     driver_.queue("iFile_write", {NXT_ERR_BRICK_ILLEGAL_HANDLE, 0, {}, {}});
+    driver_.queue("iFile_close", {});  // the refused first OPEN WRITE's object
     driver_.queue("iFile_close", {});  // the old file's, read before it is deleted
     driver_.queue("iFile_close", {NXT_ERR_BRICK_HANDLE_ALREADY_CLOSED, {}, {}, {}});
     EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso", {}, &reason), 0);
@@ -107,12 +144,13 @@ TEST_F(ScriptedTransfer, FailureReasonIsTheFirstFailureMet) {
     EXPECT_EQ(reason.brickStatusByte(), 0x93);
     // An old file that cannot be deleted is why the brick then refuses the new one as existing.
     scripted::Driver& driver = scripted::reset();
+    driver.queue("iFile_openForWrite", kExists);
     driver.queue("iFile_remove", {NXT_ERR_BRICK_FILE_IS_BUSY, {}, {}, {}});
-    driver.queue("iFile_openForWrite", {NXT_ERR_BRICK_FILE_EXISTS, {}, {}, {}});
     EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso", {}, &reason), 0);
     EXPECT_EQ(reason, (FailureReason{FailureCause::FileBusy, NXT_ERR_BRICK_FILE_IS_BUSY}));
     // Free flash that cannot be read tells why it could not.
-    scripted::reset().queue("iNXT_getDeviceInfo", {NXT_ERR_TIMEOUT, {}, {}, {}});
+    scripted::reset().queue("iFile_openForWrite", kExists);
+    scripted::driver().queue("iNXT_getDeviceInfo", {NXT_ERR_TIMEOUT, {}, {}, {}});
     EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso", {}, &reason), 0);
     EXPECT_EQ(reason.cause, FailureCause::LinkLost);
     // A short read with no status of its own, then an upload that succeeds.
@@ -139,6 +177,7 @@ TEST_F(ScriptedTransfer, DownloadKeepsTheOldBrickFileWhenTheNewOneCannotFit) {
     // 100 bytes free plus the old file's 50: 150 fits, 151 does not.
     for (const auto& [sizeBytes, expected] : std::vector<std::pair<size_t, int32_t>>{{151, 0}, {150, 1}}) {
         scripted::Driver& driver = scripted::reset();
+        driver.queue("iFile_openForWrite", kExists);
         driver.queue("iNXT_getDeviceInfo", {0, 100, {}, {}});
         driver.queue("iFile_getSize", {0, 50, {}, {}});
         writeFileBytes(dir_.file("big.rxe"), patternBytes(sizeBytes));
@@ -150,9 +189,11 @@ TEST_F(ScriptedTransfer, DownloadKeepsTheOldBrickFileWhenTheNewOneCannotFit) {
 TEST_F(ScriptedTransfer, DownloadRefusesWhatItCannotCheckOrName) {
     writeFileBytes(dir_.file("a.rso"), patternBytes(10));
     // Free flash unknown: nothing is deleted.
+    driver_.queue("iFile_openForWrite", kExists);
     driver_.queue("iNXT_getDeviceInfo", {NXT_ERR_TIMEOUT, {}, {}, {}});
     EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "a.rso"), 0);
-    EXPECT_EQ(driver_.operations(), Operations{"iNXT_getDeviceInfo"});
+    EXPECT_EQ(driver_.operations(), (Operations{"iNXT_createFile", "iFile_openForWrite", "iFile_close",
+                                                "iNXT_destroyFile", "iNXT_getDeviceInfo"}));
     // A name the brick refuses: no driver call at all.
     scripted::Driver& driver = scripted::reset();
     EXPECT_EQ(downloadFile(kBrick, dir_.file("a.rso"), "ABCDEFGHIJKLMNOP.rso"), 0);
@@ -160,15 +201,21 @@ TEST_F(ScriptedTransfer, DownloadRefusesWhatItCannotCheckOrName) {
     EXPECT_TRUE(driver.calls.empty());
 }
 
-TEST_F(ScriptedTransfer, DownloadOfAFileThatShrankSendsNothing) {
-    writeFileBytes(dir_.file("log.txt"), patternBytes(500));
-    // The file is cut while the link asks the brick for room, after its size was taken.
-    driver_.beforeCall = [this](const std::string& operation) {
-        if (operation == "iNXT_getDeviceInfo") std::filesystem::resize_file(dir_.file("log.txt"), 200);
-    };
-    EXPECT_EQ(downloadFile(kBrick, dir_.file("log.txt"), "log.txt"), 0);
-    EXPECT_TRUE(driver_.callsOf("iFile_remove").empty());
-    EXPECT_TRUE(driver_.callsOf("iFile_write").empty());
+// A PC file that changes between the taking of its size and its reading is no copy of anything:
+// it shrank (the brick would get it padded) or grew (it would get part of it).
+TEST_F(ScriptedTransfer, APcFileThatChangedWhileItWasReadIsNotRead) {
+    for (const auto& [takenBytes, changedBytes] :
+         std::vector<std::pair<size_t, size_t>>{{500, 200}, {200, 500}}) {
+        ASSERT_TRUE(writeFileBytes(dir_.file("log.txt"), patternBytes(takenBytes)));
+        const std::optional<linkdetail::PcSourceFile> source =
+            linkdetail::PcSourceFile::open(dir_.file("log.txt"));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->sizeBytes(), static_cast<int64_t>(takenBytes));
+        std::filesystem::resize_file(dir_.file("log.txt"), changedBytes);
+        EXPECT_FALSE(source->readWhole()) << takenBytes << " -> " << changedBytes;
+        std::filesystem::resize_file(dir_.file("log.txt"), takenBytes);
+        EXPECT_TRUE(source->readWhole()) << takenBytes;
+    }
 }
 
 TEST_F(ScriptedTransfer, DownloadOfAnEmptyPcFileWritesNothingAndSucceeds) {
@@ -253,17 +300,6 @@ TEST_F(ScriptedTransfer, UploadGivesTheFileTheModeOfANewFile) {
     struct stat info {};
     ASSERT_EQ(stat(dir_.file("a.rso").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
-}
-
-TEST_F(ScriptedTransfer, DownloadOfAFileThatGrewSendsNothing) {
-    ASSERT_TRUE(writeFileBytes(dir_.file("log.txt"), patternBytes(200)));
-    // Appended to while the link asks the brick for room, after its size was taken.
-    driver_.beforeCall = [this](const std::string& operation) {
-        if (operation == "iNXT_getDeviceInfo") std::filesystem::resize_file(dir_.file("log.txt"), 500);
-    };
-    EXPECT_EQ(downloadFile(kBrick, dir_.file("log.txt"), "log.txt"), 0);
-    EXPECT_TRUE(driver_.callsOf("iFile_remove").empty());
-    EXPECT_TRUE(driver_.callsOf("iFile_write").empty());
 }
 
 struct stat statOf(const std::string& path) {

@@ -125,7 +125,8 @@ TEST(BrickFlash, FullFlashRefusesWithNoSpaceAndFreesOnDiscard) {
     // Every sector is reserved while it is being written: the figure is then undefined.
     constexpr uint32_t kUndefinedFree = 0xFEFEFEFE;
     EXPECT_EQ(brick.freeFlashBytes(), kUndefinedFree);
-    EXPECT_EQ(statusOf(brick, openWrite("more.dat", 1000)), 0x82);
+    // With no sector left, an OPEN WRITE ends in the firmware's undefined error, not in 82.
+    EXPECT_EQ(statusOf(brick, openWrite("more.dat", 1000)), 0x8A);
     // Closed short: discarded and its sectors free, but the brick reports the old figure until
     // the next OPEN WRITE or DELETE.
     EXPECT_EQ(statusOf(brick, "01 84 00"), 0x00);
