@@ -180,6 +180,55 @@ TEST_F(ScriptedBrick, ReadStopsAtAShortReplyAndKeepsWhatCameBefore) {
     EXPECT_EQ(sent[4], "01 82 02 2A 00");
 }
 
+struct ForeignReadReplyCase {
+    const char* label;
+    std::string secondReplyHex;  // the reply to the second READ (handle 02, 42 bytes asked)
+    int32_t expected;
+};
+
+void PrintTo(const ForeignReadReplyCase& c, std::ostream* os) { *os << c.label; }
+
+std::string readReply(const char* handleCountHex, int dataBytes, const char* byteHex) {
+    std::string reply = std::string("02 82 00 ") + handleCountHex;
+    for (int i = 0; i < dataBytes; ++i) reply += std::string(" ") + byteHex;
+    return reply;
+}
+
+class ForeignReadReply : public ScriptedBrick, public ::testing::WithParamInterface<ForeignReadReplyCase> {};
+
+// A READ reply that cannot answer the READ just sent (the previous one's, once more and late;
+// another handle's; one longer than asked) fails the read with the bytes of the READs before it
+// and nothing of the foreign reply's: an upload never ends well with wrong bytes.
+TEST_P(ForeignReadReply, FailsTheReadAndKeepsItsBytesOut) {
+    scriptListed("data.bin", 100);
+    script("02 80 00 02 64 00 00 00");  // OPEN READ: handle 2, 100 bytes
+    int32_t status = 0;
+    const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "data.bin", &status);
+    nFANTOM100_iFile_openForRead(file, &status);
+    ASSERT_EQ(status, NXT_OK);
+    script(readReply("02 3A 00", 58, "11"));
+    script(GetParam().secondReplyHex);
+    uint8_t buffer[100];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    const uint32_t moved = nFANTOM100_iFile_read(file, buffer, sizeof buffer, &status);
+    EXPECT_EQ(status, GetParam().expected) << nxtStatusName(status);
+    EXPECT_EQ(moved, 58u);
+    EXPECT_EQ(buffer[57], 0x11);
+    for (size_t i = 58; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0xEE) << i;
+    const std::vector<std::string> sent = sentHex();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[4], "01 82 02 2A 00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SecondRead, ForeignReadReply,
+    ::testing::Values(
+        ForeignReadReplyCase{"TheFirstReplyAgain", readReply("02 3A 00", 58, "11"), NXT_ERR_MALFORMED_REPLY},
+        ForeignReadReplyCase{"AnotherHandle", readReply("03 2A 00", 42, "22"), NXT_ERR_MALFORMED_REPLY},
+        ForeignReadReplyCase{"AnotherCount", readReply("02 28 00", 40, "22"), NXT_ERR_MALFORMED_REPLY},
+        ForeignReadReplyCase{"LongerThanAsked", readReply("02 2A 00", 43, "22"), NXT_ERR_MALFORMED_REPLY}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(ScriptedBrick, TimeoutLosesTheConnectionAndDropsTheTransport) {
     scriptFault(NXT_ERR_TIMEOUT);
     int32_t status = 0;
