@@ -137,7 +137,7 @@ void chooseBrickAction(int32_t /*unused*/) {
     if (asked.cancelled) return;  // nothing was tried: the connection stays as it was
     resetSensorChoices();
     currentBrickHandle.store(outcome.brick);
-    reportConnectResult(outcome.brick, connectFailureLine(connectFailureOf(outcome.failure),
+    reportConnectResult(outcome.brick, connectFailureLine(connectFailureOf(outcome),
                                                           parseResourceName(entry->resourceName).selector,
                                                           asked.passkeyTried));
 }

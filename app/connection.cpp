@@ -21,7 +21,7 @@ void connectionAttempt(int32_t portSelector) {
     if (asked.cancelled) return;  // nothing was tried: the connection stays as it was
     resetSensorChoices();
     currentBrickHandle.store(outcome.brick);
-    const ConnectFailure failure = connectFailureOf(outcome.failure);
+    const ConnectFailure failure = connectFailureOf(outcome);
     // A ticking brick can be helped at once: its box offers the firmware write.
     if (failure == ConnectFailure::FirmwareUpdateMode &&
         offerFirmwareWrite(connectFailureLine(failure, portSelector))) {

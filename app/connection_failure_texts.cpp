@@ -28,6 +28,9 @@ std::string connectFailureLine(ConnectFailure failure, PortSelector selector,
             }
             return "Keine Zugriffsrechte auf " + rfcommDevice(selector) +
                    ": den Benutzer in die Gruppe dialout aufnehmen und neu anmelden.";
+        case ConnectFailure::SocketOfAnotherUser:
+            return "Keine Zugriffsrechte auf den simulierten NXT: sein nxt-sim l\xE4uft unter einem anderen "
+                   "Benutzer. nxt-sim als dieser Benutzer starten, dann erneut verbinden.";
         case ConnectFailure::Busy:
             return "Der NXT ist belegt: ein anderes Programm h\xE4lt ihn. Dort die Verbindung trennen "
                    "oder das Programm beenden, dann erneut verbinden.";

@@ -101,7 +101,7 @@ std::string describeBrick(const BrickEntry& brick) {
 BrickHandle openEntry(CliContext& context, const BrickEntry& entry, ExitStatus* status) {
     const ConnectOutcome outcome = connectEntry(entry);
     if (outcome.brick <= 0) {
-        *status = failConnection(context, describeBrick(entry), entry, connectFailureOf(outcome.failure));
+        *status = failConnection(context, describeBrick(entry), entry, connectFailureOf(outcome));
         return 0;
     }
     *status = ExitStatus::Ok;

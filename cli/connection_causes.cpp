@@ -53,14 +53,12 @@ ExitStatus failConnection(CliContext& context, const std::string& brick, const B
                         brick +
                             ": Bluetooth pairing failed: nobody confirmed it on the brick in time (confirm "
                             "the passkey with the orange button)");
+        case ConnectFailure::SocketOfAnotherUser:
+            return fail(context, ExitStatus::ConnectFailed,
+                        brick +
+                            ": the simulated brick's socket is served by another user's nxt-sim; start "
+                            "nxt-sim as this user");
         case ConnectFailure::AccessDenied:
-            // A simulated brick is refused when the program serving its socket runs as another
-            // user: no rule or group gives that.
-            if (entry.simulated)
-                return fail(context, ExitStatus::ConnectFailed,
-                            brick +
-                                ": the simulated brick's socket is served by another user's nxt-sim; start "
-                                "nxt-sim as this user");
             if (usb)
                 return fail(context, ExitStatus::ConnectFailed,
                             brick +

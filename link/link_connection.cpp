@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "detail/link_text.h"
 #include "detail/passkey_file.h"
 #include "link_passkey.h"
+#include "link_resource_name.h"
 #include "nxt_driver.h"
 
 namespace {
@@ -149,8 +151,8 @@ ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector, const
 
 namespace linkdetail {
 
-ConnectOutcome connectOutcome(BrickHandle brick, LinkStatus failure) {
-    return {brick, failure, failureReasonOf(failure)};
+ConnectOutcome connectOutcome(BrickHandle brick, LinkStatus failure, std::string resourceName) {
+    return {brick, failure, failureReasonOf(failure), std::move(resourceName)};
 }
 
 LinkStatus pairBrick(const std::string& resourceName, const std::string& passkey) {
@@ -163,8 +165,7 @@ LinkStatus pairBrick(const std::string& resourceName, const std::string& passkey
 ConnectOutcome openCurrentBrick(int32_t brickSearch) {
     int32_t status = 0;
     const BrickHandle brick = nFANTOM100_iNXTIterator_getNXT(brickSearch, &status);
-    if (status < 0) return connectOutcome(0, status);
-    return connectOutcome(brick, 0);
+    return connectOutcome(status < 0 ? 0 : brick, status < 0 ? status : 0, getResourceName(brickSearch));
 }
 
 }  // namespace linkdetail
@@ -212,4 +213,11 @@ ConnectFailure connectFailureOf(LinkStatus failure) {
         default:
             return ConnectFailure::Other;
     }
+}
+
+ConnectFailure connectFailureOf(const ConnectOutcome& outcome) {
+    const ConnectFailure failure = connectFailureOf(outcome.failure);
+    if (failure == ConnectFailure::AccessDenied && parseResourceName(outcome.resourceName).simulated)
+        return ConnectFailure::SocketOfAnotherUser;
+    return failure;
 }

@@ -37,6 +37,8 @@ struct ConnectOutcome {
     // failureReasonOf(failure): NoBrick when none was found or reached, LinkLost when it was opened
     // but did not answer; the finer causes of a connection are connectFailureOf's.
     FailureReason reason;
+    // The brick the attempt opened or failed to open; empty when it chose none.
+    std::string resourceName;
 };
 ConnectOutcome connectBrickWithReason(int32_t kind, PortSelector selector);
 
@@ -63,9 +65,15 @@ enum class ConnectFailure {
     PairingNotConfirmed,   // nobody confirmed the pairing on the brick in time, or it was cancelled
     Unreachable,           // the brick is off or out of reach
     NoAnswer,              // it was opened but did not answer
+    // A simulated brick whose socket is served by another user's nxt-sim: the driver refuses a
+    // peer of another user, and no group or rule of this user's gives that.
+    SocketOfAnotherUser,
     Other,
 };
 ConnectFailure connectFailureOf(LinkStatus failure);
+// The cause of an outcome's failure: as its status tells it, and finer where the brick tried
+// tells more (a refused simulated brick is SocketOfAnotherUser, never AccessDenied).
+ConnectFailure connectFailureOf(const ConnectOutcome& outcome);
 
 // Whether Bluetooth can work on this PC: None, BluetoothUnavailable (BlueZ does not run),
 // NoBluetoothAdapter or BluetoothAdapterOff. Asks BlueZ on the system bus; at most about two
@@ -88,7 +96,7 @@ LinkStatus clampStatus(int32_t status);
 
 namespace linkdetail {
 // The outcome with its reason filled in from the failure.
-ConnectOutcome connectOutcome(BrickHandle brick, LinkStatus failure);
+ConnectOutcome connectOutcome(BrickHandle brick, LinkStatus failure, std::string resourceName = {});
 // The steps every connection takes once its brick is chosen, shared by connectBrickWithReason
 // and connectEntry. Pairing: 0 when paired, else clampStatus of the driver's status.
 LinkStatus pairBrick(const std::string& resourceName, const std::string& passkey);

@@ -129,6 +129,7 @@ TEST(ConnectFailureLine, NamesTheRemedyForTheWayTheBrickWasAsked) {
         {ConnectFailure::AccessDenied, 0, "Gruppe plugdev"},
         {ConnectFailure::AccessDenied, 3, "/dev/rfcomm2"},
         {ConnectFailure::AccessDenied, 3, "Gruppe dialout"},
+        {ConnectFailure::SocketOfAnotherUser, 0, "nxt-sim als dieser Benutzer starten"},
         {ConnectFailure::NoBrickFound, 8, "sudo rfcomm bind 7 <Bluetooth-Adresse>\" als COM8"},
         {ConnectFailure::NoBrickFound, 0, "Kein NXT am USB"},
         {ConnectFailure::NoBrickFound, -1, "Bluetooth einschalten"},

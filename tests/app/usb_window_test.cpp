@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window with a brick on a stand-in USB bus: a brick this user may not open gives the failure
-// box with the udev and plugdev remedy, one in firmware-update mode is named so, and "Trennen"
-// releases the brick's USB interface at once, after which the brick connects again.
+// box with the udev and plugdev remedy (a simulated one served by another user names that
+// instead), one in firmware-update mode is named so, and "Trennen" releases the brick's USB
+// interface at once, after which the brick connects again.
 #include "app_session.h"
 
 #include "fake_usb.h"
+#include "support/foreign_listener.h"
 
 namespace {
 
@@ -43,6 +45,21 @@ TEST_F(UsbWindow, ABrickWithoutAccessRightsNamesTheUdevRuleAndPlugdev) {
     EXPECT_NE(cause.find("Zugriffsrechte"), std::string::npos) << cause;
     EXPECT_NE(cause.find("udev-Regel 70-quarvel-nxt.rules"), std::string::npos) << cause;
     EXPECT_NE(cause.find("Gruppe plugdev"), std::string::npos) << cause;
+    EXPECT_EQ(cause.find("nxt-sim"), std::string::npos) << cause;
+    EXPECT_EQ(currentBrickHandle.load(), 0);
+}
+
+// A simulated USB brick whose socket another user listens on: the driver refuses the peer, and
+// the box names that cause, not the USB rights. Runs as root, to listen as another user.
+TEST_F(UsbWindow, ASimulatedBrickServedByAnotherUserIsNamedSo) {
+    const testsupport::ForeignListener other(runtimeDir_.file("usb-001653AABBCC.sock"));
+    ASSERT_TRUE(other.listening()) << "run as root";
+    const ui::testing::MessageBoxTexts box = connectThrough(menuItems::kUsb);
+    EXPECT_EQ(box.title, "Keine Verbindung");
+    EXPECT_EQ(box.text,
+              "Konnte keine Verbindung herstellen.\n"
+              "Keine Zugriffsrechte auf den simulierten NXT: sein nxt-sim l\xE4uft unter einem anderen "
+              "Benutzer. nxt-sim als dieser Benutzer starten, dann erneut verbinden.");
     EXPECT_EQ(currentBrickHandle.load(), 0);
 }
 

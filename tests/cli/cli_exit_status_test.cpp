@@ -2,9 +2,7 @@
 // quarvel-cli's exit statuses: one table row per kind of failure, each run against the bricks
 // its situation needs, with the exit code and the English message it must give.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 
 #include "cli_fixture.h"
 #include "support/file_bytes.h"
+#include "support/foreign_listener.h"
 
 namespace {
 
@@ -212,28 +211,9 @@ TEST_F(CliTest, GetIntoAFullDiskIsAPcFileFailure) {
 // on the connected socket): refused with what to do about it, not with USB rights. Runs as root,
 // to listen as another user.
 TEST_F(CliTest, ASocketOfAnotherUserIsRefusedAsSuch) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    (simDir_ / "usb-001653AABBCC.sock").string().copy(address.sun_path, sizeof address.sun_path - 1);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || setgid(4242) != 0 ||
-            setuid(4242) != 0 || listen(fd, 4) != 0)
-            _exit(1);
-        [[maybe_unused]] const ssize_t n = write(ready[1], "r", 1);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "run as root";
-    close(ready[0]);
+    const testsupport::ForeignListener other((simDir_ / "usb-001653AABBCC.sock").string());
+    ASSERT_TRUE(other.listening()) << "run as root";
     const clitest::CliResult result = run({"info"});
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
     EXPECT_EQ(result.exitCode, 5) << result.err;
     EXPECT_NE(result.err.find("served by another user's nxt-sim"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("udev"), std::string::npos) << result.err;

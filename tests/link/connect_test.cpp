@@ -235,6 +235,29 @@ TEST(ConnectFailure, SortsTheDriversStatusesByTheirRemedy) {
     for (const auto& [status, expected] : cases) EXPECT_EQ(connectFailureOf(status), expected) << status;
 }
 
+// A refused brick is told by what it is: a simulated brick's socket refuses only a peer of
+// another user, a device of a real attachment wants rights of this user's.
+TEST(ConnectFailure, ARefusedSimulatedBrickIsASocketOfAnotherUser) {
+    const struct {
+        const char* resourceName;
+        PortSelector selector;
+        ConnectFailure expected;
+    } cases[] = {
+        {"USB::SIM::001653AABBCC", 0, ConnectFailure::SocketOfAnotherUser},
+        {"COM2::SIM::001653AABBCC", 2, ConnectFailure::SocketOfAnotherUser},
+        {kUsb, 0, ConnectFailure::AccessDenied},
+        {kCom2, 2, ConnectFailure::AccessDenied},
+    };
+    for (const auto& c : cases) {
+        scripted::reset().bricks = {c.resourceName};
+        scripted::driver().queue("iNXTIterator_getNXT", withStatus(NXT_ERR_ACCESS_DENIED));
+        const ConnectOutcome outcome = connectBrickWithReason(6, c.selector);
+        EXPECT_EQ(outcome.resourceName, c.resourceName);
+        EXPECT_EQ(connectFailureOf(outcome), c.expected) << c.resourceName;
+        EXPECT_EQ(connectFailureOf(outcome.failure), ConnectFailure::AccessDenied) << "the status alone";
+    }
+}
+
 // The coarse causes beside a connection's finer ones: a brick not there, and one that is there
 // but does not answer, are what a user can tell apart without knowing the attachment.
 TEST(ConnectFailure, ReasonTellsAMissingBrickFromASilentOne) {
