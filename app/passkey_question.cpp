@@ -3,6 +3,7 @@
 #include "app/passkey_question.h"
 
 #include "link/brick_link.h"
+#include "link/code_page.h"
 #include "ui/ui.h"
 
 std::optional<std::string> askForPasskey(const std::string& brickAddress,
@@ -13,6 +14,14 @@ std::optional<std::string> askForPasskey(const std::string& brickAddress,
                     " \xFC"
                     "ber diesen Passkey. Verlangt der NXT einen anderen (ab Werk 1234), hier "
                     "seinen Passkey eingeben.";
+    // The passkey is still offered: another one would not be the one the user chose.
+    if (bluetoothPasskeyFileReadableByOthers()) {
+        const std::string file = codepage::windows1252FromUtf8OrQuestionMarks(bluetoothPasskeyFilePath());
+        question.text += "\nAchtung: die Passkey-Datei " + file +
+                         " k\xF6nnen auch andere Benutzer lesen. Sie mit \"chmod 600 " + file +
+                         "\" sch\xFCtzen, oder \"Merken\" ankreuzen: das schreibt sie neu, nur f\xFCr "
+                         "diesen Benutzer lesbar.";
+    }
     question.passkey = proposedPasskey;
     question.rememberCaption = "Merken";
     question.acceptText = "OK";

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The passkey dialog shown before Quarvel pairs with a Bluetooth brick that is not paired yet:
 // the passkey it would use, the field to type the brick's own instead, and "Merken", which keeps
-// the passkey typed in the user's passkey file.
+// the passkey typed in the user's passkey file. When the passkey came from a file the group or
+// others may read, the dialog says so and names the file (never the passkey).
 #pragma once
 
 #include <optional>

@@ -25,7 +25,9 @@ bool isFourDigits(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string passkeyFilePath() {
+}  // namespace
+
+std::string bluetoothPasskeyFilePath() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     // A relative XDG_CONFIG_HOME is to be ignored, as the XDG base directory rules say.
     if (configHome != nullptr && configHome[0] == '/') {
@@ -35,6 +37,8 @@ std::string passkeyFilePath() {
     if (home == nullptr || home[0] == '\0') return {};
     return std::string(home) + "/.config/quarvel/bluetooth-passkey";
 }
+
+namespace {
 
 // Whether the passkey was last taken from a file that other users may read.
 bool passkeyFileExposed = false;
@@ -94,7 +98,7 @@ bool setBluetoothPasskey(const std::string& passkey) {
 
 bool storeBluetoothPasskey(const std::string& passkey) {
     if (!isFourDigits(passkey)) return false;
-    const std::string path = passkeyFilePath();
+    const std::string path = bluetoothPasskeyFilePath();
     if (path.empty() || !writePasskeyFile(path, passkey)) return false;
     {
         std::lock_guard<std::mutex> lock(passkeyMutex);
@@ -111,7 +115,7 @@ bool bluetoothPasskeyFileReadableByOthers() {
 namespace linkdetail {
 
 void loadBluetoothPasskeyFile() {
-    const std::string path = passkeyFilePath();
+    const std::string path = bluetoothPasskeyFilePath();
     if (path.empty()) return;
     bool othersMayRead = false;
     std::string line = readSmallRegularFile(path, &othersMayRead);

@@ -17,3 +17,6 @@ bool storeBluetoothPasskey(const std::string& passkey);
 // Whether the passkey in use came from a file the group or other users may read (it is used all
 // the same, with a warning on stderr at start): for the pairing dialog to say so.
 bool bluetoothPasskeyFileReadableByOthers();
+// The user's passkey file, where startLink reads the passkey and storeBluetoothPasskey keeps it
+// (a PC path); empty when neither XDG_CONFIG_HOME nor HOME names a folder.
+std::string bluetoothPasskeyFilePath();

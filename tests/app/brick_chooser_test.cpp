@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "NXT wählen …" through the real window against a class set of simulated bricks: the dialog
 // lists them all, choosing each in turn connects to exactly that brick, the last choice is
-// selected first, the passkey dialog pairs with a brick's own passkey (and "Merken" keeps it),
-// and a brick another program holds is listed "belegt".
+// selected first, the passkey dialog pairs with a brick's own passkey (and "Merken" keeps it)
+// and warns of a passkey file others may read, and a brick another program holds is listed
+// "belegt".
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -139,6 +140,49 @@ TEST_F(BrickChooser, PairsWithThePasskeyTheUserTypesAndKeepsItWithMerken) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(bluetoothPasskey(), "1234");
 }
+
+// The passkey file is in place before start-up, when the link reads it.
+class PasskeyFileMode : public BrickChooser, public testing::WithParamInterface<mode_t> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(mkdir((configDir_.path() + "/quarvel").c_str(), 0700), 0);
+        ASSERT_TRUE(testsupport::writeFileBytes(passkeyFile_, {'4', '7', '1', '1', '\n'}));
+        ASSERT_EQ(chmod(passkeyFile_.c_str(), GetParam()), 0);
+        BrickChooser::SetUp();
+    }
+    const std::string passkeyFile_ = configDir_.path() + "/quarvel/bluetooth-passkey";
+};
+
+// A file the group or others may read is still used, and the pairing dialog warns of it by name,
+// never showing more of the passkey than its field; "Merken" writes it anew, private.
+TEST_P(PasskeyFileMode, APasskeyFileOthersMayReadIsNamedInThePairingDialog) {
+    addBrick(classBrick("Klasse 7", 0x07, nxtsim::Attachment::Bluetooth, "4711"));
+    const Outcome outcome = choose(1, "00:16:53:4B:4C:07", std::pair(std::nullopt, true));
+    ASSERT_EQ(outcome.passkeyDialogs.size(), 1u);
+    const std::string& text = outcome.passkeyDialogs[0].text;
+    EXPECT_EQ(outcome.passkeyDialogs[0].passkey, "4711");
+    EXPECT_EQ(text.find("4711"), std::string::npos) << text;
+    const std::string warning = "\nAchtung: die Passkey-Datei " + passkeyFile_ +
+                                " k\xF6nnen auch andere Benutzer lesen. Sie mit \"chmod 600 " + passkeyFile_ +
+                                "\" sch\xFCtzen";
+    if ((GetParam() & 077) != 0) {
+        EXPECT_NE(text.find(warning), std::string::npos) << text;
+    } else {
+        EXPECT_EQ(text.find("Achtung"), std::string::npos) << text;
+    }
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].title, "Verbindung erfolgreich") << outcome.boxes[0].text;
+    struct stat info {};
+    ASSERT_EQ(stat(passkeyFile_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(bluetoothPasskeyFileReadableByOthers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PasskeyFileMode, testing::Values(0640, 0604, 0600),
+                         [](const testing::TestParamInfo<mode_t>& info) {
+                             return "Mode0" + std::to_string(info.param >> 6) +
+                                    std::to_string((info.param >> 3) & 7) + std::to_string(info.param & 7);
+                         });
 
 TEST_F(BrickChooser, ARefusedPasskeyIsNamedInTheBoxAndNotKept) {
     addBrick(classBrick("Klasse 6", 0x06, nxtsim::Attachment::Bluetooth, "4711"));
