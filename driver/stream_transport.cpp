@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stream transport: one telegram per frame of a 2-byte little-endian length and the telegram,
 // over a non-blocking descriptor with poll() bounding every wait. Each wait for a reply allows for
-// the bytes still on their way: those sent since the last reply and, for a long reply, its own.
+// the bytes still on their way: those sent since the last reply and, for a long reply, its own,
+// at the rate this link has shown so far.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -22,6 +25,38 @@ namespace nxtdriver {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The slowest rate a link is taken for, whatever it has shown: 60000 bytes then fill the longest
+// wait.
+constexpr int kSlowestLearnedBytesPerSecond = 1000;
+
+// The rate a link can be relied on for, learned from the exchanges that completed on it: the
+// bytes of a run of telegrams and of the reply that ended it, over the time from the first of
+// them going out to the reply's arrival. That time also holds the peer's turn to answer, so each
+// sample is at most what the link carries; the slowest recent one is what a wait allows for.
+// Before anything is learned, and never above it, the rate is kSlowestLinkBytesPerSecond: a link
+// that shows itself fast keeps the waits it always had.
+class LinkRate {
+public:
+    void noteCarried(size_t bytes, Clock::duration took) {
+        const auto tookUs = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+        if (bytes == 0 || tookUs <= 0) return;
+        const int64_t sample = static_cast<int64_t>(bytes) * 1000000 / tookUs;
+        recent_[next_] = static_cast<int>(
+            std::clamp<int64_t>(sample, kSlowestLearnedBytesPerSecond, kSlowestLinkBytesPerSecond));
+        next_ = (next_ + 1) % recent_.size();
+        known_ = std::min(known_ + 1, recent_.size());
+    }
+    int bytesPerSecond() const {
+        if (known_ == 0) return kSlowestLinkBytesPerSecond;
+        return *std::min_element(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(known_));
+    }
+
+private:
+    std::array<int, 8> recent_{};
+    size_t next_ = 0;
+    size_t known_ = 0;
+};
 
 class StreamTransport final : public Transport {
 public:
@@ -46,8 +81,19 @@ public:
         std::copy(telegram.begin(), telegram.end(), frame + 2);
         if (turnaround_.count() > 0) std::this_thread::sleep_until(lastReplyAt_ + turnaround_);
         discardWaitingBytes();
+        const Clock::time_point now = Clock::now();
+        // A run of telegrams times the link only while the caller keeps it busy: after a pause
+        // the link may have stood idle, and the time would make it look slow.
+        if (bytesSinceReply_ == 0) {
+            runStartedAt_ = now;
+            runTimed_ = true;
+        } else if (now - lastSentAt_ > std::chrono::milliseconds(kQuietLinkMs)) {
+            runTimed_ = false;
+        }
         bytesSinceReply_ += telegram.size() + 2;
-        return writeAll(frame, telegram.size() + 2, deadlineFromNow());
+        const int32_t status = writeAll(frame, telegram.size() + 2);
+        lastSentAt_ = Clock::now();
+        return status;
     }
 
     int32_t receive(std::vector<uint8_t>& reply) override {
@@ -73,14 +119,11 @@ public:
     LinkKind linkKind() const override { return link_; }
 
 private:
-    Clock::time_point deadlineFromNow() const {
-        return Clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
-    }
-
-    // The reply timeout plus what the slowest link takes to carry the bytes still on their way.
+    // The reply timeout plus what this link takes, at the rate it can be relied on for, to carry
+    // the bytes still on their way; never more than the longest wait.
     Clock::duration allowanceFor(size_t bytes) const {
-        return std::chrono::milliseconds(replyTimeoutMs_ +
-                                         static_cast<int64_t>(bytes) * 1000 / kSlowestLinkBytesPerSecond);
+        const int64_t ms = replyTimeoutMs_ + static_cast<int64_t>(bytes) * 1000 / rate_.bytesPerSecond();
+        return std::chrono::milliseconds(std::min<int64_t>(ms, kLongestLinkWaitMs));
     }
 
     // Bytes written that the other side has not taken yet (a socket's peer, a tty's line), or -1
@@ -105,6 +148,7 @@ private:
 
     int32_t receiveFrame(std::vector<uint8_t>& reply, size_t maxReplyBytes, const ReceiveProgress& arrived) {
         Clock::time_point deadline = Clock::now() + allowanceFor(bytesSinceReply_ + maxReplyBytes + 2);
+        const size_t sentBytes = runTimed_ ? bytesSinceReply_ : 0;
         bytesSinceReply_ = 0;
         const Clock::time_point startedAt = Clock::now();
         untakenSeen_ = untakenBytes();
@@ -122,6 +166,8 @@ private:
         reply.resize(length);
         const int32_t status = readExactly(reply.data(), length, deadline, arrived);
         lastReplyAt_ = Clock::now();
+        if (status == NXT_OK && sentBytes > 0)
+            rate_.noteCarried(sentBytes + 2 + length, lastReplyAt_ - runStartedAt_);
         return status;
     }
 
@@ -180,9 +226,14 @@ private:
         }
     }
 
-    int32_t writeAll(const uint8_t* data, size_t count, Clock::time_point deadline) {
+    // The write waits for room as long as the bytes ahead of it take at the link's rate: those the
+    // descriptor says the peer has not taken, or, where it cannot tell (a pseudo-terminal says 0
+    // even with its buffer full), every byte sent since the last reply.
+    int32_t writeAll(const uint8_t* data, size_t count) {
         const Clock::time_point startedAt = Clock::now();
         untakenSeen_ = untakenBytes();
+        Clock::time_point deadline =
+            startedAt + allowanceFor(untakenSeen_ > 0 ? static_cast<size_t>(untakenSeen_) : bytesSinceReply_);
         size_t done = 0;
         while (done < count) {
             const ssize_t written = isSocket_ ? ::send(fd_, data + done, count - done, MSG_NOSIGNAL)
@@ -234,6 +285,10 @@ private:
     LinkKind link_;
     size_t bytesSinceReply_ = 0;  // sent since the last reply was read
     Clock::time_point lastReplyAt_{};
+    Clock::time_point runStartedAt_{};  // the first telegram since the last reply went out
+    Clock::time_point lastSentAt_{};
+    bool runTimed_ = false;  // the telegrams since the last reply went out without a pause
+    LinkRate rate_;
     bool isSocket_ = false;
     bool hungUp_ = false;    // the last poll reported a hang-up or error
     long untakenSeen_ = -1;  // untakenBytes() when last asked

@@ -17,7 +17,8 @@
 //     bytes waiting when it sends, the USB transport empties the IN endpoint when it opens.
 //   - A telegram sent with the no-reply bit is only sent; the brick may still be working through
 //     such telegrams when the next reply is awaited, so a stream transport allows for the bytes
-//     sent since the last reply at the slowest link rate on top of the reply timeout.
+//     sent since the last reply, at the rate the link has shown (never above the rate assumed
+//     before it showed one), on top of the reply timeout.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +43,10 @@ public:
     virtual int32_t send(std::span<const uint8_t> telegram) = 0;
     virtual int32_t receive(std::vector<uint8_t>& reply) = 0;
     // One reply of up to maxReplyBytes (the brick's long reply over Bluetooth), waited for as long
-    // as the slowest link takes to carry that much, on top of the reply timeout. When it does not
-    // arrive whole, the transport waits for the link to fall quiet and discards what came: then
-    // *inStep is true and the next exchange may go ahead. NXT_ERR_INVALID_ARGUMENT (nothing read)
-    // on a link without long replies.
+    // as the link, at the rate it has shown, takes to carry that much, on top of the reply
+    // timeout. When it does not arrive whole, the transport waits for the link to fall quiet and
+    // discards what came: then *inStep is true and the next exchange may go ahead.
+    // NXT_ERR_INVALID_ARGUMENT (nothing read) on a link without long replies.
     // `arrived`, when set, is told after each read how many bytes of the reply (its length prefix
     // not counted) have come so far; it must not call the driver.
     virtual int32_t receiveLong(std::vector<uint8_t>& reply, size_t maxReplyBytes, bool* inStep,
@@ -60,7 +61,8 @@ public:
 // per telegram and more when the radio retries.
 inline constexpr int kUsbReplyTimeoutMs = 1000;
 inline constexpr int kStreamReplyTimeoutMs = 2000;
-// The slowest rate a wait allows for: half what a brick's Bluetooth link carries.
+// The rate a wait allows for until a link has shown a slower one: half what a brick's Bluetooth
+// link carries.
 inline constexpr int kSlowestLinkBytesPerSecond = 10000;
 // The longest a wait is drawn out while a slow link still carries the bytes sent (a reply after
 // a stream of unanswered WRITEs, or a write behind them): about 60000 bytes at 1000 B/s.
