@@ -2,11 +2,13 @@
 // Reading the brick's files and modules and showing them. The refresh reads everything first and
 // then changes the widgets in one go: it runs on the UI thread and takes no events in between,
 // so a poller's update (posted to the same thread) lands either before or after it, never amid
-// (the progress it shows meanwhile draws the window but runs no posted work).
+// (the progress it shows meanwhile draws the window but runs no posted work). A listing counts
+// only when it ended as the brick ends one: a part of it is never shown as the brick's content.
 #include "app/content_view.h"
 
 #include "app/app_state.h"
 #include "app/command_progress.h"
+#include "app/file_failure_texts.h"
 #include "app/widget_ids.h"
 #include "ui/ui.h"
 
@@ -17,7 +19,15 @@ namespace {
 
 const std::string kEveryFile = "*.*";
 
-void readFiles(BrickHandle brick, BrickContent& content, const std::function<void(int64_t)>& filesRead) {
+// The reason a search could not start, or none when it found nothing to list.
+FailureReason searchStartFailure(int32_t createResult) {
+    return searchFoundNothing(createResult) ? FailureReason{} : failureReasonOf(createResult);
+}
+
+FailureReason readFiles(BrickHandle brick, BrickContent& content,
+                        const std::function<void(int64_t)>& filesRead) {
+    const FileSearchHandle search = createFileSearch(brick, kEveryFile);
+    if (search <= 0) return searchStartFailure(search);
     std::array<BrickContent::CategoryFiles, kTreeCategoryOrder.size()> filesByNode;
     auto nodeOf = [](FileCategory category) {
         for (size_t node = 0; node < kTreeCategoryOrder.size(); ++node) {
@@ -27,50 +37,53 @@ void readFiles(BrickHandle brick, BrickContent& content, const std::function<voi
         }
         return kTreeCategoryOrder.size() - 1;
     };
-    const FileSearchHandle search = createFileSearch(brick, kEveryFile);
     int64_t count = 0;
-    if (search > 0) {
-        // The end of the listing and a failure to move on look the same: both end it.
-        do {
-            std::string name = getFileName(search);
-            BrickContent::CategoryFiles& node = filesByNode[nodeOf(fileCategoryOf(name))];
-            node.names.push_back(std::move(name));
-            node.sizesBytes.push_back(getFileSize(search));
-            if (filesRead) {
-                ++count;
-                filesRead(count);
-            }
-        } while (nextFile(search) != 0);
-        closeFileSearch(brick, search);
-    }
+    int32_t moved = 0;
+    do {
+        std::string name = getFileName(search);
+        BrickContent::CategoryFiles& node = filesByNode[nodeOf(fileCategoryOf(name))];
+        node.names.push_back(std::move(name));
+        node.sizesBytes.push_back(getFileSize(search));
+        if (filesRead) {
+            ++count;
+            filesRead(count);
+        }
+    } while ((moved = advanceFileSearch(search)) == 1);
+    closeFileSearch(brick, search);
+    if (moved < 0) return failureReasonOf(moved);
     for (size_t node = 0; node < filesByNode.size(); ++node) {
         if (!filesByNode[node].names.empty()) {
             filesByNode[node].category = kTreeCategoryOrder[node];
             content.categories.push_back(std::move(filesByNode[node]));
         }
     }
+    return {};
 }
 
-void readModules(BrickHandle brick, BrickContent& content) {
+FailureReason readModules(BrickHandle brick, BrickContent& content) {
     const ModuleSearchHandle search = createModuleSearch(brick, kEveryFile);
-    if (search <= 0) {
-        return;
-    }
+    if (search <= 0) return searchStartFailure(search);
+    std::vector<std::string> rows;
+    int32_t moved = 0;
     do {
         const ModuleHandle module = getModule(search);
-        content.moduleRows.push_back(getModuleName(search) + "\n" + std::to_string(getModuleSize(module)) +
-                                     "\n" + std::to_string(getModuleId(module)));
+        rows.push_back(getModuleName(search) + "\n" + std::to_string(getModuleSize(module)) + "\n" +
+                       std::to_string(getModuleId(module)));
         releaseModule(brick, module);
-    } while (nextModule(search) != 0);
+    } while ((moved = advanceModuleSearch(search)) == 1);
     closeModuleSearch(brick, search);
+    if (moved < 0) return failureReasonOf(moved);
+    content.moduleRows = std::move(rows);
+    return {};
 }
 
 }  // namespace
 
 BrickContent readBrickContent(BrickHandle brick, const std::function<void(int64_t)>& filesRead) {
     BrickContent content;
-    readFiles(brick, content, filesRead);
-    readModules(brick, content);
+    const FailureReason files = readFiles(brick, content, filesRead);
+    const FailureReason modules = readModules(brick, content);
+    content.failure = files.failed() ? files : modules;
     return content;
 }
 
@@ -113,4 +126,9 @@ void refreshBrickContent(int32_t /*unused*/) {
                                    [&progress](int64_t files) { progress.showCount(files, "Dateien"); });
     }
     showBrickContent(content);
+    // Without a brick there is nothing to list, and the status bar says so already.
+    if (content.failure.failed() && content.failure.cause != FailureCause::NoBrick) {
+        ui::showMessage("Fehlgeschlagen",
+                        "Aktualisieren fehlgeschlagen!\n" + fileFailureLine(content.failure));
+    }
 }

@@ -57,6 +57,10 @@ int32_t advanceModuleSearch(ModuleSearchHandle search) {
     return advanceUntil(search, NXT_ERR_BRICK_MODULE_NOT_FOUND);
 }
 
+bool searchFoundNothing(LinkStatus createResult) {
+    return createResult == NXT_ERR_BRICK_FILE_NOT_FOUND || createResult == NXT_ERR_BRICK_MODULE_NOT_FOUND;
+}
+
 int32_t closeFileSearch(BrickHandle brick, FileSearchHandle search) { return destroySearch(brick, search); }
 
 ModuleSearchHandle createModuleSearch(BrickHandle brick, const std::string& pattern) {

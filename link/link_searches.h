@@ -21,6 +21,9 @@ FileSearchHandle nextFile(FileSearchHandle search);
 // LinkStatus: the listing broke off and what was listed is not all there is.
 int32_t advanceFileSearch(FileSearchHandle search);
 int32_t advanceModuleSearch(ModuleSearchHandle search);
+// Whether a search could not be created only because nothing matches (the brick's "file not
+// found", or "module not found"): an empty listing, where any other failure is none at all.
+bool searchFoundNothing(LinkStatus createResult);
 // The driver's status unchanged, a warning staying positive (not clamped, as for every search's
 // end).
 int32_t closeFileSearch(BrickHandle brick, FileSearchHandle search);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The brick content view through the refresh button: the tree's category nodes in their fixed
-// order with the names in the brick's order beneath, the module list's rows, and a refresh that
-// replaces rather than adds.
+// order with the names in the brick's order beneath, the module list's rows, a refresh that
+// replaces rather than adds, and one cut off midway that shows no part of a listing.
 #include "app_session.h"
 
+#include "app/status_poller.h"
 #include "firmware_modules.h"
+#include "link/brick_link.h"
 
 namespace {
 
@@ -87,6 +89,55 @@ TEST_F(AppSession, TheViewKeepsItsContentUntilTheNextRefresh) {
     click(widgets::kRefreshButton);
     EXPECT_EQ(treeItems(), (std::vector<std::string>{"0 Sounds", "1 new.rso", "1 old.rso", "0 Programme",
                                                      "1 NVConfig.sys"}));
+}
+
+// The link is cut at each telegram of a refresh in turn (the pollers stopped, so that the
+// telegrams are the refresh's own). Each part of the view is then the brick's whole listing or
+// empty, never the part read before the cut; a part left empty is told in the refresh's failure
+// box, and the next pass tells the lost connection.
+TEST_F(AppSession, ARefreshCutAtAnyTelegramShowsNoPartOfAListing) {
+    SimulatedBrick& sim = addBrick();
+    for (const char* name : {"a.rso", "b.rxe", "c.ric", "d.rdt", "e.txt"})
+        ASSERT_TRUE(sim.brick.addFile(name, {1}));
+    connectUsb();
+    stopStatusPollers();
+    const std::vector<std::string> wholeTree = treeItems();
+    ASSERT_EQ(wholeTree.size(), 11u);
+    ASSERT_EQ(moduleRows(), expectedModuleRows());
+    const uint32_t before = sim.brick.telegramCount();
+    click(widgets::kRefreshButton);
+    const uint32_t refreshTelegrams = sim.brick.telegramCount() - before;
+    ASSERT_GE(refreshTelegrams, 6u + 11u);  // a FIND FIRST or NEXT a file, and one a module at least
+
+    const std::vector<std::string> failureBox = {
+        "Fehlgeschlagen: Aktualisieren fehlgeschlagen!\nDie Verbindung zum NXT ist abgebrochen. Kabel, "
+        "Bluetooth und Batterie pr\xFC"
+        "fen und neu verbinden."};
+    const std::atomic<bool> noStop{false};
+    for (uint32_t cut = 0; cut < refreshTelegrams; ++cut) {
+        SCOPED_TRACE("link cut at telegram " + std::to_string(cut + 1) + " of the refresh");
+        currentBrickHandle.store(connectBrick(kNxtBrickKind, 0));
+        ASSERT_GT(currentBrickHandle.load(), 0);
+        const std::optional<PassReport> connected = collectPass(noStop);  // enables the refresh button
+        ASSERT_TRUE(connected.has_value());
+        applyPassReport(*connected);
+        sim.server->cutLinkAfter(cut);
+        const std::vector<ui::testing::MessageBoxTexts> boxes =
+            boxesShownBy([this] { click(widgets::kRefreshButton); });
+        const std::vector<std::string> tree = treeItems();
+        const std::vector<std::string> modules = moduleRows();
+        EXPECT_TRUE(tree.empty() || tree == wholeTree) << testing::PrintToString(tree);
+        EXPECT_TRUE(modules.empty() || modules == expectedModuleRows()) << modules.size();
+        std::vector<std::string> shown;
+        for (const ui::testing::MessageBoxTexts& box : boxes) shown.push_back(box.title + ": " + box.text);
+        const bool whole = !tree.empty() && !modules.empty();
+        EXPECT_EQ(shown, whole ? std::vector<std::string>{} : failureBox);
+        const std::optional<PassReport> pass = collectPass(noStop);
+        ASSERT_TRUE(pass.has_value());
+        EXPECT_TRUE(pass->lostBrick);
+        applyPassReport(*pass);
+        EXPECT_TRUE(connectionLostBox().has_value());
+    }
 }
 
 }  // namespace
