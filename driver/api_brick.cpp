@@ -19,7 +19,7 @@ void nFANTOM100_iNXT_getDeviceInfo(int32_t nxt, char* name, uint8_t* btAddress, 
     auto brick = lookupBrick(nxt, status);
     if (!brick) return;
     syscmd::DeviceInfo info;
-    if (status.set(request(*brick->connection, syscmd::encodeGetDeviceInfo(), syscmd::decodeDeviceInfo,
+    if (status.set(request(*brick->connection(), syscmd::encodeGetDeviceInfo(), syscmd::decodeDeviceInfo,
                            &info)) != NXT_OK) {
         return;
     }
@@ -39,7 +39,7 @@ void nFANTOM100_iNXT_getFirmwareVersion(int32_t nxt, uint8_t* protocolMajor, uin
     auto brick = lookupBrick(nxt, status);
     if (!brick) return;
     syscmd::FirmwareVersion version;
-    if (status.set(request(*brick->connection, syscmd::encodeGetFirmwareVersion(),
+    if (status.set(request(*brick->connection(), syscmd::encodeGetFirmwareVersion(),
                            syscmd::decodeFirmwareVersion, &version)) != NXT_OK) {
         return;
     }
@@ -66,11 +66,11 @@ uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
     telegram.push_back(type);
     telegram.insert(telegram.end(), command, command + commandSize);
     if (!requireResponse) {
-        status.set(brick->connection->exchange(telegram, nullptr));
+        status.set(brick->connection()->exchange(telegram, nullptr));
         return 0;
     }
     size_t stored = 0;
-    status.set(request(*brick->connection, telegram, [&](std::span<const uint8_t> reply) -> int32_t {
+    status.set(request(*brick->connection(), telegram, [&](std::span<const uint8_t> reply) -> int32_t {
         // The exchange has checked the reply's head against the command.
         const size_t replyBytes = reply.size() - 1;  // without the type byte
         stored = std::min<size_t>(replyBytes, responseSize);

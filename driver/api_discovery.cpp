@@ -28,9 +28,10 @@ std::optional<CurrentResource> currentResource(int32_t nxtIterator, StatusSlot& 
     return CurrentResource{iterator->search.resources[iterator->index], iterator->search.usb};
 }
 
-int32_t addBrick(std::shared_ptr<BrickConnection> connection, StatusSlot& status) {
-    auto brick = std::make_shared<BrickObject>();
-    brick->connection = std::move(connection);
+// `resource` (with `usb`): the device to open again when the connection is lost.
+int32_t addBrick(std::shared_ptr<BrickConnection> connection, StatusSlot& status,
+                 std::optional<Resource> resource = std::nullopt, std::shared_ptr<UsbContext> usb = nullptr) {
+    auto brick = std::make_shared<BrickObject>(std::move(connection), std::move(resource), std::move(usb));
     return DriverState::instance().add(HandleKind::Brick, brick, status.get());
 }
 
@@ -90,7 +91,7 @@ int32_t nFANTOM100_iNXTIterator_getNXT(int32_t nxtIterator, int32_t* statusOut) 
     std::shared_ptr<BrickConnection> connection =
         DriverState::instance().connect(current->resource, current->usb, status.get());
     if (!connection) return 0;
-    return addBrick(std::move(connection), status);
+    return addBrick(std::move(connection), status, current->resource, current->usb);
 }
 
 uint32_t nFANTOM100_iNXTIterator_getFlags(int32_t nxtIterator, int32_t* statusOut) {
@@ -113,8 +114,15 @@ void nFANTOM100_destroyNXT(int32_t nxt, int32_t* statusOut) {
     StatusSlot status(statusOut);
     auto brick = lookupBrick(nxt, status);
     if (!brick) return;
-    brick->connection->close();
+    brick->connection()->close();
     DriverState::instance().remove(nxt);
+}
+
+void nFANTOM100_iNXT_reconnect(int32_t nxt, int32_t* statusOut) {
+    StatusSlot status(statusOut);
+    auto brick = lookupBrick(nxt, status);
+    if (!brick) return;
+    status.set(brick->reconnect());
 }
 
 void nFANTOM100_checkBluetooth(int32_t* statusOut) {

@@ -234,7 +234,7 @@ int32_t nFANTOM100_iNXT_createFile(int32_t nxt, const char* fileName, int32_t* s
     // The brick takes every name as a pattern; with a '*' in it, it could open, replace or
     // delete another file than the one named.
     if (std::strchr(fileName, '*')) return status.set(NXT_ERR_PATTERN_NAME), 0;
-    auto file = std::make_shared<FileObject>(brick->connection, fileName);
+    auto file = std::make_shared<FileObject>(brick->connection(), fileName);
     return DriverState::instance().add(HandleKind::File, file, status.get());
 }
 
@@ -244,7 +244,7 @@ void nFANTOM100_iNXT_destroyFile(int32_t nxt, int32_t fileHandle, int32_t* statu
     if (!brick) return;
     auto file = lookupFile(fileHandle, status);
     if (!file) return;
-    if (file->connection != brick->connection) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
+    if (!brick->owns(file->connection)) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
     {
         std::lock_guard lock(file->mutex);
         if (file->mode != FileMode::Closed) status.set(closeOpenFile(*file));
@@ -260,7 +260,9 @@ void nFANTOM100_iFile_openForReadListed(int32_t fileHandle, uint32_t listedSizeB
     openForReading(fileHandle, listedSizeBytes, statusOut);
 }
 
-void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int32_t* statusOut) {
+namespace {
+
+void openForWriting(int32_t fileHandle, uint32_t sizeInBytes, bool answered, int32_t* statusOut) {
     StatusSlot status(statusOut);
     auto file = lookupFile(fileHandle, status);
     if (!file) return;
@@ -272,11 +274,21 @@ void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int
         return;
     }
     file->mode = FileMode::Writing;
-    file->replied = repliedTransfers();
+    file->replied = answered || repliedTransfers();
     file->holdsBrickHandle = true;
     file->brickHandle = opened.handle;
     file->sizeBytes = sizeInBytes;
     file->positionBytes = 0;
+}
+
+}  // namespace
+
+void nFANTOM100_iFile_openForWrite(int32_t fileHandle, uint32_t sizeInBytes, int32_t* statusOut) {
+    openForWriting(fileHandle, sizeInBytes, false, statusOut);
+}
+
+void nFANTOM100_iFile_openForWriteAnswered(int32_t fileHandle, uint32_t sizeInBytes, int32_t* statusOut) {
+    openForWriting(fileHandle, sizeInBytes, true, statusOut);
 }
 
 void nFANTOM100_iFile_close(int32_t fileHandle, int32_t* statusOut) {

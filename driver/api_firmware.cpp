@@ -46,7 +46,8 @@ void nxtFirmware_boot(int32_t nxt, int32_t* statusOut) {
     StatusSlot status(statusOut);
     auto brick = lookupBrick(nxt, status);
     if (!brick) return;
-    BrickConnection& connection = *brick->connection;
+    const std::shared_ptr<BrickConnection> held = brick->connection();
+    BrickConnection& connection = *held;
     if (connection.linkKind() != LinkKind::Usb) return (void)status.set(NXT_ERR_BOOT_NOT_OVER_USB);
     std::vector<uint8_t> reply;
     if (status.set(connection.exchange(std::vector<uint8_t>{kDirectCommand, kGetCurrentProgramName},

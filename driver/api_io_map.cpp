@@ -64,16 +64,17 @@ void nFANTOM100_iNXT_setName(int32_t nxt, const char* newName, int32_t* statusOu
     if (!brick) return;
     if (!newName) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
     if (std::strlen(newName) > syscmd::kMaxBrickNameBytes) return (void)status.set(NXT_ERR_NAME_TOO_LONG);
+    const std::shared_ptr<BrickConnection> connection = brick->connection();
     const int32_t renamed =
-        request(*brick->connection, syscmd::encodeSetBrickName(newName), syscmd::decodeSetBrickName);
+        request(*connection, syscmd::encodeSetBrickName(newName), syscmd::decodeSetBrickName);
     status.set(renamed);
     // The reply comes before the Bluetooth chip has the name, and a link closed right after it
     // has left a brick's Bluetooth stuck until it was switched off; one more answered telegram
     // first has always avoided that. Its own outcome changes nothing about the rename.
     const bool answered = renamed == NXT_OK || renamed <= NXT_ERR_BRICK_STATUS_BASE;
-    if (answered && brick->connection->linkKind() == LinkKind::Bluetooth) {
+    if (answered && connection->linkKind() == LinkKind::Bluetooth) {
         syscmd::DeviceInfo info;
-        request(*brick->connection, syscmd::encodeGetDeviceInfo(), syscmd::decodeDeviceInfo, &info);
+        request(*connection, syscmd::encodeGetDeviceInfo(), syscmd::decodeDeviceInfo, &info);
     }
 }
 

@@ -99,10 +99,10 @@ int32_t createIterator(int32_t nxt, const char* pattern, int32_t* statusOut) {
     if (!brick) return 0;
     if (status.set(checkPattern(pattern)) != NXT_OK) return 0;
     auto iterator = std::make_shared<typename Search::Object>();
-    iterator->connection = brick->connection;
-    const int32_t found = request(*brick->connection, Search::encodeFirst(pattern), Search::decode,
+    iterator->connection = brick->connection();
+    const int32_t found = request(*iterator->connection, Search::encodeFirst(pattern), Search::decode,
                                   Search::kFirstOpcode, &iterator->current);
-    if (found == Search::kEndStatus) Search::afterNoMatch(*brick->connection);
+    if (found == Search::kEndStatus) Search::afterNoMatch(*iterator->connection);
     if (status.set(found) != NXT_OK) return 0;
     iterator->searchOpen = true;
     iterator->matchCount = 1;
@@ -114,7 +114,7 @@ int32_t createIterator(int32_t nxt, const char* pattern, int32_t* statusOut) {
 // False, with the status set, for an iterator of another brick.
 template <typename Search>
 bool destroyIterator(const BrickObject& brick, typename Search::Object& iterator, StatusSlot& status) {
-    if (iterator.connection != brick.connection) return status.set(NXT_ERR_INVALID_ARGUMENT), false;
+    if (!brick.owns(iterator.connection)) return status.set(NXT_ERR_INVALID_ARGUMENT), false;
     std::lock_guard lock(iterator.mutex);
     if (iterator.searchOpen) status.set(closeSearch<Search>(iterator));
     return true;
@@ -213,7 +213,7 @@ void nFANTOM100_iNXT_destroyModule(int32_t nxt, int32_t moduleHandle, int32_t* s
     if (!brick) return;
     auto module = DriverState::instance().get<ModuleObject>(moduleHandle, HandleKind::Module, status.get());
     if (!module) return;
-    if (module->connection != brick->connection) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
+    if (!brick->owns(module->connection)) return (void)status.set(NXT_ERR_INVALID_ARGUMENT);
     DriverState::instance().remove(moduleHandle);
 }
 

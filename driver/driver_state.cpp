@@ -55,6 +55,28 @@ void copyName(const std::string& text, char* buffer) {
     std::memcpy(buffer, text.data(), std::min(text.size(), size_t{NXT_NAME_BUFFER_SIZE - 1}));
 }
 
+int32_t BrickObject::reconnect() {
+    if (!connection()->lost()) return NXT_OK;
+    if (!resource_) return NXT_ERR_LINK_LOST;
+    // Opened outside the object's lock: the opening exchanges with the brick (leftover handles).
+    int32_t status = NXT_OK;
+    std::shared_ptr<BrickConnection> opened = DriverState::instance().connect(*resource_, usb_, &status);
+    if (!opened) return status != NXT_OK ? status : NXT_ERR_LINK_LOST;
+    std::lock_guard lock(mutex_);
+    std::erase_if(earlierConnections_,
+                  [](const std::weak_ptr<BrickConnection>& earlier) { return earlier.expired(); });
+    earlierConnections_.push_back(connection_);
+    connection_ = std::move(opened);
+    return NXT_OK;
+}
+
+bool BrickObject::owns(const std::shared_ptr<BrickConnection>& made) const {
+    std::lock_guard lock(mutex_);
+    if (made == connection_) return true;
+    return std::any_of(earlierConnections_.begin(), earlierConnections_.end(),
+                       [&](const std::weak_ptr<BrickConnection>& earlier) { return earlier.lock() == made; });
+}
+
 std::shared_ptr<BrickObject> lookupBrick(int32_t nxt, StatusSlot& status) {
     return DriverState::instance().get<BrickObject>(nxt, HandleKind::Brick, status.get());
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,8 +33,32 @@ struct NxtIteratorObject {
     size_t index = 0;
 };
 
-struct BrickObject {
-    std::shared_ptr<BrickConnection> connection;
+// A brick handle: its connection, and the device it was opened from, so that a lost connection
+// can be opened again for it alone (files, searches and other handles of the lost one stay lost:
+// the brick handles they held may be another's by now).
+class BrickObject {
+public:
+    BrickObject(std::shared_ptr<BrickConnection> connection, std::optional<Resource> resource,
+                std::shared_ptr<UsbContext> usb)
+        : connection_(std::move(connection)), resource_(std::move(resource)), usb_(std::move(usb)) {}
+
+    std::shared_ptr<BrickConnection> connection() const {
+        std::lock_guard lock(mutex_);
+        return connection_;
+    }
+    // Whether objects made on `made` (files, searches, modules) are this brick's: made on its
+    // connection, or on one it had before a reconnect.
+    bool owns(const std::shared_ptr<BrickConnection>& made) const;
+    // NXT_OK when the connection works, the old one or a new one to the same device; else the
+    // status of the attempt (NXT_ERR_LINK_LOST for a brick opened on no device of its own).
+    int32_t reconnect();
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<BrickConnection> connection_;
+    std::vector<std::weak_ptr<BrickConnection>> earlierConnections_;
+    const std::optional<Resource> resource_;
+    const std::shared_ptr<UsbContext> usb_;
 };
 
 enum class FileMode { Closed, Reading, Writing };

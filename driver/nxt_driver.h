@@ -154,6 +154,13 @@ uint32_t nFANTOM100_iNXTIterator_getFlags(int32_t nxtIterator, int32_t* status);
  * connection (other brick handles, files, iterators) fails afterwards with NXT_ERR_LINK_LOST; the
  * brick handle itself is removed. */
 void nFANTOM100_destroyNXT(int32_t nxt, int32_t* status);
+/* Opens a lost connection of this brick handle again, to the device it was opened from (its
+ * leftover brick handles are given back as at any open). 0 when the connection works (also when
+ * it was never lost); else the status of the opening, NXT_ERR_LINK_LOST for a brick handle made
+ * on no device of its own. Only this handle gets the new connection: files, iterators, modules
+ * and other brick handles of the lost one keep failing with NXT_ERR_LINK_LOST (the brick handles
+ * they held may be another's by now), and can still be destroyed through this handle. */
+void nFANTOM100_iNXT_reconnect(int32_t nxt, int32_t* status);
 
 /* Pairs with the Bluetooth brick of the resource name, handing it the passkey. 0 when paired
  * (already paired counts). pairedResourceName (256 bytes, may be NULL) gets the resource name
@@ -209,6 +216,10 @@ void nFANTOM100_iFile_openForRead(int32_t file, int32_t* status);
  * iterator gave): no FIND FIRST of its own, OPEN READ only for a size other than 0. */
 void nFANTOM100_iFile_openForReadListed(int32_t file, uint32_t listedSizeBytes, int32_t* status);
 void nFANTOM100_iFile_openForWrite(int32_t file, uint32_t sizeInBytes, int32_t* status);
+/* openForWrite whose WRITEs each ask for their reply, as with NXT_REPLIED_TRANSFERS=1: slower,
+ * but no telegram goes out before the one ahead of it was answered, so no wait covers more than
+ * one telegram, however slow the link. */
+void nFANTOM100_iFile_openForWriteAnswered(int32_t file, uint32_t sizeInBytes, int32_t* status);
 void nFANTOM100_iFile_close(int32_t file, int32_t* status);
 void nFANTOM100_iFile_remove(int32_t file, int32_t* status);
 /* Both return the bytes moved, also when they fail part of the way. */

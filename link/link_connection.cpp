@@ -181,6 +181,12 @@ int32_t disconnectBrick(BrickHandle brick) {
     return status == 0 ? 1 : clampStatus(status);
 }
 
+int32_t reconnectBrick(BrickHandle brick) {
+    int32_t status = 0;
+    nFANTOM100_iNXT_reconnect(brick, &status);
+    return status == 0 ? 1 : clampStatus(status);
+}
+
 ConnectFailure connectFailureOf(LinkStatus failure) {
     switch (failure) {
         case 0:

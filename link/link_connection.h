@@ -84,6 +84,10 @@ ConnectFailure bluetoothReadiness();
 // every handle on it fails from now on. 1, or clampStatus of the driver's status (which
 // failureReasonOf sorts, as it sorts every negative LinkStatus of the link).
 int32_t disconnectBrick(BrickHandle brick);
+// Opens the brick's connection again after it was lost (a link cut, or a brick that stopped
+// answering for a while), to the same device; only this handle gets it back. 1 when it works
+// again (also when it was never lost), else clampStatus of the driver's status.
+int32_t reconnectBrick(BrickHandle brick);
 
 // The PortSelector a resource name stands for ("BTH..." -1, "USB..." 0, "COM<d>..." d for
 // d in 1..8, anything else 0), or -2 for an empty name: the brick search relies on -2 matching

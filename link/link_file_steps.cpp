@@ -26,6 +26,12 @@ int32_t openBrickFileForWrite(BrickFileHandle file, uint32_t sizeBytes) {
     return valueOrStatus(1, status);
 }
 
+int32_t openBrickFileForWriteAnswered(BrickFileHandle file, uint32_t sizeBytes) {
+    int32_t status = 0;
+    nFANTOM100_iFile_openForWriteAnswered(file, sizeBytes, &status);
+    return valueOrStatus(1, status);
+}
+
 int32_t writeBrickFile(BrickFileHandle file, const uint8_t* buffer, uint32_t count) {
     // The driver must not be handed a null buffer for an empty transfer.
     const uint8_t noByte = 0;

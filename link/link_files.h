@@ -82,8 +82,10 @@ int32_t deleteBrickFile(BrickHandle brick, const std::string& brickFileName, Fai
 // Single steps: the value named (1 for an action), or clampStatus(status) when the driver reports
 // non-zero; the transfers and their tests rely on these forms.
 // A name holding a zero byte is refused with -1 before the driver is called.
-BrickFileHandle createBrickFile(BrickHandle brick, const std::string& name);          // the file object
-int32_t openBrickFileForWrite(BrickFileHandle file, uint32_t sizeBytes);              // 1
+BrickFileHandle createBrickFile(BrickHandle brick, const std::string& name);  // the file object
+int32_t openBrickFileForWrite(BrickFileHandle file, uint32_t sizeBytes);      // 1
+// The same, each WRITE then waiting for its reply: slower, but fit for any link that answers.
+int32_t openBrickFileForWriteAnswered(BrickFileHandle file, uint32_t sizeBytes);      // 1
 int32_t writeBrickFile(BrickFileHandle file, const uint8_t* buffer, uint32_t count);  // bytes written
 int32_t closeBrickFile(BrickFileHandle file);                                         // 1
 int32_t getBrickFileSize(BrickFileHandle file);                                       // size in bytes

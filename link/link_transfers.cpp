@@ -139,24 +139,36 @@ FailureReason readOldFile(BrickHandle brick, const std::string& brickFileName, O
     return failureReasonOf(std::min(transfer.close(), 0));
 }
 
+// Whether the brick file of that name holds exactly `content` (read whole to see).
+bool brickFileHolds(BrickHandle brick, const std::string& brickFileName,
+                    const std::vector<uint8_t>& content) {
+    OldBrickFile found;
+    return !readOldFile(brick, brickFileName, &found).failed() && found.exists && found.bytes == content;
+}
+
 // What writing a new brick file met.
 struct NewFileWrite {
     FailureReason failure;       // none when the brick holds the whole file
     bool refusedAtOpen = false;  // its OPEN WRITE was refused: nothing of it reached the brick
 };
 
+// Streamed: the WRITEs go without replies, as fast as the link takes them. Answered: each WRITE
+// waits for its reply, so no wait covers more than one telegram however slow the link.
+enum class WriteWay { Streamed, Answered };
+
 // Writes `content` as a new brick file of that name: the brick keeps it only once it is closed
 // whole (it holds the last bytes until then), so a close that fails leaves no file there, however
 // many bytes went out. An existing file of that name makes the brick refuse the OPEN WRITE.
 NewFileWrite writeNewFile(BrickHandle brick, const std::string& brickFileName,
                           const std::vector<uint8_t>& content, const TransferProgress& progress,
-                          const TransferCancelled& cancelled) {
+                          const TransferCancelled& cancelled, WriteWay way = WriteWay::Streamed) {
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
     if (file <= 0) return {failureReasonOf(file < 0 ? file : -1), true};
     TransferFile transfer(brick, file);
     const auto size32 = static_cast<uint32_t>(content.size());
-    if (const int32_t opened = openBrickFileForWrite(file, size32); opened != 1)
-        return {failureReasonOf(opened), true};
+    const int32_t opened = way == WriteWay::Answered ? openBrickFileForWriteAnswered(file, size32)
+                                                     : openBrickFileForWrite(file, size32);
+    if (opened != 1) return {failureReasonOf(opened), true};
     const int32_t writtenBytes =
         moveInSteps(size32, progress, cancelled, [&](uint32_t offset, uint32_t count) {
             return writeBrickFile(file, content.data() + offset, count);
@@ -166,6 +178,27 @@ NewFileWrite writeNewFile(BrickHandle brick, const std::string& brickFileName,
     if (closed != 1) return {failureReasonOf(closed)};
     if (static_cast<uint32_t>(writtenBytes) != size32) return {failureReasonOf(-1)};
     return {};
+}
+
+bool wasCancelled(const TransferCancelled& cancelled) { return cancelled && cancelled(); }
+
+// A Download that timed out on its link is tried once more, when the brick can be reached again
+// (the lost connection's brick handles are given back then, so no half file stays): each WRITE
+// answered this time, as a link too slow for streamed WRITEs still carries those. A cut at the
+// CLOSE can have left the whole file on the brick, which the retry then finds there. The
+// retry's outcome, or nothing when it was not made.
+std::optional<NewFileWrite> writeAgainIfTimedOut(BrickHandle brick, const std::string& brickFileName,
+                                                 const std::vector<uint8_t>& content,
+                                                 const NewFileWrite& failed, const TransferProgress& progress,
+                                                 const TransferCancelled& cancelled) {
+    if (failed.failure.status != NXT_ERR_TIMEOUT || wasCancelled(cancelled)) return std::nullopt;
+    if (reconnectBrick(brick) != 1) return std::nullopt;
+    NewFileWrite again = writeNewFile(brick, brickFileName, content, progress, cancelled, WriteWay::Answered);
+    if (again.refusedAtOpen && again.failure.status == NXT_ERR_BRICK_FILE_EXISTS &&
+        brickFileHolds(brick, brickFileName, content)) {
+        return NewFileWrite{};
+    }
+    return again;
 }
 
 // A Download over a brick file of that name, which the brick has just said exists: the old
@@ -193,11 +226,22 @@ FailureReason replaceFile(BrickHandle brick, const std::string& brickFileName,
     }
     const NewFileWrite written = writeNewFile(brick, brickFileName, content, progress, cancelled);
     if (!written.failure.failed()) return {};
+    const std::optional<NewFileWrite> again =
+        writeAgainIfTimedOut(brick, brickFileName, content, written, progress, cancelled);
+    if (again && !again->failure.failed()) return {};
+    if (!old.exists) return written.failure;
+    // A lost link is opened again for the old file's sake, unless the brick, once reached, holds
+    // the whole new file after all (a cut at its CLOSE, which the reconnection's leftover CLOSE
+    // ended).
+    if (written.failure.cause == FailureCause::LinkLost && reconnectBrick(brick) == 1 &&
+        brickFileHolds(brick, brickFileName, content)) {
+        return {};
+    }
     // Whether a program finds one unbroken run of flash is known only once the brick tries, and
     // the old file's own run is free again for it. A cancelled Download puts the old file back
     // as well, uncancelled: it is the file the user had.
     // (Its OPEN WRITE also sets the brick's free-flash figure right again.)
-    if (old.exists) writeNewFile(brick, brickFileName, old.bytes, TransferProgress{}, TransferCancelled{});
+    writeNewFile(brick, brickFileName, old.bytes, TransferProgress{}, TransferCancelled{});
     return written.failure;
 }
 
@@ -248,7 +292,10 @@ int32_t downloadFile(BrickHandle brick, const std::string& pcPath, const std::st
         isFullFlash(getFreeFlash(brick))) {
         return outcome.fail(FailureCause::NoRoom);
     }
-    if (!written.refusedAtOpen && cancelled && cancelled()) settleFreeFlash(brick, brickFileName);
+    if (!written.refusedAtOpen && wasCancelled(cancelled)) settleFreeFlash(brick, brickFileName);
+    const std::optional<NewFileWrite> again =
+        writeAgainIfTimedOut(brick, brickFileName, *content, written, progress, cancelled);
+    if (again && !again->failure.failed()) return 1;
     return outcome.fail(written.failure);
 }
 

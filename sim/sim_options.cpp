@@ -127,6 +127,8 @@ std::string simUsage() {
            "  --drop-after-bytes N  unplug at the WRITE that would take the data written past N bytes\n"
            "  --cut-after N         once: telegram N+1 is not answered and its connection closed; the\n"
            "                        brick keeps its open handles and takes the next connection\n"
+           "  --stall-after N       once: from telegram N+1 on, that connection carries nothing until\n"
+           "                        the PC closes it; the brick takes the next connection\n"
            "  --silent-after N      answer nothing after N telegrams, keeping the link\n"
            "  --wrong-opcode        answer every telegram with a wrong opcode\n"
            "Firmware-update mode (the boot ROM, after BOOT or with --ticking):\n"
@@ -296,6 +298,11 @@ bool parseSimOptions(const std::vector<std::string>& args, SimOptions* options, 
             auto count = wholeNumber(v, 1, 0xFFFFFFFE);
             if (!count) return bad("count must be a positive number");
             options->server.cutAfterTelegrams = static_cast<uint32_t>(*count);
+        } else if (option == "--stall-after") {
+            if (!value(&v)) return bad("needs a telegram count");
+            auto count = wholeNumber(v, 1, 0xFFFFFFFE);
+            if (!count) return bad("count must be a positive number");
+            options->server.stallAfterTelegrams = static_cast<uint32_t>(*count);
         } else if (option == "--drop-after" || option == "--silent-after") {
             if (!value(&v)) return bad("needs a telegram count");
             auto count = wholeNumber(v, 1, 0xFFFFFFFF);

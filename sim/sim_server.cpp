@@ -69,6 +69,9 @@ struct Connection {
     std::deque<PendingReply> pending;
     std::vector<uint8_t> outgoing;
     bool closing = false;
+    // The link stopped carrying (stallLinkAfter): nothing more is taken from it or sent on it
+    // until the PC closes it.
+    bool stalled = false;
 };
 
 }  // namespace
@@ -82,6 +85,8 @@ struct Server::Impl {
     uint64_t writtenDataBytes = 0;  // WRITE data received, for the drop-after-bytes fault
     // The brick's telegram number (counted from 1) whose connection is cut; 0: none armed.
     std::atomic<uint32_t> cutAtTelegram{0};
+    // The same for the connection that stops carrying (stallLinkAfter).
+    std::atomic<uint32_t> stallAtTelegram{0};
     std::string socketPath, ptyPath;
     int listenFd = -1, ptyKeepSlaveFd = -1, wakeFd = -1;
     bool socketFileOwned = false;
@@ -279,6 +284,13 @@ void Server::Impl::answer(Connection& connection, std::span<const uint8_t> teleg
         }
         return;
     }
+    if (uint32_t stallAt = number; !connection.isPty && stallAtTelegram.compare_exchange_strong(stallAt, 0)) {
+        brick.countUnansweredTelegram();
+        connection.stalled = true;
+        connection.pending.clear();
+        connection.outgoing.clear();
+        return;
+    }
     if (config.stopAnsweringAfterTelegrams != 0 && number > config.stopAnsweringAfterTelegrams) {
         brick.countUnansweredTelegram();
         return;
@@ -328,7 +340,7 @@ void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> fram
     }
     // USB moves 64-byte packets, and the brick parses each packet as a telegram of its own.
     const size_t packetBytes = brick.config().attachment == Attachment::Usb ? kUsbPacketBytes : frame.size();
-    for (size_t at = 0; at < frame.size() && connection.fd >= 0; at += packetBytes)
+    for (size_t at = 0; at < frame.size() && connection.fd >= 0 && !connection.stalled; at += packetBytes)
         answer(connection, std::span(frame).subspan(at, std::min(packetBytes, frame.size() - at)),
                receivedAt);
 }
@@ -336,7 +348,7 @@ void Server::Impl::handleFrame(Connection& connection, std::vector<uint8_t> fram
 // The brick takes frames only as fast as its link timing lets it; what it has not taken yet stays
 // in the decoder, and what has not been read stays in the socket, where the sender has to wait.
 void Server::Impl::takeFrames(Connection& connection) {
-    while (!connection.closing && connection.fd >= 0 && !inputHeld()) {
+    while (!connection.closing && !connection.stalled && connection.fd >= 0 && !inputHeld()) {
         auto frame = connection.decoder.next();
         if (!frame) break;
         handleFrame(connection, std::move(*frame), Clock::now());
@@ -416,8 +428,12 @@ void Server::Impl::run() {
                 nextDue = connection.pending.front().due;
             const short events =
                 static_cast<short>((held ? 0 : POLLIN) | (connection.outgoing.empty() ? 0 : POLLOUT));
-            // Left out while held with nothing to send: a hang-up would wake the poll at once.
-            fds.push_back({events == 0 ? -1 : connection.fd, events, 0});
+            // Left out while held with nothing to send: a hang-up would wake the poll at once. A
+            // stalled link is polled for nothing but its hang-up, which ends it.
+            if (connection.stalled)
+                fds.push_back({connection.fd, 0, 0});
+            else
+                fds.push_back({events == 0 ? -1 : connection.fd, events, 0});
         }
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
@@ -441,6 +457,10 @@ void Server::Impl::run() {
         const size_t polledConnections = fds.size() - index;
         for (size_t i = 0; i < polledConnections && i < connections.size() && !unplugged; ++i) {
             const short revents = fds[index + i].revents;
+            if (connections[i].stalled) {
+                if (revents & (POLLHUP | POLLERR)) connections[i].closing = true;
+                continue;
+            }
             if (revents & (POLLIN | POLLHUP | POLLERR)) readFrom(connections[i]);
         }
         // Frames read earlier and not yet taken, now that the brick may take them.
@@ -449,7 +469,7 @@ void Server::Impl::run() {
                 takeFrames(connection);
         const auto afterRead = Clock::now();
         for (Connection& connection : connections)
-            if (!connection.closing) flush(connection, afterRead);
+            if (!connection.closing && !connection.stalled) flush(connection, afterRead);
         std::erase_if(connections, [](Connection& connection) {
             if (!connection.closing) return false;
             closeFd(connection.fd);
@@ -470,6 +490,7 @@ std::unique_ptr<Server> Server::start(Brick& brick, const ServerOptions& options
     Impl& impl = *server->impl_;
     impl.afterTelegram = options.afterTelegram;
     if (options.cutAfterTelegrams != 0) impl.cutAtTelegram = options.cutAfterTelegrams + 1;
+    if (options.stallAfterTelegrams != 0) impl.stallAtTelegram = options.stallAfterTelegrams + 1;
     impl.held = options.held;
     impl.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl.wakeFd < 0) {
@@ -512,6 +533,10 @@ void Server::unplug() {
 
 void Server::cutLinkAfter(uint32_t telegrams) {
     impl_->cutAtTelegram = impl_->brick.telegramCount() + telegrams + 1;
+}
+
+void Server::stallLinkAfter(uint32_t telegrams) {
+    impl_->stallAtTelegram = impl_->brick.telegramCount() + telegrams + 1;
 }
 
 void Server::unplugAfterReplies() {

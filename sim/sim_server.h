@@ -44,6 +44,8 @@ struct ServerOptions {
     std::function<void()> afterTelegram;
     // Once: telegram N+1 is not carried out and its connection is closed (cutLinkAfter).
     uint32_t cutAfterTelegrams = 0;
+    // Once: from telegram N+1 on, its connection stops carrying (stallLinkAfter).
+    uint32_t stallAfterTelegrams = 0;
 };
 
 class Server {
@@ -59,6 +61,11 @@ public:
     // connection is closed unanswered, as a link lost there; the brick keeps its state (its
     // handles taken stay taken) and takes new connections. Replaces a cut armed before.
     void cutLinkAfter(uint32_t telegrams);
+    // Once: from the telegram `telegrams`+1 from now on (on any connection but a pseudo-terminal),
+    // that connection stops carrying: nothing more of it is carried out or answered, and what the
+    // PC writes stays unread, until the PC closes it. The brick keeps its state and serves new
+    // connections: a radio link that fell silent, which a new connection gets past.
+    void stallLinkAfter(uint32_t telegrams);
     // The same, once every reply already due has gone out: a brick that restarts after its last
     // answer.
     void unplugAfterReplies();

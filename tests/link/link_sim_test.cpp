@@ -559,8 +559,9 @@ TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
 }
 
 // One brick, whose state lives on, is cut off at each telegram of a Download that replaces a file
-// and of an Upload in turn. Whatever the cut left taken on the brick, the next connection gives
-// back, and the transfers after it are whole; the brick never holds a part of a file.
+// and of an Upload in turn. The brick holds the old file or the whole new one after each, never
+// neither and never a part of one; whatever the cut left taken on the brick, the next connection
+// gives back, and the transfers after it are whole.
 TEST_F(SimLink, ACutAtAnyTelegramLeavesTheNextTransfersWhole) {
     start();
     const auto first = patternBytes(300, 20), second = patternBytes(300, 21);
@@ -587,11 +588,13 @@ TEST_F(SimLink, ACutAtAnyTelegramLeavesTheNextTransfersWhole) {
             const int32_t result = download ? downloadFile(brickHandle_, pcDir_.file("first.bin"), "data.bin")
                                             : uploadFile(brickHandle_, "data.bin", pcDir_.file("back.bin"));
             const auto onBrick = brick_->file("data.bin");
-            if (onBrick) {
-                EXPECT_TRUE(onBrick->data == first || onBrick->data == second);
-            }
-            if (download && result == 1) {
-                EXPECT_EQ(onBrick->data, first);
+            // A cut Download never costs the file it replaces: the link is opened again to
+            // write it back, unless the brick then holds the whole new one (a cut at its CLOSE).
+            if (download) {
+                ASSERT_TRUE(onBrick);
+                EXPECT_EQ(onBrick->data, result == 1 ? first : second) << "result " << result;
+            } else if (onBrick) {
+                EXPECT_EQ(onBrick->data, second);
             }
             reconnect();
             ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("second.bin"), "data.bin"), 1);
@@ -599,6 +602,55 @@ TEST_F(SimLink, ACutAtAnyTelegramLeavesTheNextTransfersWhole) {
             ASSERT_EQ(uploadFile(brickHandle_, "data.bin", pcDir_.file("back.bin")), 1);
             EXPECT_EQ(readFileBytes(pcDir_.file("back.bin")), second);
         }
+    }
+}
+
+// How often the trace file holds `text`.
+size_t occurrences(const std::vector<uint8_t>& trace, const std::string& text) {
+    const std::string all(trace.begin(), trace.end());
+    size_t count = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
+    return count;
+}
+
+// The link stops carrying in the middle of a Download's streamed WRITEs: the Download times out,
+// the brick is reached again on a new connection (which gives back the half-written file's
+// handle), and the same Download goes once more with every WRITE answered. So over a new file
+// and over an old one, which was deleted before the link stalled.
+TEST_F(SimLink, ADownloadThatTimedOutIsMadeOnceMoreWithEveryWriteAnswered) {
+    const std::string tracePath = pcDir_.file("trace.txt");
+    {
+        testsupport::ScopedEnv trace("NXT_TRACE", tracePath);
+        start();
+    }
+    const auto content = patternBytes(1000, 5);
+    writeFileBytes(pcDir_.file("new.bin"), content);
+    // A replacing Download sends the 17 WRITEs and the CLOSE, FIND FIRST and CLOSE last.
+    ASSERT_TRUE(brick_->addFile("data.bin", patternBytes(400, 6)));
+    const uint32_t before = brick_->telegramCount();
+    ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("new.bin"), "data.bin"), 1);
+    const uint32_t replacingTelegrams = brick_->telegramCount() - before;
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "over an old file" : "a new file");
+        const std::string name = replacing ? "data.bin" : "fresh.bin";
+        if (replacing) {
+            ASSERT_EQ(deleteBrickFile(brickHandle_, "data.bin"), 1);
+            ASSERT_TRUE(brick_->addFile("data.bin", patternBytes(400, 6)));
+        }
+        const size_t answeredWritesBefore = occurrences(readFileBytes(tracePath), "> 01 83 ");
+        // Stalled at the fourth of its WRITEs.
+        server_->stallLinkAfter(replacing ? replacingTelegrams - 17 : 4);
+        FailureReason reason;
+        EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("new.bin"), name, {}, &reason), 1);
+        EXPECT_FALSE(reason.failed());
+        ASSERT_TRUE(brick_->file(name));
+        EXPECT_EQ(brick_->file(name)->data, content);
+        const std::vector<uint8_t> trace = readFileBytes(tracePath);
+        EXPECT_GE(occurrences(trace, "NXT_ERR_TIMEOUT"), replacing ? 2u : 1u);
+        EXPECT_EQ(occurrences(trace, "> 01 83 ") - answeredWritesBefore, 17u);
+        // The link works on for the next transfer.
+        EXPECT_EQ(uploadFile(brickHandle_, name, pcDir_.file("back.bin")), 1);
+        EXPECT_EQ(readFileBytes(pcDir_.file("back.bin")), content);
     }
 }
 

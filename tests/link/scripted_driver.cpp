@@ -126,6 +126,10 @@ void nFANTOM100_destroyNXT(int32_t nxt, int32_t* status) {
     *status = answer({"destroyNXT", {nxt}, {}, {}}, nxt, 0).status;
 }
 
+void nFANTOM100_iNXT_reconnect(int32_t nxt, int32_t* status) {
+    *status = answer({"iNXT_reconnect", {nxt}, {}, {}}, nxt, 0).status;
+}
+
 void nFANTOM100_checkBluetooth(int32_t* status) {
     *status = answer({"checkBluetooth", {}, {}, {}}, std::nullopt, 0).status;
 }
@@ -190,6 +194,10 @@ void nFANTOM100_iFile_openForRead(int32_t file, int32_t* status) {
 
 void nFANTOM100_iFile_openForWrite(int32_t file, uint32_t sizeInBytes, int32_t* status) {
     *status = answer({"iFile_openForWrite", {file, sizeInBytes}, {}, {}}, file, 0).status;
+}
+
+void nFANTOM100_iFile_openForWriteAnswered(int32_t file, uint32_t sizeInBytes, int32_t* status) {
+    *status = answer({"iFile_openForWriteAnswered", {file, sizeInBytes}, {}, {}}, file, 0).status;
 }
 
 void nFANTOM100_iFile_close(int32_t file, int32_t* status) {
