@@ -51,9 +51,44 @@ std::optional<std::vector<ListedFile>> listBrickFiles(CliContext& context, Brick
     return files;
 }
 
+std::optional<std::optional<ListedFile>> exactlyNamedFile(CliContext& context, BrickHandle brick,
+                                                          const std::string& name, const std::string& doing,
+                                                          ExitStatus* status) {
+    if (name.find('*') != std::string::npos) {
+        *status = fail(context, ExitStatus::Refused, doing + ": a brick file name holds no '*'");
+        return std::nullopt;
+    }
+    verbose(context, "FIND FIRST " + terminalText(utf8FromBrickText(name)));
+    const FileSearchHandle search = createFileSearch(brick, name);
+    if (search < 0 && classifyLinkStatus(search) == LinkFailure::FileNotFound)
+        return std::optional<ListedFile>{};
+    if (search <= 0) {
+        *status = failLink(context, brick, search < 0 ? search : -1, doing);
+        return std::nullopt;
+    }
+    const int32_t sizeBytes = getFileSize(search);
+    const std::string listedName = getFileName(search);
+    closeFileSearch(brick, search);
+    if (sizeBytes < 0) {
+        *status = failLink(context, brick, sizeBytes, doing);
+        return std::nullopt;
+    }
+    return std::optional<ListedFile>{ListedFile{listedName, sizeBytes}};
+}
+
 bool brickNameMatches(const std::string& pattern, const std::string& brickName) {
     return fnmatch(pattern.c_str(), brickName.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
 }
+
+namespace {
+
+// What fnmatch reads as more than the character itself: a name holding none is matched only by
+// itself (ignoring ASCII case), as the brick matches a name without '*'.
+bool holdsPatternCharacter(const std::string& pattern) {
+    return pattern.find_first_of("*?[\\") != std::string::npos;
+}
+
+}  // namespace
 
 std::optional<std::vector<ListedFile>> filesNamed(CliContext& context, BrickHandle brick,
                                                   const std::vector<std::string>& operands,
@@ -63,6 +98,25 @@ std::optional<std::vector<ListedFile>> filesNamed(CliContext& context, BrickHand
         const std::optional<std::string> pattern = brickNameOperand(context, operand, status);
         if (!pattern) return std::nullopt;
         patterns.push_back(*pattern);
+    }
+    // Names without a pattern character match only themselves: each is one search for that
+    // exact name, and the brick's other files are never listed.
+    if (std::none_of(patterns.begin(), patterns.end(), holdsPatternCharacter)) {
+        std::vector<ListedFile> named;
+        for (size_t i = 0; i < patterns.size(); ++i) {
+            const std::optional<std::optional<ListedFile>> found =
+                exactlyNamedFile(context, brick, patterns[i], command, status);
+            if (!found) return std::nullopt;
+            if (!*found) {
+                *status = fail(context, ExitStatus::NoSuchFile,
+                               command + " " + terminalText(operands[i]) + ": no such file on the brick");
+                return std::nullopt;
+            }
+            const bool already = std::any_of(named.begin(), named.end(),
+                                             [&](const ListedFile& f) { return f.name == (*found)->name; });
+            if (!already) named.push_back(**found);
+        }
+        return named;
     }
     const std::optional<std::vector<ListedFile>> listing = listBrickFiles(context, brick, command, status);
     if (!listing) return std::nullopt;

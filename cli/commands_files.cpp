@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands over the brick's files: ls, put, get and rm. Names given on the command line
 // may be shell patterns; each is matched on the PC against the brick's whole listing (see
-// brick_listing.h), so only names the brick itself listed are sent back to it. rm and get tell
+// brick_listing.h), so only names the brick itself listed are sent back to it; plain names are
+// each looked up by one exact search. rm and get tell
 // each file they touch on stdout (on stderr when get writes the file itself to stdout), -n tells
 // them and touches nothing. Several operands are worked through one by one; the first failure
 // gives the exit status, and a brick that stops answering, or an interrupt, ends the command at

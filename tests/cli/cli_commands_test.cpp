@@ -54,22 +54,28 @@ TEST_F(CliTest, InfoTellsWhatTheBrickReports) {
                   freeFlash + ", \"flashFull\": false}\n");
 }
 
-// put asks the brick for the one name it writes, not for its whole listing: its telegrams do not
-// grow with the files on the brick.
-TEST_F(CliTest, PutSearchesOnlyTheNameItWrites) {
+// put, and get, ls and rm of plain names, ask the brick for the names they work on, not for its
+// whole listing: their telegrams do not grow with the files on the brick. A pattern still lists.
+TEST_F(CliTest, PlainNamesAreSearchedForNotListed) {
     nxtsim::Brick& brick = addBrick();
-    uint32_t telegrams[2] = {};
+    ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / "neu.txt", {1, 2, 3}));
+    const std::vector<std::vector<std::string>> commands = {
+        {"put", "neu.txt"}, {"ls", "neu.txt"}, {"get", "NEU.TXT", "-o", "-"}, {"rm", "neu.txt"}};
+    std::vector<uint32_t> telegrams[2];
     for (const int round : {0, 1}) {
         for (int i = 0; round == 1 && i < 30; ++i)
             ASSERT_TRUE(brick.addFile("f" + std::to_string(i) + ".txt", {static_cast<uint8_t>(i)}));
-        const std::string name = "neu" + std::to_string(round) + ".txt";
-        ASSERT_TRUE(testsupport::writeFileBytes(workDir_ / name, {1, 2, 3}));
-        const uint32_t before = brick.telegramCount();
-        const CliResult put = run({"put", name});
-        EXPECT_EQ(put.exitCode, 0) << put.err;
-        telegrams[round] = brick.telegramCount() - before;
+        for (const std::vector<std::string>& command : commands) {
+            const uint32_t before = brick.telegramCount();
+            const CliResult result = run(command);
+            EXPECT_EQ(result.exitCode, 0) << command[0] << ": " << result.err;
+            telegrams[round].push_back(brick.telegramCount() - before);
+        }
     }
     EXPECT_EQ(telegrams[1], telegrams[0]) << "30 files more on the brick";
+    const uint32_t before = brick.telegramCount();
+    EXPECT_EQ(run({"ls", "f1?.txt"}).out.size(), 10 * std::string("       1  f10.txt\n").size());
+    EXPECT_GT(brick.telegramCount() - before, 30u);
 }
 
 // An exactly full flash makes a brick report whatever lies in its memory (FE FE FE FE): info
