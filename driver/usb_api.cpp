@@ -26,6 +26,11 @@ const UsbApi kLibusb = {
     libusb_kernel_driver_active,
     libusb_detach_kernel_driver,
     libusb_attach_kernel_driver,
+    libusb_alloc_transfer,
+    libusb_free_transfer,
+    libusb_submit_transfer,
+    libusb_cancel_transfer,
+    libusb_handle_events_timeout_completed,
 };
 
 std::atomic<const UsbApi*> g_usbApi{&kLibusb};

@@ -33,6 +33,13 @@ struct UsbApi {
     int (*kernelDriverActive)(libusb_device_handle* handle, int interfaceNumber);
     int (*detachKernelDriver)(libusb_device_handle* handle, int interfaceNumber);
     int (*attachKernelDriver)(libusb_device_handle* handle, int interfaceNumber);
+    // The USB transport keeps one IN transfer submitted between exchanges, so that a packet the
+    // brick sends unasked is taken off the endpoint and can be dropped without a wait.
+    libusb_transfer* (*allocTransfer)(int isoPackets);
+    void (*freeTransfer)(libusb_transfer* transfer);
+    int (*submitTransfer)(libusb_transfer* transfer);
+    int (*cancelTransfer)(libusb_transfer* transfer);
+    int (*handleEventsTimeoutCompleted)(libusb_context* context, timeval* timeout, int* completed);
 };
 
 // The table in use.

@@ -3,6 +3,8 @@
 #include "usb_transport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "nxt_driver.h"
 #include "telegram.h"
@@ -22,6 +24,45 @@ constexpr int kUsbPacketBytes = 64;
 // a few more reads cover a brick still answering, and bound the drain to a little under a second.
 constexpr unsigned kDrainQuietMs = 100;
 constexpr int kMaxDrainedPackets = 8;
+// libusb completes a cancelled transfer at once; should it not, the transfer is left to libusb
+// (its memory kept) rather than freed under it.
+constexpr int kCancelWaitMs = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+// The IN transfer that stays submitted between exchanges, and what its callback tells. Kept
+// apart from the transport, so that a transfer libusb never gives back can keep it.
+struct InTransfer {
+    libusb_transfer* transfer = nullptr;
+    unsigned char packet[kUsbPacketBytes] = {};
+    std::atomic<bool> done{false};
+    int completed = 0;       // libusb's own flag for its event loop
+    bool submitted = false;  // submitted and not yet seen done
+};
+
+void LIBUSB_CALL inTransferDone(libusb_transfer* transfer) {
+    auto* in = static_cast<InTransfer*>(transfer->user_data);
+    in->completed = 1;
+    in->done.store(true, std::memory_order_release);
+}
+
+// A finished transfer's outcome as a libusb error code, for the one mapping to driver statuses.
+int libusbResult(const libusb_transfer& transfer) {
+    switch (transfer.status) {
+        case LIBUSB_TRANSFER_COMPLETED:
+            return LIBUSB_SUCCESS;
+        case LIBUSB_TRANSFER_TIMED_OUT:
+            return LIBUSB_ERROR_TIMEOUT;
+        case LIBUSB_TRANSFER_NO_DEVICE:
+            return LIBUSB_ERROR_NO_DEVICE;
+        case LIBUSB_TRANSFER_STALL:
+            return LIBUSB_ERROR_PIPE;
+        case LIBUSB_TRANSFER_OVERFLOW:
+            return LIBUSB_ERROR_OVERFLOW;
+        default:
+            return LIBUSB_ERROR_IO;
+    }
+}
 
 bool isNxt(const UsbApi& api, libusb_device* device) {
     libusb_device_descriptor descriptor{};
@@ -39,17 +80,40 @@ std::string readSerial(const UsbApi& api, libusb_device* device, libusb_device_h
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
 }
 
+// Replies are read by one IN transfer that is submitted again as soon as a reply has come, so that
+// the endpoint is read also between exchanges: a packet the brick sends unasked (a reply sent
+// twice, one to a telegram whose wait ran out) is then already off the endpoint when the next
+// telegram goes, and is dropped by a look at libusb's events that does not wait. A synchronous
+// read could only find it by waiting for it.
 class UsbTransport final : public Transport {
 public:
     UsbTransport(std::shared_ptr<UsbContext> context, libusb_device_handle* handle, int replyTimeoutMs)
-        : api_(usbApi()), context_(std::move(context)), handle_(handle), replyTimeoutMs_(replyTimeoutMs) {}
+        : api_(usbApi()),
+          context_(std::move(context)),
+          handle_(handle),
+          replyTimeoutMs_(replyTimeoutMs),
+          in_(std::make_unique<InTransfer>()) {
+        in_->transfer = api_.allocTransfer(0);
+    }
     ~UsbTransport() override {
+        if (!settleIn()) {
+            (void)in_.release();  // still libusb's: it may yet write into it
+        } else if (in_->transfer) {
+            api_.freeTransfer(in_->transfer);
+        }
         api_.releaseInterface(handle_, kNxtInterface);
         api_.close(handle_);
     }
 
+    // Starts reading the IN endpoint; after drain().
+    int32_t startReading() {
+        if (!in_->transfer) return NXT_ERR_USB;
+        return submitIn();
+    }
+
     int32_t send(std::span<const uint8_t> telegram) override {
         if (telegram.empty() || telegram.size() > kMaxTelegramBytes) return NXT_ERR_INVALID_ARGUMENT;
+        if (int32_t status = dropUnaskedPackets(); status != NXT_OK) return status;
         unsigned char packet[kUsbPacketBytes];
         std::copy(telegram.begin(), telegram.end(), packet);
         int transferred = 0;
@@ -61,15 +125,21 @@ public:
     }
 
     int32_t receive(std::vector<uint8_t>& reply) override {
-        // Exactly one packet: the brick sends no zero-length packet after a full 64-byte reply,
-        // so a larger request might never end.
-        unsigned char packet[kUsbPacketBytes];
-        int transferred = 0;
-        const int result = api_.bulkTransfer(handle_, kBulkInEndpoint, packet, kUsbPacketBytes, &transferred,
-                                             static_cast<unsigned>(replyTimeoutMs_));
-        if (result != 0) return statusFromLibusb(result);
-        transferred = std::clamp(transferred, 0, kUsbPacketBytes);
-        reply.assign(packet, packet + transferred);
+        if (!in_->submitted) {
+            if (int32_t status = submitIn(); status != NXT_OK) return status;
+        }
+        if (!awaitIn(Clock::now() + std::chrono::milliseconds(replyTimeoutMs_))) {
+            if (!settleIn()) return NXT_ERR_USB;
+            // A reply that came as the wait ran out still answers this telegram.
+            if (in_->transfer->status == LIBUSB_TRANSFER_CANCELLED)
+                return statusFromLibusb(LIBUSB_ERROR_TIMEOUT);
+        }
+        if (const int result = libusbResult(*in_->transfer); result != LIBUSB_SUCCESS)
+            return statusFromLibusb(result);
+        const int transferred = std::clamp(in_->transfer->actual_length, 0, kUsbPacketBytes);
+        reply.assign(in_->packet, in_->packet + transferred);
+        // The endpoint is read on while no reply is awaited; a failure shows at the next send.
+        submitIn();
         return NXT_OK;
     }
 
@@ -87,10 +157,60 @@ public:
     }
 
 private:
+    // Exactly one packet: the brick sends no zero-length packet after a full 64-byte reply, so a
+    // larger request might never end. No timeout of its own: the waits set the bounds.
+    int32_t submitIn() {
+        libusb_fill_bulk_transfer(in_->transfer, handle_, kBulkInEndpoint, in_->packet, kUsbPacketBytes,
+                                  inTransferDone, in_.get(), 0);
+        in_->done.store(false, std::memory_order_relaxed);
+        in_->completed = 0;
+        const int result = api_.submitTransfer(in_->transfer);
+        in_->submitted = result == 0;
+        return statusFromLibusb(result);
+    }
+
+    // Handles libusb's events until the IN transfer is done or the deadline has passed; a
+    // deadline already passed handles only the events pending now, without waiting.
+    bool awaitIn(Clock::time_point deadline) {
+        for (;;) {
+            if (in_->done.load(std::memory_order_acquire)) {
+                in_->submitted = false;
+                return true;
+            }
+            const auto leftUs = std::max<int64_t>(
+                0, std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count());
+            timeval wait{static_cast<time_t>(leftUs / 1000000), static_cast<suseconds_t>(leftUs % 1000000)};
+            const int result = api_.handleEventsTimeoutCompleted(context_->get(), &wait, &in_->completed);
+            if (in_->done.load(std::memory_order_acquire)) continue;
+            if (leftUs == 0 || (result != 0 && result != LIBUSB_ERROR_INTERRUPTED)) return false;
+        }
+    }
+
+    // Ends a submitted IN transfer: cancelled, and waited for until libusb gives it back. False
+    // when it did not.
+    bool settleIn() {
+        if (!in_->submitted) return true;
+        api_.cancelTransfer(in_->transfer);  // an error means it has finished already
+        return awaitIn(Clock::now() + std::chrono::milliseconds(kCancelWaitMs));
+    }
+
+    // Packets that came while no reply was awaited answer nothing that is still to be sent:
+    // dropped, a bounded number of them (a brick that keeps sending fails the next reply's
+    // checks instead).
+    int32_t dropUnaskedPackets() {
+        for (int i = 0; i < kMaxDrainedPackets && in_->submitted && awaitIn(Clock::now()); ++i) {
+            if (const int result = libusbResult(*in_->transfer); result != LIBUSB_SUCCESS)
+                return statusFromLibusb(result);
+            if (int32_t status = submitIn(); status != NXT_OK) return status;
+        }
+        return NXT_OK;
+    }
+
     const UsbApi& api_;
     std::shared_ptr<UsbContext> context_;
     libusb_device_handle* handle_;
     int replyTimeoutMs_;
+    std::unique_ptr<InTransfer> in_;
 };
 
 }  // namespace
@@ -184,6 +304,10 @@ std::unique_ptr<Transport> openUsbTransport(std::shared_ptr<UsbContext> context,
     }
     auto transport = std::make_unique<UsbTransport>(std::move(context), handle, replyTimeoutMs);
     transport->drain();
+    if (int32_t started = transport->startReading(); started != NXT_OK) {
+        *status = started;
+        return nullptr;
+    }
     return transport;
 }
 

@@ -3,6 +3,8 @@
 #include "fake_usb.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace drivertest {
@@ -34,7 +36,12 @@ FakeUsb::FakeUsb() {
                              bulkTransfer,
                              kernelDriverActive,
                              detachKernelDriver,
-                             attachKernelDriver};
+                             attachKernelDriver,
+                             allocTransfer,
+                             freeTransfer,
+                             submitTransfer,
+                             cancelTransfer,
+                             handleEventsTimeoutCompleted};
     instance_ = this;
     nxtdriver::setUsbApi(&api_);
 }
@@ -53,6 +60,7 @@ FakeUsb::Device& FakeUsb::addDevice(Device device) {
 void FakeUsb::inspect(const std::function<void()>& f) {
     std::lock_guard lock(mutex_);
     f();
+    changed_.notify_all();
 }
 
 int FakeUsb::init(libusb_context** context) {
@@ -160,30 +168,100 @@ int FakeUsb::bulkTransfer(libusb_device_handle* handle, unsigned char endpoint, 
             handler(std::span<const uint8_t>(data, static_cast<size_t>(length)));
         lock.lock();
         if (reply) fake->pendingReplies.push_back(std::move(*reply));
+        instance_->changed_.notify_all();
         *transferred = length;
         return 0;
     }
     if (endpoint == 0x82) {
         fake->inRequestLengths.push_back(length);
-        std::vector<uint8_t> reply;
-        if (fake->lateReply && fake->clockMs + timeoutMs >= fake->lateReplyAtMs) {
-            fake->clockMs = std::max(fake->clockMs, fake->lateReplyAtMs);
-            reply = std::move(*fake->lateReply);
-            fake->lateReply.reset();
-        } else if (!fake->pendingReplies.empty()) {
-            reply = std::move(fake->pendingReplies.front());
-            fake->pendingReplies.pop_front();
-        } else {
-            // A real read would wait for its timeout; the result is the same.
-            fake->clockMs += timeoutMs;
-            return LIBUSB_ERROR_TIMEOUT;
-        }
-        const int count = std::min(length, static_cast<int>(reply.size()));
-        std::memcpy(data, reply.data(), static_cast<size_t>(count));
+        const std::optional<std::vector<uint8_t>> reply = takeReply(fake, timeoutMs);
+        if (!reply) return LIBUSB_ERROR_TIMEOUT;
+        const int count = std::min(length, static_cast<int>(reply->size()));
+        std::memcpy(data, reply->data(), static_cast<size_t>(count));
         *transferred = count;
         return 0;
     }
     return LIBUSB_ERROR_INVALID_PARAM;
+}
+
+std::optional<std::vector<uint8_t>> FakeUsb::takeReply(Device* fake, unsigned waitMs) {
+    std::optional<std::vector<uint8_t>> reply;
+    if (fake->lateReply && fake->clockMs + waitMs >= fake->lateReplyAtMs) {
+        fake->clockMs = std::max(fake->clockMs, fake->lateReplyAtMs);
+        reply = std::move(fake->lateReply);
+        fake->lateReply.reset();
+    } else if (!fake->pendingReplies.empty()) {
+        reply = std::move(fake->pendingReplies.front());
+        fake->pendingReplies.pop_front();
+    } else {
+        // A real read would wait for its timeout; the result is the same.
+        fake->clockMs += waitMs;
+    }
+    return reply;
+}
+
+libusb_transfer* FakeUsb::allocTransfer(int isoPackets) {
+    const size_t bytes =
+        sizeof(libusb_transfer) + static_cast<size_t>(isoPackets) * sizeof(libusb_iso_packet_descriptor);
+    return static_cast<libusb_transfer*>(std::calloc(1, bytes));
+}
+
+void FakeUsb::freeTransfer(libusb_transfer* transfer) { std::free(transfer); }
+
+// Only what the USB transport submits: bulk IN transfers of an NXT.
+int FakeUsb::submitTransfer(libusb_transfer* transfer) {
+    std::lock_guard lock(instance_->mutex_);
+    Device* fake = asDevice(transfer->dev_handle);
+    if (fake->unplugged) return LIBUSB_ERROR_NO_DEVICE;
+    if (transfer->endpoint != 0x82 || fake->streamHandler) return LIBUSB_ERROR_NOT_SUPPORTED;
+    fake->inRequestLengths.push_back(transfer->length);
+    instance_->submitted_.push_back(transfer);
+    return 0;
+}
+
+int FakeUsb::cancelTransfer(libusb_transfer* transfer) {
+    std::lock_guard lock(instance_->mutex_);
+    instance_->changed_.notify_all();
+    auto& submitted = instance_->submitted_;
+    if (std::find(submitted.begin(), submitted.end(), transfer) == submitted.end())
+        return LIBUSB_ERROR_NOT_FOUND;
+    instance_->cancelled_.push_back(transfer);
+    return 0;
+}
+
+// Completes every submitted transfer that can complete within the timeout (a late reply due by
+// then first, as an IN read takes it). When none can, it waits for the timeout, as libusb would,
+// unless something changes meanwhile.
+int FakeUsb::handleEventsTimeoutCompleted(libusb_context*, timeval* timeout, int*) {
+    std::unique_lock lock(instance_->mutex_);
+    const auto waitMs = static_cast<unsigned>(timeout->tv_sec * 1000 + (timeout->tv_usec + 999) / 1000);
+    auto& submitted = instance_->submitted_;
+    auto& cancelled = instance_->cancelled_;
+    const std::vector<libusb_transfer*> open = submitted;
+    bool any = false;
+    for (libusb_transfer* transfer : open) {
+        Device* fake = asDevice(transfer->dev_handle);
+        std::vector<uint8_t> data;
+        if (std::find(cancelled.begin(), cancelled.end(), transfer) != cancelled.end()) {
+            transfer->status = LIBUSB_TRANSFER_CANCELLED;
+        } else if (fake->unplugged) {
+            transfer->status = LIBUSB_TRANSFER_NO_DEVICE;
+        } else if (std::optional<std::vector<uint8_t>> reply = takeReply(fake, waitMs)) {
+            transfer->status = LIBUSB_TRANSFER_COMPLETED;
+            data = std::move(*reply);
+        } else {
+            continue;
+        }
+        const int count = std::min(transfer->length, static_cast<int>(data.size()));
+        std::memcpy(transfer->buffer, data.data(), static_cast<size_t>(count));
+        transfer->actual_length = count;
+        submitted.erase(std::find(submitted.begin(), submitted.end(), transfer));
+        cancelled.erase(std::remove(cancelled.begin(), cancelled.end(), transfer), cancelled.end());
+        transfer->callback(transfer);
+        any = true;
+    }
+    if (!any && waitMs > 0) instance_->changed_.wait_for(lock, std::chrono::milliseconds(waitMs));
+    return 0;
 }
 
 // A serial device over bulk endpoints: an OUT transfer of any length, an IN transfer that takes

@@ -4,9 +4,11 @@
 // transfers return that handler's replies, and of boot-ROM devices (03eb:6124), serial links
 // whose data interface the kernel's driver holds until it is detached, whose OUT bytes go to a
 // stream handler and whose IN transfers return its answer bytes. Installed for the life of the
-// object.
+// object. Asynchronous IN transfers complete (their callbacks run, with the bus locked) only in
+// the event handling, as with libusb.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,7 +43,7 @@ public:
         uint32_t unplugAfterOutTransfers = 0;
         // A reply the brick is still preparing: it comes out once the fake clock reaches
         // lateReplyAtMs, ahead of the replies to telegrams sent meanwhile. The clock runs only
-        // while an IN read waits (by the read's timeout when nothing comes).
+        // while an IN read or the event handling waits (by its timeout when nothing comes).
         std::optional<std::vector<uint8_t>> lateReply;
         uint32_t lateReplyAtMs = 0;
         uint32_t clockMs = 0;
@@ -68,7 +70,10 @@ public:
 private:
     static FakeUsb* instance_;
     std::mutex mutex_;
+    std::condition_variable changed_;  // a reply queued or a device changed
     std::deque<Device> devices_;
+    std::vector<libusb_transfer*> submitted_;  // IN transfers not yet completed
+    std::vector<libusb_transfer*> cancelled_;  // of those, the ones cancelled
     int contextsMade_ = 0;
     int contextsEnded_ = 0;
     nxtdriver::UsbApi api_{};
@@ -92,6 +97,13 @@ private:
                             int length, int* transferred, unsigned int timeoutMs);
     static int streamTransfer(std::unique_lock<std::mutex>& lock, Device* fake, unsigned char endpoint,
                               unsigned char* data, int length, int* transferred);
+    // The reply an IN read that waits up to waitMs gets; nullopt (the clock moved on) when none.
+    static std::optional<std::vector<uint8_t>> takeReply(Device* fake, unsigned waitMs);
+    static libusb_transfer* allocTransfer(int isoPackets);
+    static void freeTransfer(libusb_transfer* transfer);
+    static int submitTransfer(libusb_transfer* transfer);
+    static int cancelTransfer(libusb_transfer* transfer);
+    static int handleEventsTimeoutCompleted(libusb_context*, timeval* timeout, int* completed);
     static int kernelDriverActive(libusb_device_handle* handle, int interfaceNumber);
     static int detachKernelDriver(libusb_device_handle* handle, int interfaceNumber);
     static int attachKernelDriver(libusb_device_handle* handle, int interfaceNumber);

@@ -102,10 +102,10 @@ TEST_F(UsbBrick, ExchangesOnePacketEachWay) {
 
     // Every reply was read with exactly 64 bytes, and only replies were read: one IN per OUT,
     // less the tone and the WRITEs (which go without replies), plus the one that found the
-    // endpoint empty at open.
+    // endpoint empty at open and the one waiting for the next reply.
     const std::vector<int> inLengths = observe(&FakeUsb::Device::inRequestLengths);
     const size_t writes = (data.size() + 60) / 61;
-    EXPECT_EQ(inLengths.size() + writes, observe(&FakeUsb::Device::outTransfers));
+    EXPECT_EQ(inLengths.size() + writes, observe(&FakeUsb::Device::outTransfers) + 1);
     for (int length : inLengths) EXPECT_EQ(length, 64);
 }
 
@@ -144,9 +144,12 @@ TEST_F(UsbBrick, AReplyStillComingAtOpenIsDroppedToo) {
 TEST_F(UsbBrick, AMismatchedReplyLosesTheConnectionAndTheNextOpenStartsClean) {
     const int32_t nxt = openFirstBrick();
     ASSERT_GT(nxt, 0);
-    // A stray firmware-version reply ahead of the battery's: the battery read gets the wrong one,
-    // and its own reply is left waiting.
-    usb_.inspect([&] { device_->pendingReplies.push_back(hex("02 88 00 7C 01 1D 01")); });
+    // A stray firmware-version reply that comes after the battery's telegram went out, ahead of
+    // its reply: the battery read gets the wrong one, and its own reply is left waiting.
+    usb_.inspect([&] {
+        device_->lateReply = hex("02 88 00 7C 01 1D 01");
+        device_->lateReplyAtMs = device_->clockMs + 1;
+    });
     const uint8_t battery[] = {0x0B};
     uint8_t reply[4] = {};
     int32_t status = 0;
@@ -164,6 +167,38 @@ TEST_F(UsbBrick, AMismatchedReplyLosesTheConnectionAndTheNextOpenStartsClean) {
     nFANTOM100_iNXT_sendDirectCommand(again, 1, battery, 1, reply, 4, &status);
     EXPECT_EQ(status, NXT_OK);
     EXPECT_EQ(reply[2] | (reply[3] << 8), 8000);
+}
+
+// A reply the brick sent twice, or one to a telegram whose wait ran out, comes while no reply
+// is awaited: it is dropped when the next telegram goes, and every exchange gets its own reply.
+TEST_F(UsbBrick, APacketThatCameUnaskedIsDroppedBeforeTheNextTelegram) {
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    int32_t status = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
+    ASSERT_EQ(status, NXT_OK);
+    usb_.inspect([&] { device_->pendingReplies.push_back(hex("02 88 00 7C 01 1D 01")); });
+    const uint8_t battery[] = {0x0B};
+    uint8_t reply[4] = {};
+    nFANTOM100_iNXT_sendDirectCommand(nxt, 1, battery, 1, reply, 4, &status);
+    EXPECT_EQ(status, NXT_OK) << nxtStatusName(status);
+    EXPECT_EQ(reply[2] | (reply[3] << 8), 8000);
+    uint8_t protocolMinor = 0;
+    nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, &protocolMinor, nullptr, nullptr, &status);
+    EXPECT_EQ(status, NXT_OK);
+    EXPECT_EQ(protocolMinor, 124);
+}
+
+// Looking for such packets waits for nothing: the endpoint's clock does not move while every
+// reply comes at once (it moves only by the waits of reads that found nothing).
+TEST_F(UsbBrick, LookingForUnaskedPacketsCostsNoWait) {
+    const int32_t nxt = openFirstBrick();
+    ASSERT_GT(nxt, 0);
+    const uint32_t openedAtMs = observe(&FakeUsb::Device::clockMs);
+    const std::vector<uint8_t> data = patternBytes(500);
+    ASSERT_EQ(writeBrickFile(nxt, "clock.bin", data).status, NXT_OK);
+    EXPECT_EQ(readBrickFile(nxt, "clock.bin").data, data);
+    EXPECT_EQ(observe(&FakeUsb::Device::clockMs), openedAtMs);
 }
 
 TEST_F(UsbBrick, OneLibusbContextServesEverySearchAndConnection) {
