@@ -253,7 +253,7 @@ int FakeUsb::handleEventsTimeoutCompleted(libusb_context*, timeval* timeout, int
             continue;
         }
         const int count = std::min(transfer->length, static_cast<int>(data.size()));
-        std::memcpy(transfer->buffer, data.data(), static_cast<size_t>(count));
+        std::copy_n(data.begin(), count, transfer->buffer);
         transfer->actual_length = count;
         submitted.erase(std::find(submitted.begin(), submitted.end(), transfer));
         cancelled.erase(std::remove(cancelled.begin(), cancelled.end(), transfer), cancelled.end());
