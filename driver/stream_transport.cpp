@@ -226,14 +226,13 @@ private:
         }
     }
 
-    // The write waits for room as long as the bytes ahead of it take at the link's rate: those the
-    // descriptor says the peer has not taken, or, where it cannot tell (a pseudo-terminal says 0
-    // even with its buffer full), every byte sent since the last reply.
+    // Where the descriptor tells the bytes its peer has not taken, a write waits for room the
+    // reply timeout and then as long as they move. Where it cannot (a pseudo-terminal says 0 even
+    // with its buffer full), it allows for every byte sent since the last reply at the link's rate.
     int32_t writeAll(const uint8_t* data, size_t count) {
         const Clock::time_point startedAt = Clock::now();
         untakenSeen_ = untakenBytes();
-        Clock::time_point deadline =
-            startedAt + allowanceFor(untakenSeen_ > 0 ? static_cast<size_t>(untakenSeen_) : bytesSinceReply_);
+        Clock::time_point deadline = startedAt + allowanceFor(untakenSeen_ > 0 ? 0 : bytesSinceReply_);
         size_t done = 0;
         while (done < count) {
             const ssize_t written = isSocket_ ? ::send(fd_, data + done, count - done, MSG_NOSIGNAL)
