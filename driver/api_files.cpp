@@ -35,8 +35,17 @@ std::shared_ptr<FileObject> lookupFile(int32_t file, StatusSlot& status) {
     return DriverState::instance().get<FileObject>(file, HandleKind::File, status.get());
 }
 
-// CLOSE of a brick handle the driver holds only for a moment; its reply changes nothing.
-void releaseBrickHandle(BrickConnection& connection, uint8_t brickHandle) {
+// Whether an answered telegram follows a CLOSE within the same call.
+enum class Followed { ByAnAnswer, ByNothing };
+
+// CLOSE of a brick handle the driver holds only for a moment; its reply would change nothing.
+// When an answered telegram follows at once, the CLOSE goes without a reply: the brick carries
+// telegrams out in order, so that answer shows the handle given back, and a wait is saved.
+void releaseBrickHandle(BrickConnection& connection, uint8_t brickHandle, Followed followed) {
+    if (followed == Followed::ByAnAnswer) {
+        connection.exchange(syscmd::encodeCloseWithoutReply(brickHandle), nullptr);
+        return;
+    }
     syscmd::HandleReply closed;
     request(connection, syscmd::encodeClose(brickHandle), syscmd::decodeClose, &closed);
 }
@@ -44,14 +53,20 @@ void releaseBrickHandle(BrickConnection& connection, uint8_t brickHandle) {
 // The size the brick lists for the name, asked by a search for exactly that name: the one way
 // to learn a size that cannot harm the brick. (OPEN READ of an empty file answers "not found"
 // but closes the brick's handle 0, whoever holds it, and keeps the empty file open for good.)
-int32_t listedSize(FileObject& file, uint32_t* sizeBytes) {
+// `thenOpened`: the caller sends OPEN READ next for a file listed with a size.
+int32_t listedSize(FileObject& file, uint32_t* sizeBytes, bool thenOpened = false) {
     syscmd::FindReply found;
     const int32_t status = request(*file.connection, syscmd::encodeFindFirst(file.name), syscmd::decodeFind,
                                    syscmd::kFindFirst, &found);
-    if (status != NXT_OK) return status;                 // no match: the brick has already freed the search
-    releaseBrickHandle(*file.connection, found.handle);  // a found search stays open
+    if (status != NXT_OK) return status;  // no match: the brick has already freed the search
     // The reply must name the file asked for, as an exact name can match nothing else.
-    if (strcasecmp(found.name.c_str(), file.name.c_str()) != 0) return NXT_ERR_BRICK_FILE_NOT_FOUND;
+    const bool named = strcasecmp(found.name.c_str(), file.name.c_str()) == 0;
+    const bool opensNext =
+        thenOpened && named && found.sizeBytes != 0 && found.sizeBytes <= syscmd::kFlashBytes;
+    // A found search stays open.
+    releaseBrickHandle(*file.connection, found.handle,
+                       opensNext ? Followed::ByAnAnswer : Followed::ByNothing);
+    if (!named) return NXT_ERR_BRICK_FILE_NOT_FOUND;
     if (found.sizeBytes > syscmd::kFlashBytes) return NXT_ERR_MALFORMED_REPLY;
     *sizeBytes = found.sizeBytes;
     return NXT_OK;
@@ -140,7 +155,7 @@ int32_t readOnce(FileObject& file, uint16_t chunk, uint8_t* out, bool* retryable
 int32_t reopenAtPosition(FileObject& file) {
     std::vector<uint8_t> scrap(syscmd::kMaxLongReadBytes);
     for (;;) {
-        releaseBrickHandle(*file.connection, file.brickHandle);
+        releaseBrickHandle(*file.connection, file.brickHandle, Followed::ByAnAnswer);
         file.holdsBrickHandle = false;
         syscmd::OpenReadReply opened;
         int32_t status =
@@ -178,14 +193,14 @@ int32_t openListedFile(FileObject& file, syscmd::OpenReadReply* opened) {
 // opened, and one that is not listed (missing, or still being written) cannot be.
 int32_t sizeBeforeOpening(FileObject& file, uint32_t* sizeBytes) {
     uint32_t listedBytes = 0;
-    int32_t status = listedSize(file, &listedBytes);
+    int32_t status = listedSize(file, &listedBytes, true);
     if (status != NXT_OK || listedBytes == 0) {
         *sizeBytes = 0;
         return status;
     }
     syscmd::OpenReadReply opened;
     if ((status = openListedFile(file, &opened)) != NXT_OK) return status;
-    releaseBrickHandle(*file.connection, opened.handle);
+    releaseBrickHandle(*file.connection, opened.handle, Followed::ByNothing);
     if (opened.sizeBytes > syscmd::kFlashBytes) return NXT_ERR_MALFORMED_REPLY;
     *sizeBytes = opened.sizeBytes;
     return NXT_OK;
@@ -200,7 +215,7 @@ void openForReading(int32_t fileHandle, std::optional<uint32_t> knownListedBytes
     std::lock_guard lock(file->mutex);
     if (file->mode != FileMode::Closed) return (void)status.set(NXT_ERR_FILE_STATE);
     uint32_t listedBytes = knownListedBytes.value_or(0);
-    if (!knownListedBytes && status.set(listedSize(*file, &listedBytes)) != NXT_OK) return;
+    if (!knownListedBytes && status.set(listedSize(*file, &listedBytes, true)) != NXT_OK) return;
     file->positionBytes = 0;
     if (listedBytes == 0) {
         // Opened here without the brick: reading it gives no bytes, as the file holds none.
@@ -212,7 +227,7 @@ void openForReading(int32_t fileHandle, std::optional<uint32_t> knownListedBytes
     syscmd::OpenReadReply opened;
     if (status.set(openListedFile(*file, &opened)) != NXT_OK) return;
     if (opened.sizeBytes > syscmd::kFlashBytes) {
-        releaseBrickHandle(*file->connection, opened.handle);
+        releaseBrickHandle(*file->connection, opened.handle, Followed::ByNothing);
         return (void)status.set(NXT_ERR_MALFORMED_REPLY);
     }
     file->mode = FileMode::Reading;

@@ -11,6 +11,7 @@ namespace nxtdriver {
 namespace {
 
 constexpr uint8_t kGetCurrentProgramName = 0x11;
+constexpr uint8_t kKeepAlive = 0x0D;
 constexpr uint8_t kStatusNoActiveProgram = 0xEC;
 // No user file has this name: the brick takes every name as a pattern, and this one holds no '*'.
 constexpr const char* kSettleFileName = "~quarvel-settle~";
@@ -24,8 +25,14 @@ BrickConnection::BrickConnection(std::unique_ptr<Transport> transport, std::stri
       linkKind_(transport_ ? transport_->linkKind() : LinkKind::Usb),
       openHandles_(std::move(openHandles)) {}
 
+BrickConnection::~BrickConnection() { close(); }
+
 int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply) {
     std::lock_guard lock(mutex_);
+    return exchangeLocked(telegram, reply);
+}
+
+int32_t BrickConnection::exchangeLocked(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply) {
     if (!transport_) return NXT_ERR_LINK_LOST;
     int32_t status = transport_->send(telegram);
     if (status == NXT_OK) openHandles_->noteSent(telegram);
@@ -40,7 +47,7 @@ int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector
     traceExchange(key_, telegram, reply, status);
     // A refused telegram was never sent; anything else leaves the stream in an unknown place, and
     // a late reply would be taken for the answer to the next telegram.
-    if (status != NXT_OK && status != NXT_ERR_INVALID_ARGUMENT) transport_.reset();
+    if (status != NXT_OK && status != NXT_ERR_INVALID_ARGUMENT) dropTransport();
     return status;
 }
 
@@ -58,13 +65,27 @@ int32_t BrickConnection::exchangeLong(std::span<const uint8_t> telegram, std::ve
         *inStep = status == NXT_OK;
     }
     traceExchange(key_, telegram, &reply, status);
-    if (status != NXT_OK && !*inStep) transport_.reset();
+    if (status != NXT_OK && !*inStep) dropTransport();
     return status;
 }
 
+// A CLOSE sent without a reply is known to be carried out only once a later telegram is
+// answered: one is sent before letting go, so that the handle is not left for the next
+// connection to give back.
 void BrickConnection::close() {
     std::lock_guard lock(mutex_);
+    if (transport_ && openHandles_->closingUnconfirmed()) {
+        const std::vector<uint8_t> keepAlive = {kDirectCommand, kKeepAlive};
+        std::vector<uint8_t> reply;
+        exchangeLocked(keepAlive, &reply);
+    }
+    dropTransport();
+}
+
+void BrickConnection::dropTransport() {
+    if (!transport_) return;
     transport_.reset();
+    openHandles_->noteConnectionGone();
 }
 
 // A brick that lost its link was as often switched off, put to sleep or out of battery: it

@@ -24,6 +24,7 @@ public:
     // with the next connection to it.
     BrickConnection(std::unique_ptr<Transport> transport, std::string key,
                     std::shared_ptr<OpenBrickHandles> openHandles = std::make_shared<OpenBrickHandles>());
+    ~BrickConnection();
 
     // Sends the telegram and, when reply is not null, waits for the reply telegram. Blocks for at
     // most the transport's timeouts (plus the time another thread's exchange holds the lock).
@@ -41,7 +42,9 @@ public:
     // the connection's life: 0 until a read has chosen one.
     uint16_t readLimitBytes() const { return readLimitBytes_.load(); }
     void setReadLimitBytes(uint16_t bytes) { readLimitBytes_.store(bytes); }
-    // Drops the transport after any exchange in flight; later exchanges fail with LINK_LOST.
+    // Drops the transport after any exchange in flight (and, when a CLOSE went without a reply
+    // since the last answered telegram, after one answered KEEP ALIVE that shows it carried out);
+    // later exchanges fail with LINK_LOST.
     void close();
     bool lost() const;
     // What identifies the device, so that a second open of it shares this connection.
@@ -55,6 +58,8 @@ public:
 
 private:
     void settleFreeFlash();
+    int32_t exchangeLocked(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply);  // under mutex_
+    void dropTransport();                                                                    // under mutex_
 
     mutable std::mutex mutex_;
     std::unique_ptr<Transport> transport_;  // null once lost or closed

@@ -200,7 +200,8 @@ uint32_t nFANTOM100_iNXT_sendDirectCommand(int32_t nxt, uint8_t requireResponse,
  * NXT_ERR_FILE_INCOMPLETE unless the brick lists it with the size given, which it does only once
  * it has taken every byte. openForRead looks the file up with FIND FIRST on its exact name and
  * sends OPEN READ only for a file listed with a size other than 0 (an empty file is opened
- * without the brick and reads as 0 bytes); read sends READs of at most 58 bytes over USB and,
+ * without the brick and reads as 0 bytes; the search's CLOSE then goes without a reply, the
+ * OPEN READ's reply showing it carried out); read sends READs of at most 58 bytes over USB and,
  * over Bluetooth, long READs of what is left of the file (at most 65529 bytes each; a brick that
  * does not answer those as expected is read again from where it stood, in 122-byte and then
  * 58-byte READs); remove sends DELETE (the object stays, closed). With the environment setting

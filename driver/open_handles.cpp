@@ -30,10 +30,18 @@ void OpenBrickHandles::forgetFileHandle(uint8_t handle) {
 }
 
 void OpenBrickHandles::noteExchange(std::span<const uint8_t> telegram, std::span<const uint8_t> reply) {
-    if (!isSystemCommand(telegram)) return;
-    const bool tookHandle = reply.size() >= 4 && reply[2] == 0;
     std::lock_guard lock(mutex_);
     const BrickHandleSet before = held_;
+    // Carried out before this telegram, whose reply may already hand one of the numbers out again.
+    for (uint8_t handle : closingFileHandles_) forgetFileHandle(handle);
+    closingFileHandles_.clear();
+    if (closingModuleSearch_) held_.moduleSearch.reset();
+    closingModuleSearch_ = false;
+    if (!isSystemCommand(telegram)) {
+        if (!(held_ == before)) changed();
+        return;
+    }
+    const bool tookHandle = reply.size() >= 4 && reply[2] == 0;
     switch (telegram[1]) {
         case syscmd::kOpenRead:
         case syscmd::kFindFirst:
@@ -68,10 +76,19 @@ void OpenBrickHandles::noteExchange(std::span<const uint8_t> telegram, std::span
 void OpenBrickHandles::noteSent(std::span<const uint8_t> telegram) {
     if (!isSystemCommand(telegram) || (telegram[0] & kNoReplyFlag) == 0) return;
     std::lock_guard lock(mutex_);
-    const BrickHandleSet before = held_;
-    if (telegram[1] == syscmd::kClose && telegram.size() >= 3) forgetFileHandle(telegram[2]);
-    if (telegram[1] == syscmd::kCloseModuleHandle) held_.moduleSearch.reset();
-    if (!(held_ == before)) changed();
+    if (telegram[1] == syscmd::kClose && telegram.size() >= 3) closingFileHandles_.push_back(telegram[2]);
+    if (telegram[1] == syscmd::kCloseModuleHandle) closingModuleSearch_ = true;
+}
+
+bool OpenBrickHandles::closingUnconfirmed() const {
+    std::lock_guard lock(mutex_);
+    return !closingFileHandles_.empty() || closingModuleSearch_;
+}
+
+void OpenBrickHandles::noteConnectionGone() {
+    std::lock_guard lock(mutex_);
+    closingFileHandles_.clear();
+    closingModuleSearch_ = false;
 }
 
 bool OpenBrickHandles::empty() const {
@@ -94,6 +111,8 @@ OpenBrickHandles::Release OpenBrickHandles::takeRelease() {
     for (uint8_t handle : held_.fileHandles) release.telegrams.push_back(syscmd::encodeClose(handle));
     if (held_.moduleSearch) release.telegrams.push_back(syscmd::encodeCloseModuleHandle(*held_.moduleSearch));
     release.closesWrites = !held_.writeHandles.empty();
+    closingFileHandles_.clear();
+    closingModuleSearch_ = false;
     if (!held_.empty()) {
         held_ = {};
         changed();

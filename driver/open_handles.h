@@ -23,13 +23,20 @@ public:
     // handles in memory only.
     explicit OpenBrickHandles(std::string recordName = {});
 
-    // Notes a telegram that has gone out to the brick. Only a CLOSE or CLOSE MODULE HANDLE sent
-    // without the reply bit gives its handle up here; one that wants a reply keeps the handle
-    // taken until the reply has come (noteExchange): a link that drops at the CLOSE leaves it
-    // unknown whether the brick freed the handle.
+    // Notes a telegram that has gone out to the brick. A CLOSE or CLOSE MODULE HANDLE keeps its
+    // handle taken until the brick is known to have carried it out: one that wants a reply until
+    // that reply has come, one sent without the reply bit until the next reply to any telegram
+    // (the brick carries telegrams out in order). A link that drops before leaves it unknown
+    // whether the brick freed the handle.
     void noteSent(std::span<const uint8_t> telegram);
-    // Notes what an answered telegram took or gave back (a reply whose head matched it).
+    // Notes what an answered telegram took or gave back (a reply whose head matched it), and
+    // that every unanswered CLOSE sent before it was carried out.
     void noteExchange(std::span<const uint8_t> telegram, std::span<const uint8_t> reply);
+    // Whether a CLOSE went without a reply and no reply has shown it carried out yet.
+    bool closingUnconfirmed() const;
+    // The connection these were sent on is gone: a CLOSE without a reply that no reply has shown
+    // carried out may never have reached the brick, and its handle stays taken.
+    void noteConnectionGone();
     bool empty() const;
     // Reads the record on disk for handles that ended processes (or an earlier start of the
     // driver in this one) left taken, and takes them on.
@@ -51,6 +58,9 @@ private:
 
     mutable std::mutex mutex_;
     BrickHandleSet held_;
+    // Given back by CLOSEs without a reply that no later reply has shown carried out yet.
+    std::vector<uint8_t> closingFileHandles_;
+    bool closingModuleSearch_ = false;
     const HandleRecord record_;
 };
 

@@ -41,6 +41,11 @@ std::vector<uint8_t> encodeWrite(uint8_t handle, std::span<const uint8_t> data, 
 }
 
 std::vector<uint8_t> encodeClose(uint8_t handle) { return withHandle(kClose, handle); }
+std::vector<uint8_t> encodeCloseWithoutReply(uint8_t handle) {
+    std::vector<uint8_t> telegram = withHandle(kClose, handle);
+    telegram[0] |= kNoReplyFlag;
+    return telegram;
+}
 std::vector<uint8_t> encodeDelete(std::string_view name) { return withName(kDelete, name); }
 std::vector<uint8_t> encodeFindFirst(std::string_view pattern) { return withName(kFindFirst, pattern); }
 std::vector<uint8_t> encodeFindNext(uint8_t handle) { return withHandle(kFindNext, handle); }

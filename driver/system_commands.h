@@ -49,6 +49,9 @@ std::vector<uint8_t> encodeRead(uint8_t handle, uint16_t countBytes);
 // Without replyWanted the telegram carries the no-reply bit (type 81): the brick sends nothing.
 std::vector<uint8_t> encodeWrite(uint8_t handle, std::span<const uint8_t> data, bool replyWanted = true);
 std::vector<uint8_t> encodeClose(uint8_t handle);
+// CLOSE with the no-reply bit: for a handle whose CLOSE can only succeed and tells nothing (a
+// search's), so that it costs no wait for a reply.
+std::vector<uint8_t> encodeCloseWithoutReply(uint8_t handle);
 std::vector<uint8_t> encodeDelete(std::string_view name);
 std::vector<uint8_t> encodeFindFirst(std::string_view pattern);
 std::vector<uint8_t> encodeFindNext(uint8_t handle);

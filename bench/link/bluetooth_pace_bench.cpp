@@ -57,9 +57,11 @@ double exchangeSeconds(size_t requestBytes, size_t replyBytes) {
 }
 
 // What an Upload of `sizeBytes` cannot take less than: FIND FIRST and CLOSE of its search (the
-// size is asked once, and an empty file is never opened), OPEN READ, one long READ, CLOSE.
+// size is asked once, and an empty file is never opened; the CLOSE goes without a reply, as the
+// OPEN READ's reply follows it), OPEN READ, one long READ, CLOSE.
 double uploadBoundSeconds(size_t sizeBytes) {
-    return exchangeSeconds(22, 28) + exchangeSeconds(3, 4) + exchangeSeconds(22, 8) +
+    const double unansweredClose = (3 + 2) / nxtsim::kBrickBluetoothBytesPerSecond;
+    return exchangeSeconds(22, 28) + unansweredClose + exchangeSeconds(22, 8) +
            exchangeSeconds(5, 6 + sizeBytes) + exchangeSeconds(3, 4);
 }
 
@@ -130,8 +132,8 @@ bool run(int runs) {
                 nxtsim::kBrickBluetoothTurnaroundMicroseconds, nxtsim::kBrickBluetoothBytesPerSecond, runs);
     print("upload 60000 bytes, no progress", plain);
     print("upload 60000 bytes, progress told", told);
-    std::printf("%-40s %7.3f s  (FIND FIRST, CLOSE, OPEN READ, READ 60000, CLOSE)\n", "link model's bound",
-                bound);
+    std::printf("%-40s %7.3f s  (FIND FIRST, CLOSE unanswered, OPEN READ, READ 60000, CLOSE)\n",
+                "link model's bound", bound);
     std::printf("progress told %d times in one upload\n", bigProgressCalls);
     std::printf("ratio progress / no progress: %.3f (goal <= 1.02)\n", told.seconds / plain.seconds);
     std::printf("ratio progress / model bound: %.3f (goal <= 1.05)\n", told.seconds / bound);

@@ -101,11 +101,13 @@ TEST_F(UsbBrick, ExchangesOnePacketEachWay) {
     EXPECT_EQ(read.data, data);
 
     // Every reply was read with exactly 64 bytes, and only replies were read: one IN per OUT,
-    // less the tone and the WRITEs (which go without replies), plus the one that found the
+    // less the tone, the WRITEs and the CLOSEs of the searches that an OPEN READ follows at once
+    // (the size, then the opening: all go without replies), plus the one that found the
     // endpoint empty at open and the one waiting for the next reply.
     const std::vector<int> inLengths = observe(&FakeUsb::Device::inRequestLengths);
     const size_t writes = (data.size() + 60) / 61;
-    EXPECT_EQ(inLengths.size() + writes, observe(&FakeUsb::Device::outTransfers) + 1);
+    const size_t searchCloses = 2;
+    EXPECT_EQ(inLengths.size() + writes + searchCloses, observe(&FakeUsb::Device::outTransfers) + 1);
     for (int length : inLengths) EXPECT_EQ(length, 64);
 }
 

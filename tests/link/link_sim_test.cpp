@@ -568,12 +568,18 @@ TEST_F(SimLink, ACutAtAnyTelegramLeavesTheNextTransfersWhole) {
     ASSERT_TRUE(brick_->addFile("data.bin", first));
     writeFileBytes(pcDir_.file("second.bin"), second);
     writeFileBytes(pcDir_.file("first.bin"), first);
-    const uint32_t beforeDownload = brick_->telegramCount();
+    // A telegram may go without a reply: one answered telegram more shows the brick has carried
+    // out all before it. The count then, that telegram included.
+    const auto settledCount = [&] {
+        EXPECT_EQ(keepAlive(brickHandle_), 0);
+        return brick_->telegramCount();
+    };
+    const uint32_t beforeDownload = settledCount();
     ASSERT_EQ(downloadFile(brickHandle_, pcDir_.file("second.bin"), "data.bin"), 1);
-    const uint32_t downloadTelegrams = brick_->telegramCount() - beforeDownload;
-    const uint32_t beforeUpload = brick_->telegramCount();
+    const uint32_t downloadTelegrams = settledCount() - 1 - beforeDownload;
+    const uint32_t beforeUpload = settledCount();
     ASSERT_EQ(uploadFile(brickHandle_, "data.bin", pcDir_.file("back.bin")), 1);
-    const uint32_t uploadTelegrams = brick_->telegramCount() - beforeUpload;
+    const uint32_t uploadTelegrams = settledCount() - 1 - beforeUpload;
 
     const auto reconnect = [&] {
         disconnectBrick(brickHandle_);
@@ -584,6 +590,7 @@ TEST_F(SimLink, ACutAtAnyTelegramLeavesTheNextTransfersWhole) {
         for (uint32_t cut = 0; cut < (download ? downloadTelegrams : uploadTelegrams); ++cut) {
             SCOPED_TRACE(std::string(download ? "download" : "upload") + " cut after " + std::to_string(cut));
             // data.bin holds `second` here: the cut Download sends `first` over it.
+            settledCount();
             server_->cutLinkAfter(cut);
             const int32_t result = download ? downloadFile(brickHandle_, pcDir_.file("first.bin"), "data.bin")
                                             : uploadFile(brickHandle_, "data.bin", pcDir_.file("back.bin"));
