@@ -125,14 +125,15 @@ FailureReason readOldFile(BrickHandle brick, const std::string& brickFileName, O
     const BrickFileHandle file = createBrickFile(brick, brickFileName);
     if (file <= 0) return failureReasonOf(file < 0 ? file : -1);
     TransferFile transfer(brick, file);
-    const int32_t sizeBytes = getBrickFileSize(file);
-    if (sizeBytes < 0) {
-        const FailureReason reason = failureReasonOf(sizeBytes);
+    // Opened first, the file's size is the one its OPEN READ gave: asked once, not again.
+    if (const int32_t opened = openBrickFileForRead(file); opened != 1) {
+        const FailureReason reason = failureReasonOf(opened);
         return reason.cause == FailureCause::NoSuchFile ? FailureReason{} : reason;
     }
+    const int32_t sizeBytes = getBrickFileSize(file);
+    if (sizeBytes < 0) return failureReasonOf(sizeBytes);
     old->exists = true;
     old->bytes.assign(static_cast<size_t>(sizeBytes), 0);
-    if (const int32_t opened = openBrickFileForRead(file); opened != 1) return failureReasonOf(opened);
     const int32_t readBytes = readBrickFile(file, old->bytes.data(), static_cast<uint32_t>(sizeBytes));
     if (readBytes < 0) return failureReasonOf(readBytes);
     if (readBytes != sizeBytes) return failureReasonOf(-1);

@@ -121,6 +121,9 @@ bool run(int runs) {
     // The Download's own telegrams, without the DELETE that makes room for the next run.
     const Measured putOnce =
         measure(brick, 1, [&] { return downloadFile(handle, pc + "small.bin", "new.bin", progress) == 1; });
+    // Over the file the last one left: the old one is read, deleted and kept until the new one is whole.
+    const Measured putOver = measure(
+        brick, runs, [&] { return downloadFile(handle, pc + "small.bin", "new.bin", progress) == 1; });
     const Measured screen = measure(brick, runs, [&] {
         const BrickScreen shown = readBrickScreen(handle);
         return shown.status == 0 && shown.pixels.size() == size_t{kScreenWidthPixels} * kScreenHeightPixels;
@@ -142,8 +145,10 @@ bool run(int runs) {
     print("put 1 KiB (downloadFile, progress told)", putOnce);
     std::printf("%-40s %7.3f s  (median, with the DELETE after each run)\n", "put 1 KiB and delete",
                 put.seconds);
+    print("put 1 KiB over a 1 KiB file", putOver);
     print("screenshot (display IO map)", screen);
-    return ok && plain.ok && told.ok && get.ok && getListed.ok && put.ok && putOnce.ok && screen.ok;
+    return ok && plain.ok && told.ok && get.ok && getListed.ok && put.ok && putOnce.ok && putOver.ok &&
+           screen.ok;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(ScriptedTransfer, DownloadReplacesTheBrickFileWithTheWholePcFile) {
     // The brick's answer to the first OPEN WRITE is what says a file is there to replace.
     EXPECT_EQ(driver_.operations(),
               (Operations{"iNXT_createFile", "iFile_openForWrite", "iFile_close", "iNXT_destroyFile",
-                          "iNXT_getDeviceInfo", "iNXT_createFile", "iFile_getSize", "iFile_openForRead",
+                          "iNXT_getDeviceInfo", "iNXT_createFile", "iFile_openForRead", "iFile_getSize",
                           "iFile_read", "iFile_close", "iNXT_destroyFile", "iNXT_createFile", "iFile_remove",
                           "iNXT_destroyFile", "iNXT_createFile", "iFile_openForWrite", "iFile_write",
                           "iFile_close", "iNXT_destroyFile"}));
