@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 
 #include "bluetooth.h"
 #include "nxt_driver.h"
@@ -25,6 +26,39 @@ constexpr size_t kPairingReplyBytes = 3;
 std::string rfcommPrefix() {
     const char* prefix = std::getenv("NXT_RFCOMM_PREFIX");
     return prefix && *prefix ? std::string(prefix) : std::string("/dev/rfcomm");
+}
+
+// The kernel's folder of ttys, where each bound rfcomm tty shows the Bluetooth address it stands
+// for (`address`); NXT_TTY_CLASS_DIR stands in for it in tests.
+std::string ttyClassDir() {
+    const char* dir = std::getenv("NXT_TTY_CLASS_DIR");
+    return dir && *dir ? std::string(dir) : std::string("/sys/class/tty");
+}
+
+// The name of a Bluetooth brick's record of leftover handles: "bt-" and its address's 12 hex
+// digits in capitals, whichever way it is reached. Empty for anything that is no address.
+std::string bluetoothBrickKey(const std::string& address) {
+    std::string key = "bt-";
+    for (size_t i = 0; i < address.size(); ++i) {
+        const auto c = static_cast<unsigned char>(address[i]);
+        if (i % 3 == 2) {
+            if (c != ':') return {};
+            continue;
+        }
+        if (!std::isxdigit(c)) return {};
+        key += static_cast<char>(std::toupper(c));
+    }
+    return address.size() == 17 ? key : std::string();
+}
+
+// The record name of the brick a bound rfcomm tty stands for, as the kernel shows it without a
+// connection; empty when it shows none (no rfcomm tty, or not bound).
+std::string boundTtyBrickKey(const std::string& ttyPath) {
+    const std::string name = ttyPath.substr(ttyPath.rfind('/') + 1);
+    std::ifstream shown(ttyClassDir() + "/" + name + "/address");
+    std::string address;
+    if (!shown || !std::getline(shown, address)) return {};
+    return bluetoothBrickKey(address);
 }
 
 bool exists(const std::string& path) {
@@ -127,6 +161,8 @@ void addSerialPorts(BrickSearch& search) {
         resource.name = "COM" + std::to_string(port) + "::" + path;
         resource.path = path;
         resource.connectionKey = "tty:" + path;
+        // The same brick reached by its address keeps the same record.
+        resource.brickKey = boundTtyBrickKey(path);
         search.resources.push_back(std::move(resource));
     }
 }
@@ -138,9 +174,7 @@ Resource realBluetoothResource(const std::string& address, const std::string& al
     resource.name = "BTH::" + address + "::" + alias;
     resource.btAddress = address;
     resource.connectionKey = "bt:" + address;
-    resource.brickKey = "bt-";
-    for (char c : address)
-        if (c != ':') resource.brickKey += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    resource.brickKey = bluetoothBrickKey(address);
     return resource;
 }
 

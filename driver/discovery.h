@@ -31,9 +31,10 @@ struct Resource {
     ResourceKind kind = ResourceKind::Usb;
     std::string name;           // the resource name handed to callers
     std::string connectionKey;  // equal for two resources that reach the same device
-    // The brick itself, the same across a replug ("usb-<serial>", "bt-<address digits>",
-    // "sim-<digest of the socket path>"); the record of the handles its connections left taken
-    // is kept under it, in memory and on disk. Empty: the connectionKey, in memory only.
+    // The brick itself, the same across a replug ("usb-<serial>", "bt-<address digits>" also for
+    // a serial port bound to that address, "sim-<digest of the socket path>"); the record of the
+    // handles its connections left taken is kept under it, in memory and on disk. Empty: the
+    // connectionKey, in memory only.
     std::string brickKey;
     uint8_t usbBusNumber = 0, usbDeviceAddress = 0;
     std::string path;       // the serial device, or the simulator's socket

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "sim_fixture.h"
 
 using namespace drivertest;
@@ -45,6 +49,39 @@ TEST_F(SerialBrick, WorksAsComOne) {
     const Transfer read = readBrickFile(nxt, "tty.bin");
     EXPECT_EQ(read.status, NXT_OK);
     EXPECT_EQ(read.data, data);
+}
+
+// A bound rfcomm tty keeps the record of the brick handles it left taken under its brick's
+// Bluetooth address, which the kernel shows beside the tty (here a folder standing in for it);
+// a tty the kernel shows no address for keeps them in memory only, as before.
+TEST_F(SerialBrick, ABoundPortKeepsItsLeftoverHandlesUnderItsBricksAddress) {
+    const std::string ttyClass = temp_.path() + "/tty-class";
+    ScopedEnv ttyClassHere("NXT_TTY_CLASS_DIR", ttyClass);
+    const std::string record =
+        std::string(std::getenv("XDG_RUNTIME_DIR")) + "/quarvel/handles-bt-0016530A757B";
+    struct Case {
+        const char* label;
+        const char* shownAddress;  // nullptr: no address shown
+        bool recorded;
+    };
+    for (const Case& c : {Case{"bound", "00:16:53:0a:75:7b\n", true}, Case{"shown nothing", nullptr, false},
+                          Case{"no address", "00:16:53:0a:75\n", false}}) {
+        std::filesystem::remove_all(ttyClass);
+        if (c.shownAddress) {
+            std::filesystem::create_directories(ttyClass + "/rfcomm0");
+            std::ofstream(ttyClass + "/rfcomm0/address") << c.shownAddress;
+        }
+        const int32_t nxt = openFirstBrick();
+        ASSERT_GT(nxt, 0) << c.label;
+        // A search that found a file holds its handle until it is closed.
+        int32_t status = 0;
+        const int32_t search = nFANTOM100_iNXT_createFileIterator(nxt, "*.*", &status);
+        ASSERT_EQ(status, NXT_OK) << c.label;
+        EXPECT_EQ(std::filesystem::exists(record), c.recorded) << c.label;
+        nFANTOM100_iNXT_destroyFileIterator(nxt, search, &status);
+        EXPECT_FALSE(std::filesystem::exists(record)) << c.label;
+        nFANTOM100_destroyNXT(nxt, &status);
+    }
 }
 
 TEST_F(SerialBrick, StoppedSimulatorIsALostLink) {
