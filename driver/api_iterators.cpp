@@ -29,9 +29,10 @@ struct FileSearch {
     static int32_t decode(std::span<const uint8_t> reply, uint8_t opcode, syscmd::FindReply* out) {
         return syscmd::decodeFind(reply, opcode, out);
     }
+    // Nothing depends on a search's CLOSE reply: it goes without one, and the next answered
+    // telegram shows it carried out (the connection sends one before it lets go, when none came).
     static int32_t close(BrickConnection& connection, uint8_t handle) {
-        syscmd::HandleReply closed;
-        return request(connection, syscmd::encodeClose(handle), syscmd::decodeClose, &closed);
+        return connection.exchange(syscmd::encodeCloseWithoutReply(handle), nullptr);
     }
     // No match: the brick frees the search handle itself.
     static void afterNoMatch(BrickConnection&) {}

@@ -258,8 +258,7 @@ TEST_F(ScriptedBrick, FileIteratorClosesTheSearchHandleAtTheEnd) {
     EXPECT_EQ(nFANTOM100_iFileIterator_getSize(iterator, &status), 10u);
     std::string empty;
     for (int i = 0; i < 25; ++i) empty += " 00";
-    script("02 87 87" + empty);  // FIND NEXT: no more files
-    script("02 84 00 03");       // CLOSE of search handle 3
+    script("02 87 87" + empty);  // FIND NEXT: no more files; its CLOSE goes without a reply
     nFANTOM100_iFileIterator_advance(iterator, &status);
     EXPECT_EQ(status, NXT_ERR_BRICK_FILE_NOT_FOUND);
     nFANTOM100_iNXT_destroyFileIterator(nxt_, iterator, &status);
@@ -267,7 +266,33 @@ TEST_F(ScriptedBrick, FileIteratorClosesTheSearchHandleAtTheEnd) {
     const std::vector<std::string> sent = sentHex();
     ASSERT_EQ(sent.size(), 3u);  // destroying after the end sends no second CLOSE
     EXPECT_EQ(sent[1], "01 87 03");
-    EXPECT_EQ(sent[2], "01 84 03");
+    EXPECT_EQ(sent[2], "81 84 03");
+}
+
+// A search's CLOSE goes without a reply; letting go of the brick before any later answer first
+// sends a KEEP ALIVE, whose answer shows the CLOSE carried out. With an answer since, nothing.
+TEST_F(ScriptedBrick, LettingGoConfirmsACloseThatWentWithoutAReply) {
+    for (const bool answeredSince : {false, true}) {
+        if (answeredSince) SetUp();  // a brick of its own, the first one let go
+        std::string name = "61 2E 72 73 6F";
+        for (int i = 5; i < 20; ++i) name += " 00";
+        script("02 86 00 03 " + name + " 0A 00 00 00");
+        int32_t status = 0;
+        const int32_t iterator = nFANTOM100_iNXT_createFileIterator(nxt_, "*.*", &status);
+        ASSERT_EQ(status, NXT_OK);
+        nFANTOM100_iNXT_destroyFileIterator(nxt_, iterator, &status);
+        if (answeredSince) {
+            script("02 88 00 7C 01 1D 01");
+            nFANTOM100_iNXT_getFirmwareVersion(nxt_, nullptr, nullptr, nullptr, nullptr, &status);
+            ASSERT_EQ(status, NXT_OK);
+        }
+        script("02 0D 00 60 EA 00 00");
+        nFANTOM100_destroyNXT(nxt_, &status);
+        const std::vector<std::string> sent = sentHex();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[1], "81 84 03");
+        EXPECT_EQ(sent.back(), answeredSince ? "01 88" : "00 0D") << answeredSince;
+    }
 }
 
 struct EndlessListingCase {
@@ -330,7 +355,7 @@ const std::string kModuleMatch = "05 " + nameField("55 69 2E 6D 6F 64", 6) + " 0
 
 INSTANTIATE_TEST_SUITE_P(
     Searches, EndlessListing,
-    ::testing::Values(EndlessListingCase{"Files", false, kFileMatch.c_str(), 0x86, 0x87, "01 84 05", 127},
+    ::testing::Values(EndlessListingCase{"Files", false, kFileMatch.c_str(), 0x86, 0x87, "81 84 05", 127},
                       EndlessListingCase{"Modules", true, kModuleMatch.c_str(), 0x90, 0x91, "01 92 05", 32}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -78,7 +78,9 @@ TEST_F(SerialBrick, ABoundPortKeepsItsLeftoverHandlesUnderItsBricksAddress) {
         const int32_t search = nFANTOM100_iNXT_createFileIterator(nxt, "*.*", &status);
         ASSERT_EQ(status, NXT_OK) << c.label;
         EXPECT_EQ(std::filesystem::exists(record), c.recorded) << c.label;
+        // Its CLOSE goes without a reply; the next answer shows it carried out.
         nFANTOM100_iNXT_destroyFileIterator(nxt, search, &status);
+        nFANTOM100_iNXT_getFirmwareVersion(nxt, nullptr, nullptr, nullptr, nullptr, &status);
         EXPECT_FALSE(std::filesystem::exists(record)) << c.label;
         nFANTOM100_destroyNXT(nxt, &status);
     }
