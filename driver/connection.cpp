@@ -25,8 +25,6 @@ BrickConnection::BrickConnection(std::unique_ptr<Transport> transport, std::stri
       linkKind_(transport_ ? transport_->linkKind() : LinkKind::Usb),
       openHandles_(std::move(openHandles)) {}
 
-BrickConnection::~BrickConnection() { close(); }
-
 int32_t BrickConnection::exchange(std::span<const uint8_t> telegram, std::vector<uint8_t>* reply) {
     std::lock_guard lock(mutex_);
     return exchangeLocked(telegram, reply);

@@ -24,7 +24,6 @@ public:
     // with the next connection to it.
     BrickConnection(std::unique_ptr<Transport> transport, std::string key,
                     std::shared_ptr<OpenBrickHandles> openHandles = std::make_shared<OpenBrickHandles>());
-    ~BrickConnection();
 
     // Sends the telegram and, when reply is not null, waits for the reply telegram. Blocks for at
     // most the transport's timeouts (plus the time another thread's exchange holds the lock).
