@@ -58,6 +58,13 @@ void reportOutcome(bool succeeded, const char* successText, const char* failureT
     ui::showMessage(kFailureTitle, why.empty() ? std::string(failureText) : failureText + ("\n" + why));
 }
 
+// One Download, its progress shown while it runs; true when the brick holds the whole file.
+bool downloadShowingProgress(BrickHandle brick, const std::string& pcPath, const std::string& brickName,
+                             FailureReason* reason) {
+    CommandProgress progress("Download");
+    return downloadFile(brick, pcPath, brickName, progress.bytesShown(), reason) != 0;
+}
+
 }  // namespace
 
 bool downloadablePcFile(const std::string& pcPath) { return pcFileSize(pcPath) > 0; }
@@ -69,15 +76,21 @@ void downloadSelectedFile(int32_t /*unused*/) {
     }
     const std::optional<std::string> brickName = brickNameFromPcName(namePartOf(pcPath));
     const BrickHandle brick = currentBrickHandle.load();
-    // The brick keeps a running program's file busy: it could be neither deleted nor written.
-    if (brickName && !stopProgramIfRunning(brick, *brickName)) {
-        return;
-    }
     bool succeeded = false;
     FailureReason reason = failureReasonOf(FailureCause::NameNotHeld);
     if (brickName) {
-        CommandProgress progress("Download");
-        succeeded = downloadFile(brick, pcPath, *brickName, progress.bytesShown(), &reason) != 0;
+        succeeded = downloadShowingProgress(brick, pcPath, *brickName, &reason);
+        // The brick refuses a running program's file as busy, unharmed; only then is the running
+        // program asked for, and the user asked to stop it.
+        if (!succeeded && reason.cause == FailureCause::FileBusy) {
+            const ProgramStop stop = offerToStopProgram(brick, *brickName);
+            if (stop == ProgramStop::Declined) {
+                return;
+            }
+            if (stop == ProgramStop::Stopped) {
+                succeeded = downloadShowingProgress(brick, pcPath, *brickName, &reason);
+            }
+        }
     }
     reportOutcome(succeeded, "Download erfolgreich.", "Download fehlgeschlagen!", reason);
 }

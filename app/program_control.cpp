@@ -115,15 +115,19 @@ void brickTreeContextMenu(int32_t /*unused*/) {
     }
 }
 
-bool stopProgramIfRunning(BrickHandle brick, const std::string& brickFileName) {
+ProgramStop offerToStopProgram(BrickHandle brick, const std::string& brickFileName) {
     const CurrentProgram running = getCurrentProgramName(brick);
     if (running.status != 0 || !sameBrickFileName(running.fileName, brickFileName)) {
-        return true;
+        return ProgramStop::NotRunning;
     }
     if (!ui::askYesNo("Programm l\xE4uft", "Das Programm " + running.fileName + " l\xE4uft. Anhalten?")) {
-        return false;
+        return ProgramStop::Declined;
     }
     stopProgram(brick);
     showRunningProgram(waitForRunning(brick, false));
-    return true;
+    return ProgramStop::Stopped;
+}
+
+bool stopProgramIfRunning(BrickHandle brick, const std::string& brickFileName) {
+    return offerToStopProgram(brick, brickFileName) != ProgramStop::Declined;
 }
