@@ -84,7 +84,12 @@ void watch() {
     QAbstractButton* button = box->button(standardButton(answer));
     if (button != nullptr) {
         button->click();
+        return;
     }
+    // An answer the box has no button for is a test meeting another box than it expected: the
+    // box is closed all the same, so that the test goes on to fail on what it finds instead of
+    // waiting for ever on a box nobody answers.
+    box->done(QMessageBox::NoButton);
 }
 
 }  // namespace
