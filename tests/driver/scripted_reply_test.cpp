@@ -56,6 +56,18 @@ protected:
         script("02 84 00 00");
     }
 
+    // data.bin, listed with 100 bytes and opened for reading on brick handle 2: its file object,
+    // or 0 (the test failed) when the opening did not succeed.
+    int32_t openListedDataFile() {
+        scriptListed("data.bin", 100);
+        script("02 80 00 02 64 00 00 00");  // OPEN READ: handle 2, 100 bytes
+        int32_t status = 0;
+        const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "data.bin", &status);
+        nFANTOM100_iFile_openForRead(file, &status);
+        EXPECT_EQ(status, NXT_OK) << nxtStatusName(status);
+        return status == NXT_OK ? file : 0;
+    }
+
     DriverSession session_;
     std::shared_ptr<ScriptLog> log_;
     int32_t nxt_ = 0;
@@ -157,12 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ScriptedBrick, ReadStopsAtAShortReplyAndKeepsWhatCameBefore) {
-    scriptListed("data.bin", 100);
-    script("02 80 00 02 64 00 00 00");  // OPEN READ: handle 2, 100 bytes
+    const int32_t file = openListedDataFile();
+    ASSERT_GT(file, 0);
     int32_t status = 0;
-    const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "data.bin", &status);
-    nFANTOM100_iFile_openForRead(file, &status);
-    ASSERT_EQ(status, NXT_OK);
     std::string first = "02 82 00 02 3A 00";
     for (int i = 0; i < 58; ++i) first += " 11";
     script(first);
@@ -200,12 +209,9 @@ class ForeignReadReply : public ScriptedBrick, public ::testing::WithParamInterf
 // another handle's; one longer than asked) fails the read with the bytes of the READs before it
 // and nothing of the foreign reply's: an upload never ends well with wrong bytes.
 TEST_P(ForeignReadReply, FailsTheReadAndKeepsItsBytesOut) {
-    scriptListed("data.bin", 100);
-    script("02 80 00 02 64 00 00 00");  // OPEN READ: handle 2, 100 bytes
+    const int32_t file = openListedDataFile();
+    ASSERT_GT(file, 0);
     int32_t status = 0;
-    const int32_t file = nFANTOM100_iNXT_createFile(nxt_, "data.bin", &status);
-    nFANTOM100_iFile_openForRead(file, &status);
-    ASSERT_EQ(status, NXT_OK);
     script(readReply("02 3A 00", 58, "11"));
     script(GetParam().secondReplyHex);
     uint8_t buffer[100];

@@ -13,6 +13,7 @@
 #include "sim_server.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "served_sim_brick.h"
 
 using testsupport::TempDir;
 using testsupport::patternBytes;
@@ -62,46 +63,16 @@ void runProgram(Brickside& s, const std::string& name) {
     ASSERT_EQ(startProgram(s.handle, name), 0);
 }
 
-// One simulated USB brick, the link started and connected to it.
-class SimBrick {
-protected:
-    void start(const nxtsim::BrickConfig& config) {
-        brick_ = std::make_unique<nxtsim::Brick>(config);
-        nxtsim::ServerOptions options;
-        options.runtimeDir = runtimeDir_.path();
-        std::string error;
-        server_ = nxtsim::Server::start(*brick_, options, &error);
-        ASSERT_NE(server_, nullptr) << error;
-        setenv("NXT_SIM_DIR", runtimeDir_.path().c_str(), 1);
-        startLink();
-        started_ = true;
-        handle_ = connectBrick(6, 0);
-        ASSERT_GT(handle_, 0);
-    }
-    ~SimBrick() {
-        if (started_) stopLink();
-        server_.reset();
-        unsetenv("NXT_SIM_DIR");
-    }
-
-    TempDir runtimeDir_;
-    TempDir pcDir_;
-    std::unique_ptr<nxtsim::Brick> brick_;
-    std::unique_ptr<nxtsim::Server> server_;
-    BrickHandle handle_ = 0;
-    bool started_ = false;
-};
-
-class FileFailureReasons : public testing::TestWithParam<ReasonCase>, public SimBrick {
+class FileFailureReasons : public testing::TestWithParam<ReasonCase>, public ServedSimBrick {
 protected:
     void SetUp() override { start(GetParam().config); }
 };
 
-class FileReasonOnSuccess : public testing::Test, public SimBrick {};
+class FileReasonOnSuccess : public testing::Test, public ServedSimBrick {};
 
 TEST_P(FileFailureReasons, TellTheirCause) {
     const ReasonCase& c = GetParam();
-    Brickside setup{*brick_, handle_, pcDir_};
+    Brickside setup{*brick_, brickHandle_, pcDir_};
     FailureReason reason{FailureCause::Other, -12345};  // every call sets it
     const int32_t result = c.run(setup, &reason);
     EXPECT_NE(result, 1);
@@ -183,13 +154,13 @@ TEST_F(FileReasonOnSuccess, IsNoFailure) {
     start(plainBrick());
     writeFileBytes(pcDir_.file("a.txt"), patternBytes(100));
     FailureReason reason{FailureCause::Other, -1};
-    EXPECT_EQ(downloadFile(handle_, pcDir_.file("a.txt"), "a.txt", {}, &reason), 1);
+    EXPECT_EQ(downloadFile(brickHandle_, pcDir_.file("a.txt"), "a.txt", {}, &reason), 1);
     EXPECT_FALSE(reason.failed());
     reason = {FailureCause::Other, -1};
-    EXPECT_EQ(uploadFile(handle_, "a.txt", pcDir_.file("b.txt"), {}, &reason), 1);
+    EXPECT_EQ(uploadFile(brickHandle_, "a.txt", pcDir_.file("b.txt"), {}, &reason), 1);
     EXPECT_FALSE(reason.failed());
     reason = {FailureCause::Other, -1};
-    EXPECT_EQ(deleteBrickFile(handle_, "a.txt", &reason), 1);
+    EXPECT_EQ(deleteBrickFile(brickHandle_, "a.txt", &reason), 1);
     EXPECT_FALSE(reason.failed());
 }
 

@@ -19,6 +19,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "served_sim_brick.h"
 
 using testsupport::TempDir;
 using testsupport::patternBytes;
@@ -42,35 +43,10 @@ nxtsim::BrickConfig defaultConfig() {
 }
 
 // One simulated USB brick in its own runtime folder, the link started and connected to it.
-// PC files go into a second temporary folder.
-class SimLink : public testing::Test {
+class SimLink : public testing::Test, public ServedSimBrick {
 protected:
-    void start(nxtsim::BrickConfig config = defaultConfig()) {
-        brick_ = std::make_unique<nxtsim::Brick>(config);
-        nxtsim::ServerOptions options;
-        options.runtimeDir = runtimeDir_.path();
-        std::string error;
-        server_ = nxtsim::Server::start(*brick_, options, &error);
-        ASSERT_NE(server_, nullptr) << error;
-        // The driver reads the runtime folder's name when it starts.
-        setenv("NXT_SIM_DIR", runtimeDir_.path().c_str(), 1);
-        startLink();
-        started_ = true;
-        brickHandle_ = connectBrick(6, 0);
-        ASSERT_GT(brickHandle_, 0);
-    }
-    void TearDown() override {
-        if (started_) stopLink();
-        server_.reset();
-        unsetenv("NXT_SIM_DIR");
-    }
-
-    TempDir runtimeDir_;
-    TempDir pcDir_;
-    std::unique_ptr<nxtsim::Brick> brick_;
-    std::unique_ptr<nxtsim::Server> server_;
-    bool started_ = false;
-    BrickHandle brickHandle_ = 0;
+    void start(const nxtsim::BrickConfig& config = defaultConfig()) { ServedSimBrick::start(config); }
+    void TearDown() override { stop(); }
 };
 
 TEST_F(SimLink, BrickInformationComesFromTheBrick) {
@@ -539,8 +515,7 @@ TEST_F(SimLink, DownloadSucceedsOnlyWhenTheBrickKeptTheWholeFile) {
     // A drop after 0 telegrams means none, so the lost telegram is the second one at the earliest.
     for (uint32_t lost = std::max(connectedTelegrams + 1, 2u); lost <= downloadedTelegrams; ++lost) {
         SCOPED_TRACE("link lost at telegram " + std::to_string(lost));
-        stopLink();
-        server_.reset();
+        stop();
         // Each round has a brick of its own, which holds none of the handles the last round's
         // lost link left open: the driver's record of them must not follow it.
         TempDir recordDir;
@@ -721,8 +696,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SimLink, UnpluggedDuringAnUploadLeavesThePcFileAsItWas) {
     start();
     const uint32_t connectedTelegrams = brick_->telegramCount();
-    stopLink();
-    server_.reset();
+    stop();
     nxtsim::BrickConfig config = defaultConfig();
     config.dropLinkAfterTelegrams = connectedTelegrams + 50;
     start(config);

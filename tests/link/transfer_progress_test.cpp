@@ -14,39 +14,21 @@
 #include "support/file_bytes.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "served_sim_brick.h"
 
 namespace {
 
 using testsupport::patternBytes;
 
-class TransferProgress : public testing::Test {
+class TransferProgress : public testing::Test, public ServedSimBrick {
 protected:
-    void SetUp() override {
-        nxtsim::ServerOptions options;
-        options.runtimeDir = runtimeDir_.path();
-        std::string error;
-        server_ = nxtsim::Server::start(brick_, options, &error);
-        ASSERT_NE(server_, nullptr) << error;
-        setenv("NXT_SIM_DIR", runtimeDir_.path().c_str(), 1);
-        startLink();
-        brickHandle_ = connectBrick(6, 0);
-        ASSERT_GT(brickHandle_, 0);
-    }
-    void TearDown() override {
-        stopLink();
-        server_.reset();
-        unsetenv("NXT_SIM_DIR");
-    }
+    void SetUp() override { start(nxtsim::BrickConfig{}); }
+    void TearDown() override { stop(); }
 
     using Steps = std::vector<std::pair<int64_t, int64_t>>;
     static ::TransferProgress recorder(Steps& steps) {
         return [&steps](int64_t done, int64_t total) { steps.emplace_back(done, total); };
     }
-
-    testsupport::TempDir runtimeDir_, pcDir_;
-    nxtsim::Brick brick_;
-    std::unique_ptr<nxtsim::Server> server_;
-    BrickHandle brickHandle_ = 0;
 };
 
 struct SizeCase {
@@ -67,16 +49,16 @@ TEST_P(TransferProgressSizes, StepsCountUpToTheWholeFileWithTheTelegramsOfOneSte
 
     Steps downSteps;
     ASSERT_EQ(downloadFile(brickHandle_, pcPath, "told.bin", recorder(downSteps)), 1);
-    ASSERT_TRUE(brick_.file("told.bin"));
-    EXPECT_EQ(brick_.file("told.bin")->data, content);
+    ASSERT_TRUE(brick_->file("told.bin"));
+    EXPECT_EQ(brick_->file("told.bin")->data, content);
 
     Steps upSteps;
-    const uint32_t before = brick_.telegramCount();
+    const uint32_t before = brick_->telegramCount();
     ASSERT_EQ(uploadFile(brickHandle_, "told.bin", pcDir_.file("told.bin"), recorder(upSteps)), 1);
-    const uint32_t toldTelegrams = brick_.telegramCount() - before;
+    const uint32_t toldTelegrams = brick_->telegramCount() - before;
     EXPECT_EQ(testsupport::readFileBytes(pcDir_.file("told.bin")), content);
     ASSERT_EQ(uploadFile(brickHandle_, "told.bin", pcDir_.file("plain.bin")), 1);
-    EXPECT_EQ(brick_.telegramCount() - before - toldTelegrams, toldTelegrams);
+    EXPECT_EQ(brick_->telegramCount() - before - toldTelegrams, toldTelegrams);
 
     for (const Steps& steps : {downSteps, upSteps}) {
         ASSERT_FALSE(steps.empty());
